@@ -13,6 +13,8 @@ endfunction()
 
 function(morlenta_tests library)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  # tests/helpers/ holds small programs that tests start; tests/data/ holds inputs.
+  list(FILTER sources EXCLUDE REGEX "/tests/(helpers|data)/")
   if(NOT sources)
     return()
   endif()
