@@ -1,0 +1,19 @@
+// The internal path form uses "\" as separator and UTF-16; the system wants "/" and UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// "\" and "/" both separate components internally; every "\" becomes "/" here.
+std::string native_path(std::wstring_view internal);
+// The reverse: UTF-8 with "/" to the internal form with "\".
+std::wstring internal_path(std::string_view native);
+
+// Writes the octets to a temporary file beside the target, flushes it to disk and renames it over
+// the target, so a crash or a full disk leaves either the old file or the new one, never a cut one.
+// Returns false (and leaves the target as it was) on any failure.
+bool write_file_atomically(const std::string& native_target, std::string_view octets);
+
+}  // namespace platform
