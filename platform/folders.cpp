@@ -72,9 +72,9 @@ std::optional<std::string> xdg_documents_dir() {
     if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
     std::string value;
     bool closed = false;
-    for (size_t i = start + key.size(); i < line.size(); ++i) {
-      if (line[i] == '\\' && i + 1 < line.size()) value += line[++i];
-      else if (line[i] == '"') { closed = true; break; }
+    for (size_t i = start + key.size(); i < line.size() && !closed; ++i) {
+      if (line[i] == '"') closed = true;
+      else if (line[i] == '\\' && i + 1 < line.size()) value += line[++i];
       else value += line[i];
     }
     if (!closed) continue;

@@ -97,18 +97,20 @@ TEST(Thread, StopRequestEndsAPollingLoopAndIsClearedByStart) {
   EXPECT_EQ(w.runs, 2);
 }
 
+// A polling loop that only a stop request ends; it reaches the object only through its base, which
+// outlives the derived part during destruction.
+void poll_until_stopped(liba::Thread* thread, SyncEvent* entered, std::atomic<bool>* done) {
+  entered->set();
+  while (!thread->stop_requested()) sleep_ms(1);
+  sleep_ms(10);  // still busy after the stop request: the destructor must wait for this
+  done->store(true);
+}
+
 TEST(Thread, DestructorStopsAndWaitsForARunningThread) {
-  // The base destructor runs after the derived one, so what run touches lives outside the object:
-  // a polling loop that only a stop request ends.
   struct Poller : liba::Thread {
     SyncEvent* entered;
     std::atomic<bool>* done;
-    void run() override {
-      entered->set();
-      while (!stop_requested()) sleep_ms(1);
-      sleep_ms(10);  // still busy after the stop request: the destructor must wait for this
-      done->store(true);
-    }
+    void run() override { poll_until_stopped(this, entered, done); }
   };
   SyncEvent entered(true);
   std::atomic<bool> done{false};
