@@ -84,8 +84,10 @@ bool SyncEvent::wait_for(uint32_t milliseconds) {
 void SyncEvent::set() {
   std::lock_guard lock(mutex_);
   signalled_ = true;
-  if (manual_reset_) changed_.notify_all();
-  else changed_.notify_one();
+  if (manual_reset_)
+    changed_.notify_all();
+  else
+    changed_.notify_one();
 }
 
 void SyncEvent::reset() {
@@ -93,7 +95,13 @@ void SyncEvent::reset() {
   signalled_ = false;
 }
 
-void sleep_ms(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void sleep_ms(uint32_t milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
-int32_t interlocked_increment(std::atomic<int32_t>* value) { return value->fetch_add(1) + 1; }
-int32_t interlocked_decrement(std::atomic<int32_t>* value) { return value->fetch_sub(1) - 1; }
+int32_t interlocked_increment(std::atomic<int32_t>* value) {
+  return value->fetch_add(1) + 1;
+}
+int32_t interlocked_decrement(std::atomic<int32_t>* value) {
+  return value->fetch_sub(1) - 1;
+}

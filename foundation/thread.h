@@ -40,9 +40,9 @@ class Thread {
 
   std::mutex mutex_;
   std::condition_variable ended_;
-  std::thread thread_;    // held from start until a join (or the next start) reaps it
-  std::thread::id id_;    // of the last thread started
-  bool running_ = false;  // start until run has returned; guarded by mutex_
+  std::thread thread_;       // held from start until a join (or the next start) reaps it
+  std::thread::id id_;       // of the last thread started
+  bool running_ = false;     // start until run has returned; guarded by mutex_
   bool destroying_ = false;  // a thread that has not begun run yet skips it; guarded by mutex_
   std::atomic<bool> stop_{false};
 };

@@ -65,9 +65,9 @@ bool shift(uint64_t file_time, int64_t seconds, uint64_t& out) {
 
 const wchar_t* const kWeekdays[] = {L"Sunday",   L"Monday", L"Tuesday", L"Wednesday",
                                     L"Thursday", L"Friday", L"Saturday"};
-const wchar_t* const kMonths[] = {L"January", L"February", L"March",     L"April",
-                                  L"May",     L"June",     L"July",      L"August",
-                                  L"September", L"October", L"November", L"December"};
+const wchar_t* const kMonths[] = {L"January",   L"February", L"March",    L"April",
+                                  L"May",       L"June",     L"July",     L"August",
+                                  L"September", L"October",  L"November", L"December"};
 
 bool valid_date(int year, int month, int day) {
   return year >= 1601 && year <= 30827 && day >= 1 && day <= days_in_month(year, month);
@@ -75,7 +75,9 @@ bool valid_date(int year, int month, int day) {
 
 }  // namespace
 
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool is_leap_year(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int days_in_month(int year, int month) {
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

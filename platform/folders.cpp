@@ -23,29 +23,23 @@ std::string env(const char* name) {
   return v ? v : "";
 }
 
-const passwd* own_account(passwd& pw, std::string& buffer) {
-  passwd* result = nullptr;
-  buffer.resize(16384);
-  if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &result) != 0) return nullptr;
-  return result;
+// The variable when set, else the field of the user's own account entry.
+std::string env_or_account(const char* variable, char* passwd::*field) {
+  std::string v = env(variable);
+  if (!v.empty()) return v;
+  passwd pw;
+  passwd* found = nullptr;
+  std::string buffer(16384, '\0');
+  if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &found) != 0 || !found || !(pw.*field))
+    return {};
+  return pw.*field;
 }
 
 std::string home() {
-  std::string h = env("HOME");
-  if (!h.empty()) return h;
-  passwd pw;
-  std::string buffer;
-  const passwd* p = own_account(pw, buffer);
-  return p && p->pw_dir ? p->pw_dir : "";
+  return env_or_account("HOME", &passwd::pw_dir);
 }
-
 std::string user_name() {
-  std::string u = env("USER");
-  if (!u.empty()) return u;
-  passwd pw;
-  std::string buffer;
-  const passwd* p = own_account(pw, buffer);
-  return p && p->pw_name ? p->pw_name : "";
+  return env_or_account("USER", &passwd::pw_name);
 }
 
 // An XDG base folder: the variable when it holds an absolute path, else the default under home.
@@ -73,9 +67,12 @@ std::optional<std::string> xdg_documents_dir() {
     std::string value;
     bool closed = false;
     for (size_t i = start + key.size(); i < line.size() && !closed; ++i) {
-      if (line[i] == '"') closed = true;
-      else if (line[i] == '\\' && i + 1 < line.size()) value += line[++i];
-      else value += line[i];
+      if (line[i] == '"')
+        closed = true;
+      else if (line[i] == '\\' && i + 1 < line.size())
+        value += line[++i];
+      else
+        value += line[i];
     }
     if (!closed) continue;
     if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/'))
@@ -143,11 +140,21 @@ std::wstring documents() {
   return cache().documents;
 }
 
-std::wstring windows() { return L"\\usr\\share"; }
-std::wstring startup() { return internal_folder(xdg_base("XDG_CONFIG_HOME", "/.config") + "/autostart"); }
-std::wstring programs() { return internal_folder(xdg_base("XDG_DATA_HOME", "/.local/share") + "/applications"); }
-std::wstring start_menu() { return programs(); }
-std::wstring program_files() { return L"\\opt"; }
+std::wstring windows() {
+  return L"\\usr\\share";
+}
+std::wstring startup() {
+  return internal_folder(xdg_base("XDG_CONFIG_HOME", "/.config") + "/autostart");
+}
+std::wstring programs() {
+  return internal_folder(xdg_base("XDG_DATA_HOME", "/.local/share") + "/applications");
+}
+std::wstring start_menu() {
+  return programs();
+}
+std::wstring program_files() {
+  return L"\\opt";
+}
 
 std::vector<std::wstring> storage_cards() {
   std::vector<std::wstring> cards;

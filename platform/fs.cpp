@@ -107,9 +107,13 @@ bool make_directories(std::wstring_view path) {
   return ::stat(native_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool remove_file(std::wstring_view path) { return ::unlink(native_path(path).c_str()) == 0; }
+bool remove_file(std::wstring_view path) {
+  return ::unlink(native_path(path).c_str()) == 0;
+}
 
-bool remove_directory(std::wstring_view path) { return ::rmdir(native_path(path).c_str()) == 0; }
+bool remove_directory(std::wstring_view path) {
+  return ::rmdir(native_path(path).c_str()) == 0;
+}
 
 uint64_t volume_free_bytes(std::wstring_view path) {
   struct statvfs v;
@@ -122,7 +126,9 @@ uint64_t volume_total_bytes(std::wstring_view path) {
 }
 
 namespace testing {
-void force_move_fallback(bool on) { g_force_fallback.store(on); }
+void force_move_fallback(bool on) {
+  g_force_fallback.store(on);
+}
 }  // namespace testing
 
 }  // namespace platform::fs

@@ -11,7 +11,8 @@ namespace platform {
 // box is dismissed (at once for the stderr form).
 void message_box(const void* owner, std::wstring_view caption, std::wstring_view text);
 
-using MessageBoxHook = std::function<void(const void* owner, std::wstring_view caption, std::wstring_view text)>;
+using MessageBoxHook =
+    std::function<void(const void* owner, std::wstring_view caption, std::wstring_view text)>;
 // Replaces how boxes are shown; an empty hook restores the stderr form.
 void set_message_box_hook(MessageBoxHook hook);
 

@@ -128,7 +128,8 @@ TEST(SyncEvent, AutoResetReleasesExactlyOneWait) {
   SyncEvent e(false);
   std::atomic<int> released{0};
   std::vector<std::thread> waiters;
-  for (int i = 0; i < 3; ++i) waiters.emplace_back([&] {
+  for (int i = 0; i < 3; ++i)
+    waiters.emplace_back([&] {
       e.wait();
       ++released;
     });
@@ -158,7 +159,8 @@ TEST(SyncEvent, ManualResetReleasesEveryoneUntilReset) {
   EXPECT_FALSE(e.wait_for(5));
   std::atomic<int> released{0};
   std::vector<std::thread> waiters;
-  for (int i = 0; i < 3; ++i) waiters.emplace_back([&] {
+  for (int i = 0; i < 3; ++i)
+    waiters.emplace_back([&] {
       e.wait();
       ++released;
     });
@@ -180,7 +182,8 @@ TEST(CriticalSection, RecursiveAndExclusive) {
     ++shared;
   }
   std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) threads.emplace_back([&] {
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
       for (int i = 0; i < 10000; ++i) {
         ScopedLock lock(cs);
         ++shared;
@@ -196,7 +199,8 @@ TEST(Interlocked, CountsFromManyThreads) {
   EXPECT_EQ(interlocked_decrement(&count), 0);
   EXPECT_EQ(interlocked_decrement(&count), -1);
   std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) threads.emplace_back([&] {
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
       for (int i = 0; i < 10000; ++i) interlocked_increment(&count);
     });
   for (auto& t : threads) t.join();

@@ -41,8 +41,10 @@ class ZoneTest : public ::testing::Test {
     if (tz) old_tz_ = tz;
   }
   void TearDown() override {
-    if (had_tz_) setenv("TZ", old_tz_.c_str(), 1);
-    else unsetenv("TZ");
+    if (had_tz_)
+      setenv("TZ", old_tz_.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
   static void zone(const char* rule) {
@@ -101,10 +103,20 @@ TEST(Calendar, FileTimeRangeEndsWhereTheSignBitStarts) {
 
 TEST(Calendar, RejectsWhatTheHandheldRejects) {
   const Fields bad[] = {
-      fields(2006, 0, 1),   fields(2006, 13, 1),         fields(2006, 1, 0),           fields(2006, 1, 32),
-      fields(2006, 4, 31),  fields(1900, 2, 29),         fields(2001, 2, 29),          fields(2000, 2, 30),
-      fields(2006, 1, 1, 24), fields(2006, 1, 1, 0, 60), fields(2006, 1, 1, 0, 0, 60), fields(2006, 1, 1, 0, 0, 0, 1000),
-      fields(1600, 12, 31, 23, 59, 59, 999),             fields(30828, 1, 1),
+      fields(2006, 0, 1),
+      fields(2006, 13, 1),
+      fields(2006, 1, 0),
+      fields(2006, 1, 32),
+      fields(2006, 4, 31),
+      fields(1900, 2, 29),
+      fields(2001, 2, 29),
+      fields(2000, 2, 30),
+      fields(2006, 1, 1, 24),
+      fields(2006, 1, 1, 0, 60),
+      fields(2006, 1, 1, 0, 0, 60),
+      fields(2006, 1, 1, 0, 0, 0, 1000),
+      fields(1600, 12, 31, 23, 59, 59, 999),
+      fields(30828, 1, 1),
   };
   for (const auto& f : bad) {
     uint64_t ft = 42;
@@ -137,7 +149,7 @@ TEST(Calendar, LeapYearsAndMonthLengths) {
 TEST(Calendar, Weekdays) {
   struct Case {
     int y, m, d, w;
-  } cases[] = {{1601, 1, 1, 1}, {1970, 1, 1, 4}, {2000, 1, 1, 6}, {2000, 2, 29, 2},
+  } cases[] = {{1601, 1, 1, 1}, {1970, 1, 1, 4},   {2000, 1, 1, 6},   {2000, 2, 29, 2},
                {2006, 7, 4, 2}, {2024, 12, 29, 0}, {30827, 12, 31, 5}};
   for (const auto& c : cases) EXPECT_EQ(cal::weekday(c.y, c.m, c.d), c.w) << c.y << "-" << c.m << "-" << c.d;
 }

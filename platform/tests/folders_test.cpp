@@ -34,8 +34,10 @@ class FoldersTest : public ::testing::Test {
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
     folders::reset_for_tests();
     stdfs::remove_all(home_);
@@ -85,8 +87,8 @@ TEST_F(FoldersTest, DocumentsFromTheXdgSettings) {
   EXPECT_EQ(folders::documents(), internal(home_ / "Documents"));  // no settings file
 
   std::ofstream(home_ / ".config" / "user-dirs.dirs") << "# written by the desktop\n"
-                                                       << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                                                       << "  XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n";
+                                                      << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                      << "  XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n";
   folders::reset_for_tests();
   EXPECT_EQ(folders::documents(), internal(home_ / "My \"Docs\""));
 
@@ -115,7 +117,8 @@ TEST_F(FoldersTest, OtherSpecialFolders) {
 
 TEST_F(FoldersTest, StorageCardsFromTheEnvironment) {
   set("MORLENTA_STORAGE_CARDS", "/media/u/CARD:/media/u/Card 2/::/media/u/CARD");
-  EXPECT_EQ(folders::storage_cards(), (std::vector<std::wstring>{L"\\media\\u\\CARD", L"\\media\\u\\Card 2"}));
+  EXPECT_EQ(folders::storage_cards(),
+            (std::vector<std::wstring>{L"\\media\\u\\CARD", L"\\media\\u\\Card 2"}));
   set("MORLENTA_STORAGE_CARDS", "");
   EXPECT_TRUE(folders::storage_cards().empty());
 }

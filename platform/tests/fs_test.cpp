@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/calendar.h"
 #include "platform/native_path.h"
@@ -74,11 +75,25 @@ TEST_F(FsTest, LooksUpFilesAndFolders) {
   EXPECT_FALSE(pfs::exists(at("missing")));
 }
 
+// Puts the caller's zone back however the test ends.
+struct ZoneGuard {
+  explicit ZoneGuard(const char* rule) {
+    if (const char* tz = std::getenv("TZ")) old = tz;
+    setenv("TZ", rule, 1);
+    tzset();
+  }
+  ~ZoneGuard() {
+    if (old)
+      setenv("TZ", old->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  std::optional<std::string> old;
+};
+
 TEST_F(FsTest, TimesAreLocalFileTimes) {
-  const char* tz = std::getenv("TZ");
-  std::string old = tz ? tz : "";
-  setenv("TZ", "XST-3", 1);
-  tzset();
+  ZoneGuard zone("XST-3");
   write("t", "x");
   // 2006-07-04 09:05:03 UTC as the last write.
   struct timespec times[2] = {{1'152'003'903, 0}, {1'152'003'903, 0}};
@@ -93,9 +108,6 @@ TEST_F(FsTest, TimesAreLocalFileTimes) {
   // Birth time where the file system keeps it (made just now), else the last write.
   EXPECT_NE(info.created, 0u);
   EXPECT_TRUE(info.created == info.modified || info.created > info.modified);
-  if (tz) setenv("TZ", old.c_str(), 1);
-  else unsetenv("TZ");
-  tzset();
 }
 
 TEST_F(FsTest, MoveNeverReplacesAnExistingTarget) {
@@ -127,7 +139,7 @@ TEST_F(FsTest, MoveNeverReplacesAnExistingTarget) {
 
 TEST_F(FsTest, FoldersMadeAndRemoved) {
   EXPECT_TRUE(pfs::make_directory(at("one")));
-  EXPECT_TRUE(pfs::make_directory(at("one")));  // existing: fine
+  EXPECT_TRUE(pfs::make_directory(at("one")));    // existing: fine
   EXPECT_FALSE(pfs::make_directory(at("x\\y")));  // parent missing
   write("file", "");
   EXPECT_FALSE(pfs::make_directory(at("file")));  // a file is in the way
@@ -137,7 +149,7 @@ TEST_F(FsTest, FoldersMadeAndRemoved) {
   EXPECT_FALSE(pfs::make_directories(at("file\\below")));
 
   EXPECT_FALSE(pfs::remove_directory(at("a")));  // not empty
-  EXPECT_FALSE(pfs::remove_file(at("a")));        // not a file
+  EXPECT_FALSE(pfs::remove_file(at("a")));       // not a file
   EXPECT_TRUE(pfs::remove_file(at("file")));
   EXPECT_FALSE(pfs::remove_file(at("file")));
   EXPECT_TRUE(pfs::remove_directory(at("a\\b\\c")));

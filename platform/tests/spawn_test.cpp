@@ -27,16 +27,17 @@ TEST(SplitParameters, CommandLineRules) {
       {L"x\"a b\"y", {L"xa by"}},
       {L"\"\"", {L""}},
       {L"a \"\" b", {L"a", L"", L"b"}},
-      {L"a\"b\"\" c d", {L"ab\" c d"}},            // "" inside quotes: one " and still quoted
+      {L"a\"b\"\" c d", {L"ab\" c d"}},                // "" inside quotes: one " and still quoted
       {L"\\\\server\\share", {L"\\\\server\\share"}},  // backslashes not before " are literal
-      {L"a\\\"b", {L"a\"b"}},                        // \" is a literal "
-      {L"a\\\\\"b c\"", {L"a\\b c"}},                // \\" is one \ and a quote
-      {L"a\\\\\\\"b", {L"a\\\"b"}},                  // \\\" is \ and a literal "
+      {L"a\\\"b", {L"a\"b"}},                          // \" is a literal "
+      {L"a\\\\\"b c\"", {L"a\\b c"}},                  // \\" is one \ and a quote
+      {L"a\\\\\\\"b", {L"a\\\"b"}},                    // \\\" is \ and a literal "
       {L"\"C:\\Program Files\\\\\" next", {L"C:\\Program Files\\", L"next"}},
       {L"\"unclosed tail", {L"unclosed tail"}},
       {L"end\\", {L"end\\"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(spawn::split_parameters(c.text), c.args) << testing::PrintToString(std::wstring(c.text));
+  for (const auto& c : cases)
+    EXPECT_EQ(spawn::split_parameters(c.text), c.args) << testing::PrintToString(std::wstring(c.text));
 }
 
 TEST(Spawn, StartsProgramsWithoutAShell) {
@@ -46,7 +47,8 @@ TEST(Spawn, StartsProgramsWithoutAShell) {
   EXPECT_FALSE(spawn::start("/nonexistent/program", {}));
   EXPECT_TRUE(spawn::start("/bin/true", {}));
   // Arguments arrive exactly as given: no word splitting, globbing or expansion on the way.
-  EXPECT_EQ(spawn::run_and_wait("/bin/sh", {"-c", "test \"$1\" = 'a b;$HOME *' && test $# = 1", "sh", "a b;$HOME *"}),
+  EXPECT_EQ(spawn::run_and_wait("/bin/sh",
+                                {"-c", "test \"$1\" = 'a b;$HOME *' && test $# = 1", "sh", "a b;$HOME *"}),
             0);
 }
 
