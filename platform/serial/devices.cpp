@@ -53,7 +53,8 @@ bool uart_present(const fs::path& sys_root, const std::string& name) {
 std::map<std::string, std::string> by_id_links(const fs::path& dev_root) {
   std::map<std::string, std::string> links;
   std::error_code ec;
-  for (fs::directory_iterator it(dev_root / "serial" / "by-id", ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(dev_root / "serial" / "by-id", ec), end; !ec && it != end;
+       it.increment(ec)) {
     std::error_code lec;
     if (!it->is_symlink(lec)) continue;
     fs::path target = fs::read_symlink(it->path(), lec);

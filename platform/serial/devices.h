@@ -9,10 +9,10 @@ namespace platform::serial {
 
 // One serial device found.
 struct Device {
-  std::string path;       // the device file, e.g. "/dev/ttyUSB0" (under the given device root)
-  std::string name;       // its file name, e.g. "ttyUSB0"
-  bool bluetooth = false; // an RFCOMM link (named "BTCn:" by the system; the others "COMn:")
-  std::string by_id;      // its link in serial/by-id (stable across plugging), or empty
+  std::string path;        // the device file, e.g. "/dev/ttyUSB0" (under the given device root)
+  std::string name;        // its file name, e.g. "ttyUSB0"
+  bool bluetooth = false;  // an RFCOMM link (named "BTCn:" by the system; the others "COMn:")
+  std::string by_id;       // its link in serial/by-id (stable across plugging), or empty
 };
 
 // USB serial (ttyUSB*), USB modems (ttyACM*), real UARTs (ttyS* with hardware behind them in

@@ -21,19 +21,27 @@ namespace {
 
 int data_bits_of(tcflag_t cflag) {
   switch (cflag & CSIZE) {
-    case CS5: return 5;
-    case CS6: return 6;
-    case CS7: return 7;
-    default: return 8;
+    case CS5:
+      return 5;
+    case CS6:
+      return 6;
+    case CS7:
+      return 7;
+    default:
+      return 8;
   }
 }
 
 tcflag_t size_flag(int data_bits) {
   switch (data_bits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
+    case 5:
+      return CS5;
+    case 6:
+      return CS6;
+    case 7:
+      return CS7;
+    default:
+      return CS8;
   }
 }
 
@@ -57,9 +65,13 @@ void make_raw(termios& t) {
   t.c_cc[VTIME] = 0;
 }
 
+constexpr int kCancelPollMs = 100;
+
 }  // namespace
 
-Port::Port() { cancel_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+Port::Port() {
+  cancel_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
 
 Port::~Port() {
   close();
@@ -117,37 +129,38 @@ void Port::close() {
   ::close(fd);
 }
 
-std::optional<LineSettings> Port::line_settings() const {
-  std::lock_guard lock(mutex_);
-  int fd = fd_;
+Port::StateRead Port::read_state(termios& t, int& fd) const {
+  fd = fd_;
   if (fd < 0) {
     error_ = EBADF;
-    return std::nullopt;
+    return StateRead::closed;
   }
+  bool ok = tcgetattr(fd, &t) == 0;
+  if (!ok) error_ = errno;
+  state_readable_ = ok;
+  return ok ? StateRead::read : StateRead::not_readable;
+}
+
+std::optional<LineSettings> Port::line_settings() const {
+  std::lock_guard lock(mutex_);
   termios t;
-  if (tcgetattr(fd, &t) != 0) {
-    error_ = errno;
-    state_readable_ = false;
-    return std::nullopt;
-  }
-  state_readable_ = true;
+  int fd;
+  if (read_state(t, fd) != StateRead::read) return std::nullopt;
   return settings_of(t);
 }
 
 SetResult Port::set_line(const LineSettings& settings) {
   std::lock_guard lock(mutex_);
-  int fd = fd_;
-  if (fd < 0) {
-    error_ = EBADF;
-    return SetResult::failed;
-  }
   termios t;
-  if (tcgetattr(fd, &t) != 0) {
-    error_ = errno;
-    state_readable_ = false;
-    return SetResult::state_not_readable;
+  int fd;
+  switch (read_state(t, fd)) {
+    case StateRead::closed:
+      return SetResult::failed;
+    case StateRead::not_readable:
+      return SetResult::state_not_readable;
+    case StateRead::read:
+      break;
   }
-  state_readable_ = true;
   std::optional<speed_t> speed = detail::speed_of(settings.rate);
   if (!speed || settings.data_bits < 5 || settings.data_bits > 8 ||
       (settings.stop_bits != 1 && settings.stop_bits != 2)) {
@@ -196,7 +209,8 @@ ReadResult Port::read(void* buffer, size_t max, int timeout_ms) {
     return {0, ReadStatus::failed};
   }
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
     pollfd p[2] = {{fd, POLLIN, 0}, {cancel_fd_, POLLIN, 0}};
     int wait = -1;
@@ -204,14 +218,19 @@ ReadResult Port::read(void* buffer, size_t max, int timeout_ms) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       wait = left > 0 ? static_cast<int>(left) : 0;
     }
-    int r = poll(p, cancel_fd_ >= 0 ? 2 : 1, wait);
+    // Without the event (no descriptor was left for it) the flag is looked at every 100 ms.
+    bool sliced = cancel_fd_ < 0 && (wait < 0 || wait > kCancelPollMs);
+    int r = poll(p, cancel_fd_ >= 0 ? 2 : 1, sliced ? kCancelPollMs : wait);
     if (r < 0) {
       if (errno == EINTR) continue;
       error_ = errno;
       return {0, ReadStatus::failed};
     }
     if (cancelled_ || (cancel_fd_ >= 0 && p[1].revents)) return {0, ReadStatus::cancelled};
-    if (r == 0) return {0, ReadStatus::timed_out};
+    if (r == 0) {
+      if (sliced) continue;
+      return {0, ReadStatus::timed_out};
+    }
     if (p[0].revents & POLLNVAL) {
       error_ = EBADF;
       return {0, ReadStatus::failed};

@@ -1,7 +1,7 @@
 // A serial port opened for reading: exclusive, raw, non-blocking, with reads that another thread
 // can cancel.
 //
-// Threads: one thread reads and closes (the reading thread); any other thread may change or read
+// Threads: one thread opens, reads and closes (the reading thread); any other thread may change or read
 // the line settings, purge, ask is_open(), and request cancellation, never close. Destroy the port
 // only after the reading thread is done with it.
 #pragma once
@@ -12,13 +12,15 @@
 #include <optional>
 #include <string>
 
+struct termios;
+
 namespace platform::serial {
 
 enum class Parity { none, odd, even };
 
 // The line settings of a port.
 struct LineSettings {
-  int rate = 57600;  // bits per second; one of the standard rates (is_standard_rate)
+  int rate = 57600;   // bits per second; one of the standard rates (is_standard_rate)
   int data_bits = 8;  // 5 to 8
   Parity parity = Parity::none;
   int stop_bits = 1;  // 1 or 2
@@ -85,6 +87,10 @@ class Port {
   void close();
 
  private:
+  enum class StateRead { closed, not_readable, read };
+  // Under mutex_: the open descriptor and its terminal state, keeping error_ and state_readable_.
+  StateRead read_state(termios& t, int& fd) const;
+
   mutable std::mutex mutex_;  // the fd against close() while another thread changes settings
   std::atomic<int> fd_{-1};
   int cancel_fd_ = -1;  // eventfd: becomes readable on request_cancel()

@@ -51,7 +51,9 @@ size_t write_within(int fd, const void* data, size_t size, int timeout_ms) {
 
 }  // namespace
 
-PseudoTerminal::~PseudoTerminal() { close(); }
+PseudoTerminal::~PseudoTerminal() {
+  close();
+}
 
 bool PseudoTerminal::open() {
   close();
@@ -66,7 +68,9 @@ bool PseudoTerminal::open() {
   return true;
 }
 
-int PseudoTerminal::slave_rate() const { return rate_on(master_); }
+int PseudoTerminal::slave_rate() const {
+  return rate_on(master_);
+}
 
 bool PseudoTerminal::slave_raw() const {
   termios t;
@@ -89,7 +93,9 @@ void PseudoTerminal::close() {
   slave_path_.clear();
 }
 
-OutputPort::~OutputPort() { close(); }
+OutputPort::~OutputPort() {
+  close();
+}
 
 bool OutputPort::open(const std::string& path) {
   close();
@@ -106,7 +112,9 @@ bool OutputPort::open(const std::string& path) {
   return true;
 }
 
-int OutputPort::line_rate() const { return rate_on(fd_); }
+int OutputPort::line_rate() const {
+  return rate_on(fd_);
+}
 
 bool OutputPort::set_line_rate(int rate) {
   termios t;

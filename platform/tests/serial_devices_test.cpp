@@ -1,11 +1,11 @@
 // Serial device enumeration over a fake device folder and sys tree.
-#include "platform/serial/devices.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "platform/serial/devices.h"
 
 namespace fs = std::filesystem;
 namespace serial = platform::serial;
@@ -44,9 +44,9 @@ TEST(SerialDevices, ListsPresentSerialDevicesInFamilyAndNumberOrder) {
                            "rfcomm0", "tty0", "ttyS", "ttyUSBx", "ttyprintk", "null"})
     m.node(name);
   fs::create_directories(m.dev() / "rfcomm1");  // a folder is no device
-  m.uart("ttyS0", true, "4");   // a UART behind it
-  m.uart("ttyS1", true, "0");   // probed, nothing found
-  m.uart("ttyS2", false, "4");  // no device at all
+  m.uart("ttyS0", true, "4");                   // a UART behind it
+  m.uart("ttyS1", true, "0");                   // probed, nothing found
+  m.uart("ttyS2", false, "4");                  // no device at all
   m.uart("ttyS3", true, nullptr);
   m.by_id("usb-Acme_Serial_A1B2-if00-port0", "ttyUSB1");
   m.by_id("usb-Acme_GNSS_Receiver-if00", "ttyACM0");
@@ -58,12 +58,9 @@ TEST(SerialDevices, ListsPresentSerialDevicesInFamilyAndNumberOrder) {
     bool bluetooth;
     const char* by_id;
   } want[] = {
-      {"ttyUSB0", false, ""},
-      {"ttyUSB1", false, "usb-Acme_Serial_A1B2-if00-port0"},
-      {"ttyUSB10", false, ""},
-      {"ttyACM0", false, "usb-Acme_GNSS_Receiver-if00"},
-      {"ttyS0", false, ""},
-      {"ttyS3", false, ""},
+      {"ttyUSB0", false, ""},  {"ttyUSB1", false, "usb-Acme_Serial_A1B2-if00-port0"},
+      {"ttyUSB10", false, ""}, {"ttyACM0", false, "usb-Acme_GNSS_Receiver-if00"},
+      {"ttyS0", false, ""},    {"ttyS3", false, ""},
       {"rfcomm0", true, ""},
   };
   ASSERT_EQ(devices.size(), std::size(want));

@@ -1,6 +1,4 @@
 // Serial port on pseudo-terminals, FIFOs and files: set-up, raw reads, time-outs, exclusion, cancel.
-#include "platform/serial/port.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/serial/port.h"
 #include "platform/serial/pty.h"
 
 namespace serial = platform::serial;
@@ -22,7 +21,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 long ms_since(Clock::time_point start) {
-  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
 // Reads until want octets arrived or a read gives nothing for a second.

@@ -23,7 +23,8 @@ bool wait_until(std::chrono::steady_clock::time_point due, const std::atomic<boo
     if (stop) return false;
     auto now = std::chrono::steady_clock::now();
     if (now >= due) return true;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(due - now, std::chrono::milliseconds(20)));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(due - now, std::chrono::milliseconds(20)));
   }
 }
 
@@ -90,7 +91,8 @@ long play(const std::vector<Second>& seconds, const Options& options, Output& ou
     }
     if (options.max_seconds >= 0 && played >= options.max_seconds) break;
     if (options.speed > 0) {
-      auto due = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(played / options.speed));
+      auto due = start + std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double>(played / options.speed));
       if (!wait_until(due, stop)) break;
     } else if (stop) {
       break;

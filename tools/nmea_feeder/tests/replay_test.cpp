@@ -1,8 +1,8 @@
 // The NMEA feeder: splitting a recording, pacing, rate gating, and the program on a pseudo-terminal.
 #include "tools/nmea_feeder/replay.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -71,7 +71,8 @@ std::string read_for(serial::Port& port, int ms) {
 
 // A replay on its own thread, stopped and joined on destruction.
 struct Player {
-  Player(const std::vector<nmea_feeder::Second>& seconds, nmea_feeder::Options options, nmea_feeder::Output& out)
+  Player(const std::vector<nmea_feeder::Second>& seconds, nmea_feeder::Options options,
+         nmea_feeder::Output& out)
       : thread([=, &out, this] { played = nmea_feeder::play(seconds, options, out, stop); }) {}
   ~Player() {
     stop = true;
@@ -80,6 +81,19 @@ struct Player {
   std::atomic<bool> stop{false};
   std::atomic<long> played{0};
   std::thread thread;
+};
+
+// A pseudo-terminal with a port open on its slave and the sample ready to play into it.
+class FeederOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.open());
+    ASSERT_TRUE(port.open(pty.slave_path()));
+  }
+  std::vector<nmea_feeder::Second> seconds = nmea_feeder::split_seconds(sample_text());
+  serial::PseudoTerminal pty;
+  serial::Port port;
+  nmea_feeder::PtyOutput out{pty};
 };
 
 }  // namespace
@@ -129,13 +143,7 @@ TEST(NmeaFeeder, SampleRecordingIsAWalkWithValidChecksums) {
   EXPECT_TRUE(seen_fix);
 }
 
-TEST(NmeaFeeder, PlaysTheRecordingIntoAPseudoTerminalUnchanged) {
-  std::vector<nmea_feeder::Second> seconds = nmea_feeder::split_seconds(sample_text());
-  serial::PseudoTerminal pty;
-  ASSERT_TRUE(pty.open());
-  serial::Port port;
-  ASSERT_TRUE(port.open(pty.slave_path()));
-  nmea_feeder::PtyOutput out(pty);
+TEST_F(FeederOnPty, PlaysTheRecordingUnchanged) {
   std::string expected;
   for (int i = 0; i < 20; ++i)
     for (const std::string& line : seconds[i].lines) expected += line + "\r\n";
@@ -153,16 +161,13 @@ TEST(NmeaFeeder, PlaysTheRecordingIntoAPseudoTerminalUnchanged) {
   }
 }
 
-TEST(NmeaFeeder, KeepsThePaceOfItsSpeed) {
-  std::vector<nmea_feeder::Second> seconds = nmea_feeder::split_seconds(sample_text());
-  serial::PseudoTerminal pty;
-  ASSERT_TRUE(pty.open());
-  nmea_feeder::PtyOutput out(pty);
+TEST_F(FeederOnPty, KeepsThePaceOfItsSpeed) {
   std::atomic<bool> stop{false};
   Clock::time_point start = Clock::now();
   // Five seconds at ten times: due at 0, 100, 200, 300 and 400 ms.
   EXPECT_EQ(nmea_feeder::play(seconds, {.speed = 10, .max_seconds = 5}, out, stop), 5);
-  long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+  long ms =
+      static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
   EXPECT_GE(ms, 390);
   EXPECT_LT(ms, 2000);
   // Looping goes on past the end of the recording.
@@ -171,14 +176,7 @@ TEST(NmeaFeeder, KeepsThePaceOfItsSpeed) {
   EXPECT_EQ(nmea_feeder::play(two, {.speed = 0}, out, stop), 2);
 }
 
-TEST(NmeaFeeder, SendsValidSentencesOnlyAtTheReceiversRate) {
-  std::vector<nmea_feeder::Second> seconds = nmea_feeder::split_seconds(sample_text());
-  serial::PseudoTerminal pty;
-  ASSERT_TRUE(pty.open());
-  serial::Port port;
-  ASSERT_TRUE(port.open(pty.slave_path()));
-  ASSERT_EQ(port.set_line({57600, 8, serial::Parity::none, 1}), serial::SetResult::done);
-  nmea_feeder::PtyOutput out(pty);
+TEST_F(FeederOnPty, SendsValidSentencesOnlyAtTheReceiversRate) {
   Player player(seconds, {.speed = 50, .baud = 4800, .loop = true}, out);
   auto switch_to = [&](int rate) {
     ASSERT_EQ(port.set_line({rate, 8, serial::Parity::none, 1}), serial::SetResult::done);
@@ -198,7 +196,8 @@ TEST(NmeaFeeder, SendsValidSentencesOnlyAtTheReceiversRate) {
 }
 
 TEST(NmeaFeeder, WritesIntoAGivenFifo) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("morlenta-feeder-" + std::to_string(getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("morlenta-feeder-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::string fifo = (dir / "gps").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -256,7 +255,8 @@ int exit_code(pid_t pid) {
 
 TEST(NmeaFeederProgram, PrintsThePortFirstAndFeedsIt) {
   int out = -1;
-  pid_t pid = start_feeder({"--speed", "20", "--loop", "--baud", "4800", MORLENTA_SOURCE_DIR "/data/nmea/sample.nmea"}, out);
+  pid_t pid = start_feeder(
+      {"--speed", "20", "--loop", "--baud", "4800", MORLENTA_SOURCE_DIR "/data/nmea/sample.nmea"}, out);
   ASSERT_GT(pid, 0);
   std::string first;
   for (char c; first.find('\n') == std::string::npos && read(out, &c, 1) == 1;) first += c;
@@ -270,7 +270,7 @@ TEST(NmeaFeederProgram, PrintsThePortFirstAndFeedsIt) {
   read_for(port, 60);
   EXPECT_GE(scan(read_for(port, 400)).sentences.size(), 12u);
   kill(pid, SIGTERM);
-  EXPECT_EQ(exit_code(pid), 0);  // a stop request ends it cleanly
+  EXPECT_EQ(exit_code(pid), 0);     // a stop request ends it cleanly
   EXPECT_EQ(read_to_end(out), "");  // nothing on standard output but the path
   close(out);
 }
