@@ -2,6 +2,7 @@
 #include "foundation/registry.h"
 
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace liba {
 namespace {
@@ -52,26 +53,16 @@ bool registry_read_string(const std::wstring& key_path, const std::wstring& valu
     return true;
   }
   if (v->type != reg::REG_SZ) return false;
-  std::wstring text;
-  for (size_t i = 0; i + 1 < v->data.size(); i += 2) {
-    wchar_t c = static_cast<wchar_t>(static_cast<unsigned char>(v->data[i]) |
-                                     (static_cast<unsigned char>(v->data[i + 1]) << 8));
-    if (c == 0) break;
-    text += c;
-  }
-  out = std::move(text);
+  std::wstring text = platform::text::utf16le_to_wide(v->data);
+  out = text.substr(0, text.find(L'\0'));  // the text ends at its terminator
   return true;
 }
 
 bool registry_read_dword(const std::wstring& key_path, const std::wstring& value_name, uint32_t& out) {
   std::wstring key = store_key(key_path);
   if (key.empty() || !reg::store().open_key(key, true)) return false;
-  auto v = reg::store().get_value(key, value_name);
-  if (v && v->type == reg::REG_DWORD && v->data.size() == 4) {
-    uint32_t n = 0;
-    for (int i = 3; i >= 0; --i) n = (n << 8) | static_cast<unsigned char>(v->data[static_cast<size_t>(i)]);
-    out = n;
-  }
+  if (auto v = reg::store().get_value(key, value_name))
+    if (auto n = reg::dword_of(*v)) out = *n;
   return true;
 }
 

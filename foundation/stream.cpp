@@ -5,6 +5,7 @@
 
 #include "foundation/report.h"
 #include "foundation/text.h"
+#include "platform/text.h"
 
 namespace liba {
 
@@ -24,11 +25,7 @@ bool read_text(ResourceReader& reader, std::string& narrow, std::wstring& wide, 
   std::string rest(static_cast<size_t>(n - 2), '\0');
   if (reader.read(rest.data(), n - 2) != n - 2) return false;
   if (head[0] == 0xFF && head[1] == 0xFE) {
-    std::wstring text(rest.size() / 2, L'\0');
-    for (size_t i = 0; i < text.size(); ++i)
-      text[i] = static_cast<wchar_t>(static_cast<unsigned char>(rest[2 * i]) |
-                                     (static_cast<unsigned char>(rest[2 * i + 1]) << 8));
-    wide = std::move(text);
+    wide = platform::text::utf16le_to_wide(rest);
     return true;
   }
   narrow.assign(reinterpret_cast<const char*>(head), 2);

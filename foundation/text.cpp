@@ -22,16 +22,25 @@ const C* skip_spaces_t(const C* first, const C* last) {
   return first;
 }
 
+// The common start of both number scanners: white space and one optional sign. False when the
+// range ends before anything else follows (the scanners then fail with out untouched).
 template <class C>
-const C* parse_int_t(int& out, const C* first, const C* last) {
-  if (!first || first == last) return nullptr;
+bool scan_sign(const C*& first, const C* last, bool& negative) {
+  if (!first || first == last) return false;
   first = skip_spaces_t(first, last);
-  if (first == last) return nullptr;
-  bool negative = false;
+  if (first == last) return false;
+  negative = false;
   if (*first == C('+') || *first == C('-')) {
     negative = *first == C('-');
-    if (++first == last) return nullptr;
+    if (++first == last) return false;
   }
+  return true;
+}
+
+template <class C>
+const C* parse_int_t(int& out, const C* first, const C* last) {
+  bool negative;
+  if (!scan_sign(first, last, negative)) return nullptr;
   if (!is_digit_c(*first)) {
     out = 0;
     return nullptr;
@@ -45,14 +54,8 @@ const C* parse_int_t(int& out, const C* first, const C* last) {
 
 template <class C>
 const C* parse_double_t(double& out, const C* first, const C* last) {
-  if (!first || first == last) return nullptr;
-  first = skip_spaces_t(first, last);
-  if (first == last) return nullptr;
-  bool negative = false;
-  if (*first == C('+') || *first == C('-')) {
-    negative = *first == C('-');
-    if (++first == last) return nullptr;
-  }
+  bool negative;
+  if (!scan_sign(first, last, negative)) return nullptr;
   bool any_digit = false;
   double value = 0.0;
   for (; first != last && is_digit_c(*first); ++first) {

@@ -178,24 +178,7 @@ bool is_clean_string(const Value& v) {
   return true;
 }
 
-std::wstring utf16le_to_text(std::string_view octets) {
-  std::wstring out(octets.size() / 2, L'\0');
-  for (size_t i = 0; i < out.size(); ++i)
-    out[i] = static_cast<wchar_t>(static_cast<unsigned char>(octets[2 * i]) |
-                                  (static_cast<unsigned char>(octets[2 * i + 1]) << 8));
-  return out;
-}
-
-std::string text_to_utf16le(std::wstring_view text) {
-  std::string out;
-  out.reserve(text.size() * 2 + 2);
-  for (wchar_t c : text) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>((c >> 8) & 0xFF);
-  }
-  out.append(2, '\0');
-  return out;
-}
+std::string text_to_utf16le(std::wstring_view text) { return text::wide_to_utf16le(text) + std::string(2, '\0'); }
 
 std::string serialize(const Model& model) {
   std::wstring out =
@@ -213,13 +196,11 @@ std::string serialize(const Model& model) {
       out += L'"';
       escape_into(out, v.name);
       out += L"\"=";
-      if (v.type == REG_DWORD && v.data.size() == 4) {
-        uint32_t n = 0;
-        for (int i = 3; i >= 0; --i) n = (n << 8) | static_cast<unsigned char>(v.data[static_cast<size_t>(i)]);
-        out += L"dword:" + std::to_wstring(n);
+      if (auto n = dword_of(v)) {
+        out += L"dword:" + std::to_wstring(*n);
       } else if (is_clean_string(v)) {
         out += L"string:\"";
-        escape_into(out, utf16le_to_text(std::string_view(v.data).substr(0, v.data.size() - 2)));
+        escape_into(out, text::utf16le_to_wide(std::string_view(v.data).substr(0, v.data.size() - 2)));
         out += L'"';
       } else {
         static const wchar_t hex[] = L"0123456789abcdef";
@@ -288,8 +269,7 @@ bool parse_value(std::wstring_view line, Value& v) {
     c.spaces();
     if (!c.number(n)) return false;
     v.type = REG_DWORD;
-    v.data.clear();
-    for (int k = 0; k < 4; ++k) v.data += static_cast<char>((n >> (8 * k)) & 0xFF);
+    v.data = dword_value({}, n).data;
   } else if (c.take(L"string:")) {
     std::wstring text;
     c.spaces();
@@ -702,6 +682,13 @@ Value dword_value(std::wstring name, uint32_t number) {
   std::string data;
   for (int k = 0; k < 4; ++k) data += static_cast<char>((number >> (8 * k)) & 0xFF);
   return {std::move(name), REG_DWORD, data};
+}
+
+std::optional<uint32_t> dword_of(const Value& value) {
+  if (value.type != REG_DWORD || value.data.size() != 4) return std::nullopt;
+  uint32_t n = 0;
+  for (int i = 3; i >= 0; --i) n = (n << 8) | static_cast<unsigned char>(value.data[static_cast<size_t>(i)]);
+  return n;
 }
 
 }  // namespace platform::registry

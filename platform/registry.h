@@ -84,5 +84,7 @@ void set_active_drivers_provider(SyntheticProvider provider);
 // Helpers for the two common value kinds.
 Value string_value(std::wstring name, std::wstring_view text);  // REG_SZ with its terminator
 Value dword_value(std::wstring name, uint32_t number);          // REG_DWORD, 4 octets LE
+// The number of a REG_DWORD value of exactly 4 octets; none for any other value.
+std::optional<uint32_t> dword_of(const Value& value);
 
 }  // namespace platform::registry
