@@ -14,14 +14,20 @@ namespace {
 
 platform::file::OpenMode open_mode(int mode) {
   switch (mode) {
-    case File::mode_read: return platform::file::OpenMode::read;
-    case File::mode_write: return platform::file::OpenMode::write_new;
-    case File::mode_append: return platform::file::OpenMode::append;
-    default: return platform::file::OpenMode::read_write;
+    case File::mode_read:
+      return platform::file::OpenMode::read;
+    case File::mode_write:
+      return platform::file::OpenMode::write_new;
+    case File::mode_append:
+      return platform::file::OpenMode::append;
+    default:
+      return platform::file::OpenMode::read_write;
   }
 }
 
-bool fits(int64_t v) { return v >= 0 && v <= INT_MAX; }
+bool fits(int64_t v) {
+  return v >= 0 && v <= INT_MAX;
+}
 
 }  // namespace
 
@@ -30,7 +36,9 @@ File::File(const std::wstring& path, int mode) {
   if (fd_ < 0) add_error(L"can't open file '" + path + L"'");
 }
 
-File::~File() { platform::file::close(fd_); }
+File::~File() {
+  platform::file::close(fd_);
+}
 
 int File::read(void* buffer, int count) {
   if (count <= 0 || has_error()) return 0;

@@ -73,7 +73,8 @@ bool registry_read_dword(const std::wstring& key_path, const std::wstring& value
   return ok;
 }
 
-bool registry_write_string(const std::wstring& key_path, const std::wstring& value_name, const std::wstring& text) {
+bool registry_write_string(const std::wstring& key_path, const std::wstring& value_name,
+                           const std::wstring& text) {
   std::wstring key = store_key(key_path);
   return !key.empty() && reg::store().set_value(key, reg::string_value(value_name, text));
 }

@@ -24,7 +24,8 @@ bool registry_read_dword(const std::wstring& key_path, const std::wstring& value
 bool registry_read_dword(const std::wstring& key_path, const std::wstring& value_name, int& out);
 
 // Both create the key when missing; a string is stored with its terminating zero.
-bool registry_write_string(const std::wstring& key_path, const std::wstring& value_name, const std::wstring& text);
+bool registry_write_string(const std::wstring& key_path, const std::wstring& value_name,
+                           const std::wstring& text);
 bool registry_write_dword(const std::wstring& key_path, const std::wstring& value_name, uint32_t number);
 
 // The names of the key's direct sub keys in enumeration order; never creates the key.

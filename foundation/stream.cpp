@@ -9,7 +9,9 @@
 
 namespace liba {
 
-void ErrorBase::add_error(const std::wstring& text) { errors_.push_back(text); }
+void ErrorBase::add_error(const std::wstring& text) {
+  errors_.push_back(text);
+}
 
 bool read_text(ResourceReader& reader, std::string& narrow, std::wstring& wide, int max) {
   int64_t available = static_cast<int64_t>(reader.size()) - reader.position();

@@ -11,10 +11,18 @@
 namespace liba {
 namespace {
 
-bool is_space_c(wchar_t c) { return platform::text::is_space(c); }
-bool is_space_c(char c) { return platform::text::is_space_narrow(c); }
-bool is_digit_c(wchar_t c) { return platform::text::is_digit(c); }
-bool is_digit_c(char c) { return platform::text::is_digit_narrow(c); }
+bool is_space_c(wchar_t c) {
+  return platform::text::is_space(c);
+}
+bool is_space_c(char c) {
+  return platform::text::is_space_narrow(c);
+}
+bool is_digit_c(wchar_t c) {
+  return platform::text::is_digit(c);
+}
+bool is_digit_c(char c) {
+  return platform::text::is_digit_narrow(c);
+}
 
 template <class C>
 const C* skip_spaces_t(const C* first, const C* last) {
@@ -47,7 +55,8 @@ const C* parse_int_t(int& out, const C* first, const C* last) {
   }
   // Unsigned arithmetic: the stored texts may overflow, and the value wraps by design.
   uint32_t value = 0;
-  for (; first != last && is_digit_c(*first); ++first) value = value * 10u + static_cast<uint32_t>(*first - C('0'));
+  for (; first != last && is_digit_c(*first); ++first)
+    value = value * 10u + static_cast<uint32_t>(*first - C('0'));
   out = static_cast<int>(negative ? 0u - value : value);
   return first;
 }
@@ -118,12 +127,22 @@ const C* read_token_t(S& out, const C* first, const C* last) {
 
 }  // namespace
 
-CharRange<char> char_range(const char* text) { return {text, text + std::strlen(text)}; }
-CharRange<wchar_t> wchar_range(const wchar_t* text) { return {text, text + std::wcslen(text)}; }
+CharRange<char> char_range(const char* text) {
+  return {text, text + std::strlen(text)};
+}
+CharRange<wchar_t> wchar_range(const wchar_t* text) {
+  return {text, text + std::wcslen(text)};
+}
 
-std::string format_int(int value) { return platform::text::format("%d", value); }
-std::string format_long(long value) { return platform::text::format("%ld", value); }
-std::string format_double(double value) { return platform::text::format("%f", value); }
+std::string format_int(int value) {
+  return platform::text::format("%d", value);
+}
+std::string format_long(long value) {
+  return platform::text::format("%ld", value);
+}
+std::string format_double(double value) {
+  return platform::text::format("%f", value);
+}
 
 bool int_to_text(int value, std::wstring& out) {
   out = platform::text::ansi_to_wide(format_int(value));
@@ -131,9 +150,8 @@ bool int_to_text(int value, std::wstring& out) {
 }
 
 const BoolName bool_names[] = {
-    {1, "true", L""}, {0, "false", L""}, {1, "True", L""}, {0, "False", L""},
-    {1, "TRUE", L""}, {0, "FALSE", L""}, {1, "1", L""},    {0, "0", L""},
-    {0, nullptr, nullptr},
+    {1, "true", L""},  {0, "false", L""}, {1, "True", L""}, {0, "False", L""},     {1, "TRUE", L""},
+    {0, "FALSE", L""}, {1, "1", L""},     {0, "0", L""},    {0, nullptr, nullptr},
 };
 
 const BoolName* find_bool_name(int value) {
@@ -149,20 +167,32 @@ bool bool_to_text(int value, std::wstring& out) {
   return true;
 }
 
-const wchar_t* parse_int(int& out, const wchar_t* first, const wchar_t* last) { return parse_int_t(out, first, last); }
-const char* parse_int(int& out, const char* first, const char* last) { return parse_int_t(out, first, last); }
-const char* parse_int_narrow(int& out, const char* first, const char* last) { return parse_int_t(out, first, last); }
+const wchar_t* parse_int(int& out, const wchar_t* first, const wchar_t* last) {
+  return parse_int_t(out, first, last);
+}
+const char* parse_int(int& out, const char* first, const char* last) {
+  return parse_int_t(out, first, last);
+}
+const char* parse_int_narrow(int& out, const char* first, const char* last) {
+  return parse_int_t(out, first, last);
+}
 
 const wchar_t* parse_double(double& out, const wchar_t* first, const wchar_t* last) {
   return parse_double_t(out, first, last);
 }
-const char* parse_double(double& out, const char* first, const char* last) { return parse_double_t(out, first, last); }
+const char* parse_double(double& out, const char* first, const char* last) {
+  return parse_double_t(out, first, last);
+}
 const char* parse_double_narrow(double& out, const char* first, const char* last) {
   return parse_double_t(out, first, last);
 }
 
-const wchar_t* parse_bool(bool& out, const wchar_t* first, const wchar_t* last) { return parse_bool_t(out, first, last); }
-const char* parse_bool(bool& out, const char* first, const char* last) { return parse_bool_t(out, first, last); }
+const wchar_t* parse_bool(bool& out, const wchar_t* first, const wchar_t* last) {
+  return parse_bool_t(out, first, last);
+}
+const char* parse_bool(bool& out, const char* first, const char* last) {
+  return parse_bool_t(out, first, last);
+}
 
 bool text_to_int(const std::wstring& text, int& out) {
   return parse_int(out, text.data(), text.data() + text.size()) != nullptr;
@@ -172,15 +202,23 @@ bool text_to_bool(const std::wstring& text, bool& out) {
   return parse_bool(out, text.data(), text.data() + text.size()) != nullptr;
 }
 
-const wchar_t* skip_spaces(const wchar_t* first, const wchar_t* last) { return skip_spaces_t(first, last); }
-const char* skip_spaces(const char* first, const char* last) { return skip_spaces_t(first, last); }
+const wchar_t* skip_spaces(const wchar_t* first, const wchar_t* last) {
+  return skip_spaces_t(first, last);
+}
+const char* skip_spaces(const char* first, const char* last) {
+  return skip_spaces_t(first, last);
+}
 
 const wchar_t* read_token(std::wstring& out, const wchar_t* first, const wchar_t* last) {
   return read_token_t(out, first, last);
 }
-const char* read_token(std::string& out, const char* first, const char* last) { return read_token_t(out, first, last); }
+const char* read_token(std::string& out, const char* first, const char* last) {
+  return read_token_t(out, first, last);
+}
 
-double scale_by_power_of_ten(double x, int n) { return x * std::pow(10.0, n); }
+double scale_by_power_of_ten(double x, int n) {
+  return x * std::pow(10.0, n);
+}
 
 bool ansi_to_wide(const char* octets, int count, std::wstring& out) {
   if (count < 0 || (count > 0 && !octets)) return false;
@@ -190,7 +228,8 @@ bool ansi_to_wide(const char* octets, int count, std::wstring& out) {
 
 bool wide_to_ansi(const wchar_t* characters, int count, std::string& out) {
   if (count < 0 || (count > 0 && !characters)) return false;
-  out = platform::text::wide_to_ansi(std::wstring_view(characters ? characters : L"", static_cast<size_t>(count)));
+  out = platform::text::wide_to_ansi(
+      std::wstring_view(characters ? characters : L"", static_cast<size_t>(count)));
   return true;
 }
 
@@ -207,12 +246,20 @@ bool convert_to_wide(const std::string& narrow, std::wstring& out) {
   return true;
 }
 
-std::string to_narrow(const std::wstring& wide) { return platform::text::wide_to_ansi(wide); }
+std::string to_narrow(const std::wstring& wide) {
+  return platform::text::wide_to_ansi(wide);
+}
 
-void assign_chars(std::string& out, const char* first, const char* last) { out.assign(first, last); }
-void assign_wchars(std::wstring& out, const wchar_t* first, const wchar_t* last) { out.assign(first, last); }
+void assign_chars(std::string& out, const char* first, const char* last) {
+  out.assign(first, last);
+}
+void assign_wchars(std::wstring& out, const wchar_t* first, const wchar_t* last) {
+  out.assign(first, last);
+}
 
-std::wstring to_lower(const std::wstring& text) { return platform::text::to_lower(std::wstring_view(text)); }
+std::wstring to_lower(const std::wstring& text) {
+  return platform::text::to_lower(std::wstring_view(text));
+}
 
 double clamp(double x, double low, double high) {
   if (x < low) return low;

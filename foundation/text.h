@@ -54,7 +54,7 @@ const char* parse_double_narrow(double& out, const char* first, const char* last
 const wchar_t* parse_bool(bool& out, const wchar_t* first, const wchar_t* last);
 const char* parse_bool(bool& out, const char* first, const char* last);
 
-bool text_to_int(const std::wstring& text, int& out);  // trailing characters allowed
+bool text_to_int(const std::wstring& text, int& out);    // trailing characters allowed
 bool text_to_bool(const std::wstring& text, bool& out);  // the whole text must match
 
 const wchar_t* skip_spaces(const wchar_t* first, const wchar_t* last);
@@ -69,7 +69,7 @@ double scale_by_power_of_ten(double x, int n);
 // "?". A negative count fails with out untouched.
 bool ansi_to_wide(const char* octets, int count, std::wstring& out);
 bool wide_to_ansi(const wchar_t* characters, int count, std::string& out);
-const char* widen_text(std::wstring& out, const char* first, const char* last);      // last or null
+const char* widen_text(std::wstring& out, const char* first, const char* last);  // last or null
 const wchar_t* narrow_text(std::string& out, const wchar_t* first, const wchar_t* last);
 bool convert_to_wide(const std::string& narrow, std::wstring& out);
 std::string to_narrow(const std::wstring& wide);
@@ -90,8 +90,8 @@ std::wstring& operator<<(std::wstring& s, const char* text);  // from the ANSI c
 std::wstring& operator<<(std::wstring& s, int value);         // "%d"
 // A character appends itself; without this overload it would promote to int and append digits.
 std::wstring& operator<<(std::wstring& s, wchar_t c);
-std::string& operator<<(std::string& s, int value);             // "%d"
-std::string& operator<<(std::string& s, const wchar_t* text);   // to the ANSI code page
+std::string& operator<<(std::string& s, int value);            // "%d"
+std::string& operator<<(std::string& s, const wchar_t* text);  // to the ANSI code page
 
 namespace liba {
 using ::operator<<;

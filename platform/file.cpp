@@ -14,10 +14,18 @@ namespace platform::file {
 int open(const std::wstring& internal_path, OpenMode mode) {
   int flags = O_CLOEXEC;
   switch (mode) {
-    case OpenMode::read: flags |= O_RDONLY; break;
-    case OpenMode::write_new: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case OpenMode::append: flags |= O_WRONLY | O_CREAT; break;
-    case OpenMode::read_write: flags |= O_RDWR | O_CREAT; break;
+    case OpenMode::read:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::write_new:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case OpenMode::append:
+      flags |= O_WRONLY | O_CREAT;
+      break;
+    case OpenMode::read_write:
+      flags |= O_RDWR | O_CREAT;
+      break;
   }
   std::string path = native_path(internal_path);
   if (path.empty()) return -1;
@@ -65,7 +73,9 @@ int64_t write(int fd, const void* data, size_t count) {
   return static_cast<int64_t>(done);
 }
 
-int64_t seek(int fd, int64_t offset, int whence) { return ::lseek(fd, static_cast<off_t>(offset), whence); }
+int64_t seek(int fd, int64_t offset, int whence) {
+  return ::lseek(fd, static_cast<off_t>(offset), whence);
+}
 
 int64_t size(int fd) {
   struct stat st;
@@ -81,6 +91,8 @@ bool truncate(int fd, int64_t length) {
   return r == 0;
 }
 
-bool sync(int fd) { return ::fsync(fd) == 0; }
+bool sync(int fd) {
+  return ::fsync(fd) == 0;
+}
 
 }  // namespace platform::file

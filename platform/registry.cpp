@@ -42,7 +42,9 @@ constexpr size_t kMaxKeyName = 255;
 // A registry file this large is not ours; refusing it keeps a stray path from eating memory.
 constexpr off_t kMaxFileSize = 64 << 20;
 
-bool same(std::wstring_view a, std::wstring_view b) { return text::equal_no_case(a, b); }
+bool same(std::wstring_view a, std::wstring_view b) {
+  return text::equal_no_case(a, b);
+}
 
 // Splits a key path; none when it has no known root or a name is too long.
 std::optional<Path> split_key(std::wstring_view key) {
@@ -74,7 +76,9 @@ bool starts_with(const Path& path, const Path& prefix) {
   return true;
 }
 
-bool equal_paths(const Path& a, const Path& b) { return a.size() == b.size() && starts_with(a, b); }
+bool equal_paths(const Path& a, const Path& b) {
+  return a.size() == b.size() && starts_with(a, b);
+}
 
 const Path& active_drivers() {
   static const Path path{L"HKEY_LOCAL_MACHINE", L"Drivers", L"Active"};
@@ -118,8 +122,12 @@ std::vector<std::wstring> children(const std::vector<const Path*>& paths, const 
 
 // --- the text form --------------------------------------------------------------------------
 
-bool is_high(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool is_low(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool is_high(wchar_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool is_low(wchar_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 void escape_into(std::wstring& out, std::wstring_view s) {
   static const char hex[] = "0123456789ABCDEF";
@@ -178,7 +186,9 @@ bool is_clean_string(const Value& v) {
   return true;
 }
 
-std::string text_to_utf16le(std::wstring_view text) { return text::wide_to_utf16le(text) + std::string(2, '\0'); }
+std::string text_to_utf16le(std::wstring_view text) {
+  return text::wide_to_utf16le(text) + std::string(2, '\0');
+}
 
 std::string serialize(const Model& model) {
   std::wstring out =
@@ -248,9 +258,11 @@ struct Cursor {
     size_t start = i;
     if (take(L"0x") || take(L"0X")) {
       start = i;
-      while (i < s.size() && hex_digit(s[i]) >= 0 && v <= 0xFFFFFFFFu) v = v * 16 + static_cast<uint64_t>(hex_digit(s[i++]));
+      while (i < s.size() && hex_digit(s[i]) >= 0 && v <= 0xFFFFFFFFu)
+        v = v * 16 + static_cast<uint64_t>(hex_digit(s[i++]));
     } else {
-      while (i < s.size() && s[i] >= L'0' && s[i] <= L'9' && v <= 0xFFFFFFFFu) v = v * 10 + static_cast<uint64_t>(s[i++] - L'0');
+      while (i < s.size() && s[i] >= L'0' && s[i] <= L'9' && v <= 0xFFFFFFFFu)
+        v = v * 10 + static_cast<uint64_t>(s[i++] - L'0');
     }
     if (i == start || v > 0xFFFFFFFFu) return false;
     out = static_cast<uint32_t>(v);
@@ -333,8 +345,10 @@ Model parse(std::string_view octets) {
     }
     Value v;
     if (line.front() == L'"' && current && parse_value(line, v)) {
-      if (Value* old = find_value(current->values, v.name)) *old = std::move(v);
-      else current->values.push_back(std::move(v));
+      if (Value* old = find_value(current->values, v.name))
+        *old = std::move(v);
+      else
+        current->values.push_back(std::move(v));
     }
   }
   return model;
@@ -499,10 +513,14 @@ struct Store::Impl {
   }
 };
 
-Store::Store(std::string native_path) : impl_(std::make_unique<Impl>()) { impl_->path = std::move(native_path); }
+Store::Store(std::string native_path) : impl_(std::make_unique<Impl>()) {
+  impl_->path = std::move(native_path);
+}
 Store::~Store() = default;
 
-const std::string& Store::path() const { return impl_->path; }
+const std::string& Store::path() const {
+  return impl_->path;
+}
 
 bool Store::open_key(std::wstring_view key, bool create) {
   auto path = split_key(key);
@@ -623,7 +641,8 @@ std::vector<std::wstring> Store::sub_keys(std::wstring_view key) {
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->refresh();
-    if (path->size() > 1 && !find_key(impl_->model, *path) && !starts_with(active_drivers(), *path)) return {};
+    if (path->size() > 1 && !find_key(impl_->model, *path) && !starts_with(active_drivers(), *path))
+      return {};
     std::vector<const Path*> paths;
     for (const auto& k : impl_->model) paths.push_back(&k.path);
     out = children(paths, *path);
@@ -640,7 +659,8 @@ std::vector<std::wstring> Store::sub_keys(std::wstring_view key) {
 
 std::string default_path() {
   if (const char* p = std::getenv("MORLENTA_REGISTRY"); p && *p) return p;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') return std::string(x) + "/morlenta/registry";
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
+    return std::string(x) + "/morlenta/registry";
   std::string home;
   if (const char* h = std::getenv("HOME"); h && *h) {
     home = h;

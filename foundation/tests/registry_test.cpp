@@ -97,7 +97,7 @@ TEST_F(Registry, ValuesByTypeAndSize) {
     bool ok;
     const wchar_t* text;
   } strings[] = {
-      {L"port", true, L"COM1"}, {L"empty", true, L""},  {L"one", true, L""},  // one octet: empty text
+      {L"port", true, L"COM1"},  {L"empty", true, L""},  {L"one", true, L""},  // one octet: empty text
       {L"baudrate", false, L""}, {L"three", false, L""}, {L"blob", false, L""},
       {L"odd", true, L"AB"},     {L"cut", true, L"A"},   {L"missing", false, L""},
   };
@@ -124,12 +124,14 @@ TEST_F(Registry, ValuesByTypeAndSize) {
 
 TEST_F(Registry, SubKeysDeletionAndOtherProcesses) {
   for (const wchar_t* port : {L"COM3", L"COM1", L"BTC2"})
-    ASSERT_TRUE(registry_write_dword(L"HKEY_LOCAL_MACHINE\\Software\\Ports\\" + std::wstring(port), L"rate", 1));
+    ASSERT_TRUE(
+        registry_write_dword(L"HKEY_LOCAL_MACHINE\\Software\\Ports\\" + std::wstring(port), L"rate", 1));
   EXPECT_EQ(registry_sub_keys(L"HKEY_LOCAL_MACHINE\\Software\\Ports"),
             (std::vector<std::wstring>{L"COM3", L"COM1", L"BTC2"}));
   EXPECT_TRUE(registry_delete_value(L"HKEY_LOCAL_MACHINE\\Software\\Ports\\COM1", L"rate"));
   EXPECT_TRUE(registry_delete_key(L"HKEY_LOCAL_MACHINE\\Software\\Ports\\COM1"));
-  EXPECT_EQ(registry_sub_keys(L"HKEY_LOCAL_MACHINE\\Software\\Ports"), (std::vector<std::wstring>{L"COM3", L"BTC2"}));
+  EXPECT_EQ(registry_sub_keys(L"HKEY_LOCAL_MACHINE\\Software\\Ports"),
+            (std::vector<std::wstring>{L"COM3", L"BTC2"}));
 
   // Another process switches the log on while this one runs.
   uint32_t log = 0;

@@ -192,10 +192,16 @@ TEST(IntegerCoding, OneToFourOctetsSignExtended) {
     std::string octets;
     int value;
   } cases[] = {
-      {"\xFE\xFF", -2},      {std::string("\x80", 1), -128}, {"\x7F", 127},
-      {"\x2C\x01", 300},     {"\xFF\xFF\xFF", -1},           {"\xFF\xFF\x7F", 0x7FFFFF},
-      {std::string("\x00\x00\x80", 3), -0x800000}, {"\x78\x56\x34\x12", 0x12345678},
-      {"\xFF\xFF\xFF\xFF", -1},   {std::string("\x00\x00\x00\x80", 4), INT32_MIN},
+      {"\xFE\xFF", -2},
+      {std::string("\x80", 1), -128},
+      {"\x7F", 127},
+      {"\x2C\x01", 300},
+      {"\xFF\xFF\xFF", -1},
+      {"\xFF\xFF\x7F", 0x7FFFFF},
+      {std::string("\x00\x00\x80", 3), -0x800000},
+      {"\x78\x56\x34\x12", 0x12345678},
+      {"\xFF\xFF\xFF\xFF", -1},
+      {std::string("\x00\x00\x00\x80", 4), INT32_MIN},
   };
   for (const auto& c : cases) {
     int n = static_cast<int>(c.octets.size());

@@ -23,16 +23,16 @@ TEST(ParseInt, SignsSpacesAndFailures) {
   const IntScan cases[] = {
       {L" -42x", 4, -42},
       {L"+7", 2, 7},
-      {L"\t\u3000 12 3", 5, 12},     // Unicode space separators count as white space
+      {L"\t\u3000 12 3", 5, 12},  // Unicode space separators count as white space
       {L"", std::nullopt, 99},
       {L"   ", std::nullopt, 99},
-      {L"+", std::nullopt, 99},        // lone sign: out untouched
+      {L"+", std::nullopt, 99},  // lone sign: out untouched
       {L" -", std::nullopt, 99},
-      {L"x", std::nullopt, 0},         // no digit where digits start: out = 0
+      {L"x", std::nullopt, 0},  // no digit where digits start: out = 0
       {L"-x", std::nullopt, 0},
       {L"+-1", std::nullopt, 0},
-      {L"\u0663", std::nullopt, 0},    // Arabic-Indic digit is not a digit
-      {L"4294967295", 10, -1},         // wraps in 32 bits
+      {L"\u0663", std::nullopt, 0},  // Arabic-Indic digit is not a digit
+      {L"4294967295", 10, -1},       // wraps in 32 bits
       {L"2147483648", 10, INT_MIN},
       {L"-2147483648", 11, INT_MIN},
       {L"99999999999", 11, static_cast<int>(99999999999ULL & 0xFFFFFFFFu)},
@@ -69,14 +69,14 @@ TEST(ParseDouble, DigitSumsExponentsAndFailures) {
       {L"5.", 2, 5.0},
       {L"1e3", 3, 1000.0},
       {L"-2.5E-1x", 7, -0.25},
-      {L" +3e +2", 7, 300.0},       // white space and sign allowed after "e"
+      {L" +3e +2", 7, 300.0},  // white space and sign allowed after "e"
       {L"5.e1", 4, 50.0},
-      {L"1e", std::nullopt, NAN},   // a failed exponent fails the number, out untouched
+      {L"1e", std::nullopt, NAN},  // a failed exponent fails the number, out untouched
       {L"1ex", std::nullopt, NAN},
       {L"", std::nullopt, NAN},
       {L"  ", std::nullopt, NAN},
       {L"-", std::nullopt, NAN},
-      {L".", std::nullopt, 0.0},    // no digit: null, but out is set
+      {L".", std::nullopt, 0.0},  // no digit: null, but out is set
       {L"-x", std::nullopt, -0.0},
   };
   for (const auto& c : cases) {
@@ -116,8 +116,8 @@ TEST(TruthValues, WholeTextMustMatchTheTable) {
     const wchar_t* text;
     bool ok, value;
   } cases[] = {
-      {L"true", true, true},   {L"True", true, true},   {L"TRUE", true, true}, {L"1", true, true},
-      {L"false", true, false}, {L"FALSE", true, false}, {L"0", true, false},   {L"yes", false, false},
+      {L"true", true, true},    {L"True", true, true},    {L"TRUE", true, true},   {L"1", true, true},
+      {L"false", true, false},  {L"FALSE", true, false},  {L"0", true, false},     {L"yes", false, false},
       {L" true", false, false}, {L"true ", false, false}, {L"tRue", false, false}, {L"", false, false},
   };
   for (const auto& c : cases) {

@@ -1,7 +1,5 @@
 // The registry store: typed values through the text file, names without case, order, changes by
 // other writers, damaged files, the synthesised drivers key.
-#include "platform/registry.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/registry.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
@@ -51,14 +50,21 @@ const wchar_t* kKey = L"HKEY_CURRENT_USER\\Software\\Ostrel";
 }  // namespace
 
 TEST_F(RegistryStore, TypedValuesSurviveTheFile) {
-  std::wstring odd_text{L'%', L'"', L'\n', L'\\', L'\u00e9', static_cast<wchar_t>(0xD83D),
-                        static_cast<wchar_t>(0xDE00), static_cast<wchar_t>(0xDC00), L'x'};
+  std::wstring odd_text{L'%',
+                        L'"',
+                        L'\n',
+                        L'\\',
+                        L'\u00e9',
+                        static_cast<wchar_t>(0xD83D),
+                        static_cast<wchar_t>(0xDE00),
+                        static_cast<wchar_t>(0xDC00),
+                        L'x'};
   std::vector<Value> values = {
       string_value(L"port", L"COM3:"),
       dword_value(L"baudrate", 4800),
       dword_value(L"max", 0xFFFFFFFFu),
       string_value(L"odd \"name\" %", odd_text),
-      string_value(L"", L""),                                 // the default value, empty text
+      string_value(L"", L""),                                  // the default value, empty text
       {L"three", REG_BINARY, std::string("\x01\x00\xff", 3)},  // odd size
       {L"none", REG_BINARY, ""},
       {L"short dword", REG_DWORD, std::string("\x07", 1)},
@@ -151,7 +157,8 @@ TEST_F(RegistryStore, ConcurrentWritersLoseNothing) {
     threads.emplace_back([&, t] {
       Store& s = t % 2 ? second : shared;
       for (int i = 0; i < 10; ++i)
-        s.set_value(kKey, dword_value(L"v" + std::to_wstring(t) + L"_" + std::to_wstring(i), static_cast<uint32_t>(i)));
+        s.set_value(kKey, dword_value(L"v" + std::to_wstring(t) + L"_" + std::to_wstring(i),
+                                      static_cast<uint32_t>(i)));
     });
   }
   for (auto& th : threads) th.join();
@@ -159,21 +166,22 @@ TEST_F(RegistryStore, ConcurrentWritersLoseNothing) {
 }
 
 TEST_F(RegistryStore, DamagedFileKeepsWhatStillParses) {
-  std::string junk = "# comment\n"
-                     "\"orphan\"=dword:1\n"
-                     "[HKEY_CURRENT_USER\\Software\\Ostrel]\r\n"
-                     "\"good\"=dword:0x10\r\n"
-                     "\"bad number\"=dword:99999999999\n"
-                     "\"bad hex\"=hex(3):0g\n"
-                     "\"unterminated=string:\"x\n"
-                     "\"trailing\"=string:\"x\" junk\n"
-                     "\"text\" = string:\"caf\xC3\xA9 100%\"\n"
-                     "garbage \xFF\xFE\x01 line\n"
-                     "[HKEY_NOWHERE\\X]\n"
-                     "\"lost\"=dword:1\n"
-                     "[HKEY_CURRENT_USER\\Software\\Ostrel]\n"
-                     "\"later\"=hex(3):\n"
-                     "[unclosed\n";
+  std::string junk =
+      "# comment\n"
+      "\"orphan\"=dword:1\n"
+      "[HKEY_CURRENT_USER\\Software\\Ostrel]\r\n"
+      "\"good\"=dword:0x10\r\n"
+      "\"bad number\"=dword:99999999999\n"
+      "\"bad hex\"=hex(3):0g\n"
+      "\"unterminated=string:\"x\n"
+      "\"trailing\"=string:\"x\" junk\n"
+      "\"text\" = string:\"caf\xC3\xA9 100%\"\n"
+      "garbage \xFF\xFE\x01 line\n"
+      "[HKEY_NOWHERE\\X]\n"
+      "\"lost\"=dword:1\n"
+      "[HKEY_CURRENT_USER\\Software\\Ostrel]\n"
+      "\"later\"=hex(3):\n"
+      "[unclosed\n";
   put(junk);
   Store s(file_);
   auto values = s.values(kKey);
@@ -230,8 +238,10 @@ TEST(RegistryPath, EnvironmentChoosesTheFile) {
   std::string keep_xdg = xdg ? xdg : "";
   setenv("XDG_CONFIG_HOME", "/tmp/xdg", 1);
   EXPECT_EQ(default_path(), "/tmp/xdg/morlenta/registry");
-  if (xdg) setenv("XDG_CONFIG_HOME", keep_xdg.c_str(), 1);
-  else unsetenv("XDG_CONFIG_HOME");
+  if (xdg)
+    setenv("XDG_CONFIG_HOME", keep_xdg.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
   if (saved) setenv("MORLENTA_REGISTRY", keep.c_str(), 1);
   reset_store();
 }
