@@ -18,8 +18,7 @@ namespace {
 
 // Header fields.
 constexpr std::uint32_t name_field = 8, forms_root_field = 72, kinds_root_field = 76, pictures_field = 80,
-                        fonts_field = 84, string_list_field = 88, resolutions_field = 92,
-                        devices_field = 476;
+                        fonts_field = 84, string_list_field = 88, resolutions_field = 92, devices_field = 476;
 constexpr int resolution_count = 32;
 const std::uint16_t magic[4] = {0x0421, 0x043A, 0x0438, 0x043D};
 
@@ -35,7 +34,7 @@ constexpr std::uint32_t none = 0xFFFFFFFFu;
 
 std::uint32_t record_size(Table table) {
   static constexpr std::uint32_t sizes[6] = {IntegerNode::Size, PointNode::Size, StringNode::Size,
-                                             PictureNode::Size, ColorNode::Size,   FontNode::Size};
+                                             PictureNode::Size, ColorNode::Size, FontNode::Size};
   return sizes[static_cast<int>(table)];
 }
 
@@ -111,7 +110,8 @@ bool SkinValidator::table(std::uint32_t at, int t) {
   std::uint32_t begin = f_.u32(at + tables_field + 8 * t), end = f_.u32(at + tables_field + 8 * t + 4);
   std::uint32_t record = record_size(static_cast<Table>(t));
   if (begin == end) return true;
-  std::uint32_t alignment = (t == static_cast<int>(Table::integer) || t == static_cast<int>(Table::font)) ? 4 : 2;
+  std::uint32_t alignment =
+      (t == static_cast<int>(Table::integer) || t == static_cast<int>(Table::font)) ? 4 : 2;
   if (begin > end || end > size_ || begin < SkinFile::header_size || begin % alignment ||
       (end - begin) % record)
     return fail(L"record table outside the file or misshapen");
@@ -178,7 +178,8 @@ bool SkinValidator::tree(std::uint32_t root, bool forms, const wchar_t* what) {
     if (p.depth > SkinFile::max_depth) return fail(std::wstring(what) + L" tree too deep");
     if (!node(p.at, forms, p.lower, p.upper)) return false;
     std::uint32_t name = f_.u32(p.at + node_name_field);
-    if (std::uint32_t right = f_.u32(p.at + right_field)) stack.push_back({right, p.depth + 1, name, p.upper});
+    if (std::uint32_t right = f_.u32(p.at + right_field))
+      stack.push_back({right, p.depth + 1, name, p.upper});
     if (std::uint32_t left = f_.u32(p.at + left_field)) stack.push_back({left, p.depth + 1, p.lower, name});
   }
   return true;
@@ -260,8 +261,12 @@ std::wstring header_text(const std::vector<std::uint8_t>& data, std::uint32_t fi
 }
 }  // namespace
 
-std::wstring SkinFile::name() const { return valid_ ? header_text(data_, name_field) : std::wstring(); }
-std::wstring SkinFile::devices() const { return valid_ ? header_text(data_, devices_field) : std::wstring(); }
+std::wstring SkinFile::name() const {
+  return valid_ ? header_text(data_, name_field) : std::wstring();
+}
+std::wstring SkinFile::devices() const {
+  return valid_ ? header_text(data_, devices_field) : std::wstring();
+}
 
 DesignResolution SkinFile::resolution(int index) const {
   if (!valid_ || index < 0 || index >= resolution_count) return {};
@@ -269,10 +274,18 @@ DesignResolution SkinFile::resolution(int index) const {
   return {static_cast<std::int32_t>(u32(at)), static_cast<std::int32_t>(u32(at + 4))};
 }
 
-std::uint32_t SkinFile::forms_root() const { return valid_ ? u32(forms_root_field) : 0; }
-std::uint32_t SkinFile::kinds_root() const { return valid_ ? u32(kinds_root_field) : 0; }
-std::uint32_t SkinFile::picture_count() const { return valid_ ? u32(pictures_field) : 0; }
-std::uint32_t SkinFile::font_count() const { return valid_ ? u32(fonts_field) : 0; }
+std::uint32_t SkinFile::forms_root() const {
+  return valid_ ? u32(forms_root_field) : 0;
+}
+std::uint32_t SkinFile::kinds_root() const {
+  return valid_ ? u32(kinds_root_field) : 0;
+}
+std::uint32_t SkinFile::picture_count() const {
+  return valid_ ? u32(pictures_field) : 0;
+}
+std::uint32_t SkinFile::font_count() const {
+  return valid_ ? u32(fonts_field) : 0;
+}
 
 std::vector<std::wstring> SkinFile::picture_stems() const {
   std::vector<std::wstring> stems;
@@ -287,7 +300,8 @@ std::vector<std::wstring> SkinFile::picture_stems() const {
 std::vector<std::wstring> SkinFile::font_descriptions() const {
   std::vector<std::wstring> fonts;
   std::uint32_t at = u32(string_list_field);
-  for (std::uint32_t i = 0; i < picture_count(); ++i) at += 2 * static_cast<std::uint32_t>(text_at(at).size() + 1);
+  for (std::uint32_t i = 0; i < picture_count(); ++i)
+    at += 2 * static_cast<std::uint32_t>(text_at(at).size() + 1);
   for (std::uint32_t i = 0; i < font_count(); ++i) {
     fonts.push_back(text_at(at));
     at += 2 * static_cast<std::uint32_t>(fonts.back().size() + 1);
@@ -341,7 +355,9 @@ bool SkinFile::node_name_starts_with(std::uint32_t node, std::wstring_view prefi
   return true;
 }
 
-std::uint32_t SkinFile::left_child(std::uint32_t node) const { return valid_ && node ? u32(node + left_field) : 0; }
+std::uint32_t SkinFile::left_child(std::uint32_t node) const {
+  return valid_ && node ? u32(node + left_field) : 0;
+}
 std::uint32_t SkinFile::right_child(std::uint32_t node) const {
   return valid_ && node ? u32(node + right_field) : 0;
 }

@@ -73,7 +73,7 @@ bool check_header_name(std::span<const std::uint8_t, 64> field);
 class SkinFile {
  public:
   static constexpr std::uint32_t header_size = 540;
-  static constexpr std::size_t max_size = 8u << 20;  // larger inputs are refused before reading
+  static constexpr std::size_t max_size = 8u << 20;   // larger inputs are refused before reading
   static constexpr std::size_t max_name_units = 255;  // node names and keys, without terminator
   static constexpr int max_depth = 1024;              // of any tree
 

@@ -66,8 +66,8 @@ constexpr std::uint32_t node_size = 60;
 constexpr std::uint32_t form_node_size = 68;
 
 // Record sizes in the order the node lists its tables.
-constexpr std::uint32_t integer_size = 8, point_size = 6, string_size = 4, picture_size = 20,
-                        color_size = 6, font_size = 8;
+constexpr std::uint32_t integer_size = 8, point_size = 6, string_size = 4, picture_size = 20, color_size = 6,
+                        font_size = 8;
 
 const wchar_t* const magic = L"\u0421\u043A\u0438\u043D";
 
@@ -77,6 +77,7 @@ class Writer {
 
  private:
   bool check_text(std::wstring_view text, const std::wstring& where);
+  bool check_name(std::wstring_view name, const std::wstring& where);
   bool check_node(const Node& node, const std::wstring& where);
   bool check_tree_names(const std::vector<const Node*>& nodes, const std::wstring& what);
   template <class T>
@@ -126,6 +127,14 @@ bool Writer::check_text(std::wstring_view text, const std::wstring& where) {
   return true;
 }
 
+bool Writer::check_name(std::wstring_view name, const std::wstring& where) {
+  if (name.size() > max_name_units) {
+    error_ = where + L": a name longer than 255 units";
+    return false;
+  }
+  return check_text(name, where);
+}
+
 template <class T>
 bool Writer::check_keys(const std::vector<Entry<T>>& table, const wchar_t* type, const std::wstring& where) {
   std::vector<std::wstring_view> keys;
@@ -134,7 +143,7 @@ bool Writer::check_keys(const std::vector<Entry<T>>& table, const wchar_t* type,
       error_ = where + L": an empty " + type + L" key";
       return false;
     }
-    if (!check_text(e.key, where)) return false;
+    if (!check_name(e.key, where)) return false;
     keys.push_back(e.key);
   }
   std::sort(keys.begin(), keys.end(), [](auto a, auto b) { return compare_names(a, b) < 0; });
@@ -172,7 +181,7 @@ bool Writer::check_tree_names(const std::vector<const Node*>& nodes, const std::
       error_ = what + L": a node without a name";
       return false;
     }
-    if (!check_text(nodes[i]->name, what)) return false;
+    if (!check_name(nodes[i]->name, what)) return false;
     if (i > 0 && nodes[i - 1]->name == nodes[i]->name) {
       error_ = what + L": " + quoted(L"name", nodes[i]->name) + L" given twice";
       return false;
@@ -331,7 +340,8 @@ Output Writer::run(const Skin& skin) {
     return result;
   };
   // Header texts and the resolution list.
-  for (auto [text, what] : {std::pair{&skin.name, L"the skin name"}, std::pair{&skin.devices, L"the devices"}}) {
+  for (auto [text, what] :
+       {std::pair{&skin.name, L"the skin name"}, std::pair{&skin.devices, L"the devices"}}) {
     if (text->size() > max_header_text) {
       error_ = std::wstring(what) + L" is longer than 31 units";
       return fail();
@@ -363,7 +373,7 @@ Output Writer::run(const Skin& skin) {
     for (const Node& c : f.controls)
       if (!check_node(c, where + L" " + quoted(L"control", c.name))) return fail();
     for (const AutoControl& a : f.auto_controls)
-      if (!check_text(a.control, where + L" automatic controls") ||
+      if (!check_name(a.control, where + L" automatic controls") ||
           !check_text(a.kind, where + L" automatic controls"))
         return fail();
   }
@@ -429,6 +439,8 @@ Output Writer::run(const Skin& skin) {
 
 }  // namespace
 
-Output write(const Skin& skin) { return Writer().run(skin); }
+Output write(const Skin& skin) {
+  return Writer().run(skin);
+}
 
 }  // namespace skinwriter

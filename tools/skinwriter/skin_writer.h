@@ -105,5 +105,6 @@ inline constexpr std::uint32_t low_limit = 65536;  // strings addressed by 16-bi
 inline constexpr std::size_t max_pictures = 256;   // the picture index is one octet
 inline constexpr std::size_t max_resolutions = 32;
 inline constexpr std::size_t max_header_text = 31;  // units of the name and devices fields
+inline constexpr std::size_t max_name_units = 255;  // node names, keys, automatic control names
 
 }  // namespace skinwriter
