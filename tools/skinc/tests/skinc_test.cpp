@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tools/skinc/skin_source.h"
@@ -208,6 +209,21 @@ TEST(Skinc, Program) {
   EXPECT_NE(not_skin.status, 0);
   EXPECT_NE(not_skin.output.find("not a valid skin"), std::string::npos) << not_skin.output;
   fs::remove_all(dir);
+}
+
+// The build compiles the sample source into the run folder, with its pictures beside it.
+TEST(Skinc, BuildProducesTheSampleSkin) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(MORLENTA_BINARY_DIR) / "run" / "skins" / "sample";
+  std::ifstream in(dir / "sample.skin", std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  skinner::SkinFile f(bytes);
+  ASSERT_TRUE(f.is_valid()) << std::string(f.fault().begin(), f.fault().end());
+  EXPECT_EQ(f.name(), L"Sample_1.0");
+  EXPECT_NE(f.find_in_tree(f.forms_root(), L"FormSample"), 0u);
+  for (const std::wstring& stem : f.picture_stems())
+    EXPECT_TRUE(fs::exists(dir / (std::string(stem.begin(), stem.end()) + ".bmp"))) << "picture beside the skin";
+  EXPECT_EQ(f.font_descriptions(), (std::vector<std::wstring>{L"10 1 0 0 DejaVu Sans"}));
 }
 
 }  // namespace
