@@ -68,7 +68,7 @@ struct Form : Node {
   std::vector<Node> controls;
   std::vector<AutoControl> auto_controls;
 
-  Node& control(std::wstring name);  // appends a control and answers it
+  Node& control(std::wstring name);  // appends a control; the reference lasts until the next append
 };
 
 struct DesignResolution {
@@ -83,8 +83,9 @@ struct Skin {
   std::vector<Form> forms;
   std::vector<Node> kinds;
 
-  Form& form(std::wstring name);  // appends a form and answers it
-  Node& kind(std::wstring name);  // appends a kind and answers it
+  // Append a form or kind; the reference lasts until the next append of the same sort.
+  Form& form(std::wstring name);
+  Node& kind(std::wstring name);
 };
 
 // The file, or an error that names the form, control or kind and the key at fault.
