@@ -3,13 +3,14 @@
 
 #include <cstring>
 
+#include "foundation/thread.h"
+
 OctetBuffer::Storage* OctetBuffer::make_storage(std::size_t capacity) {
   return new Storage{{1}, capacity, capacity ? new std::uint8_t[capacity] : nullptr};
 }
 
 void OctetBuffer::release(Storage* storage) {
-  // The last owner frees; acq_rel makes every other owner's writes visible before the free.
-  if (storage->use_count.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (interlocked_decrement(&storage->use_count) != 0) return;
   delete[] storage->data;
   delete storage;
 }
@@ -24,12 +25,12 @@ OctetBuffer::OctetBuffer(std::size_t size, const void* data) : OctetBuffer(size)
 
 OctetBuffer::OctetBuffer(const OctetBuffer& other)
     : storage_(other.storage_), offset_(other.offset_), length_(other.length_) {
-  storage_->use_count.fetch_add(1, std::memory_order_relaxed);
+  interlocked_increment(&storage_->use_count);
 }
 
 OctetBuffer& OctetBuffer::operator=(const OctetBuffer& other) {
   // Take the new reference first, so assigning a buffer to itself never frees the storage.
-  other.storage_->use_count.fetch_add(1, std::memory_order_relaxed);
+  interlocked_increment(&other.storage_->use_count);
   release(storage_);
   storage_ = other.storage_;
   offset_ = other.offset_;

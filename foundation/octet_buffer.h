@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Copies share one storage record; its use count is atomic, so copies of one buffer may be made
+// Copies share one storage record; its use count is interlocked, so copies of one buffer may be made
 // and released on different threads. The octets themselves are not guarded.
 class OctetBuffer {
  public:
@@ -28,7 +28,7 @@ class OctetBuffer {
 
  private:
   struct Storage {
-    std::atomic<int> use_count;
+    std::atomic<std::int32_t> use_count;
     std::size_t capacity;
     std::uint8_t* data;
   };
