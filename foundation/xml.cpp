@@ -40,8 +40,8 @@ bool well_formed(const pugi::xml_document& document) {
   return elements == 1;
 }
 
-// Names the helpers create must be XML names, so a saved file always loads again. Characters
-// beyond ASCII are allowed as the XML name rules allow most of them.
+// pugixml writes any name as given, so the helpers check that the names they create are XML names
+// and a saved file always loads again. Characters beyond ASCII pass, as the name rules allow most.
 bool is_xml_name(std::string_view name) {
   if (name.empty()) return false;
   unsigned char first = static_cast<unsigned char>(name[0]);
