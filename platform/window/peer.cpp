@@ -387,10 +387,10 @@ std::vector<uint8_t> Listener::answer(uint32_t type, const std::vector<uint8_t>&
       return 0;
     };
   }
-  core::call_on_ui_thread(std::move(task), this, kHandOverTimeoutMs, nullptr);
-  // The task may still be running if this listener was stopped meanwhile; its status is then moot.
-  w.u32(delivery->status);
-  w.u64(static_cast<uint64_t>(delivery->result));
+  // When this listener is stopped meanwhile the task may still be running: leave its fields alone.
+  bool ran = core::call_on_ui_thread(std::move(task), this, kHandOverTimeoutMs, nullptr);
+  w.u32(ran ? delivery->status : kNotDelivered);
+  w.u64(ran ? static_cast<uint64_t>(delivery->result) : 0);
   return std::move(w.bytes);
 }
 
