@@ -19,7 +19,9 @@ std::vector<UINT> messages_of(const std::vector<Seen>& seen) {
   return out;
 }
 
-LRESULT other_proc(HWND, UINT, WPARAM, LPARAM) { return 99; }
+LRESULT other_proc(HWND, UINT, WPARAM, LPARAM) {
+  return 99;
+}
 
 TEST_F(WindowTest, ASecondRegistrationFailsAndTheFirstStays) {
   EXPECT_FALSE(register_class({L"Recorder", 0, &other_proc}));
@@ -159,9 +161,9 @@ TEST_F(WindowTest, PeekFiltersByWindowAndRange) {
     UINT want;
   };
   const Case cases[] = {
-      {nullptr, 0, 0, nullptr, WM_USER + 1},        // no filter: the oldest
-      {a, 0, 0, child, WM_USER + 3},                // a window admits its children, not thread messages
-      {b, 0, 0, b, WM_USER + 2},                    //
+      {nullptr, 0, 0, nullptr, WM_USER + 1},  // no filter: the oldest
+      {a, 0, 0, child, WM_USER + 3},          // a window admits its children, not thread messages
+      {b, 0, 0, b, WM_USER + 2},              //
       {nullptr, WM_USER + 4, WM_USER + 9, a, WM_USER + 4},  // a range
       {child, WM_USER + 4, WM_USER + 4, nullptr, 0},        // nothing matches both
   };
@@ -187,7 +189,9 @@ TEST_F(WindowTest, PeekFiltersByWindowAndRange) {
 TEST_F(WindowTest, SendOnTheUiThreadCallsAtOnce) {
   HWND w = make();
   post_message(w, WM_USER + 1, 0, 0);
-  g_handler = [](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT { return m == WM_USER + 2 ? LRESULT(wp * 2) : 0; };
+  g_handler = [](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT {
+    return m == WM_USER + 2 ? LRESULT(wp * 2) : 0;
+  };
   EXPECT_EQ(send_message(w, WM_USER + 2, 21, 0), 42);
   EXPECT_THAT(messages_of(g_seen), ElementsAre(WM_USER + 2));  // ahead of the posted one
   LRESULT r = 0;
@@ -197,7 +201,9 @@ TEST_F(WindowTest, SendOnTheUiThreadCallsAtOnce) {
 
 TEST_F(WindowTest, SendFromAWorkerRunsOnTheUiThreadBeforePostedMessages) {
   HWND w = make();
-  g_handler = [](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT { return m == WM_USER + 2 ? LRESULT(wp + 1) : 0; };
+  g_handler = [](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT {
+    return m == WM_USER + 2 ? LRESULT(wp + 1) : 0;
+  };
   post_message(w, WM_USER + 1, 0, 0);
   std::atomic<LRESULT> answer{0};
   std::atomic<bool> sending{false};
@@ -248,9 +254,9 @@ TEST_F(WindowTest, AWaitingSenderIsReleasedWhenTheWindowGoesOrTimeRunsOut) {
 TEST_F(WindowTest, WaitingForOneMessageLeavesTheRestQueued) {
   HWND scheduler = make(L"Scheduler", HWND_MESSAGE);
   HWND other = make(L"Other");
-  post_message(other, WM_USER + 5, 0, 0);     // same kind, other window
+  post_message(other, WM_USER + 5, 0, 0);      // same kind, other window
   post_message(scheduler, WM_USER + 1, 0, 0);  // same window, other kind
-  post_quit_message(3);                         // the quit does not end the wait
+  post_quit_message(3);                        // the quit does not end the wait
   std::thread worker([scheduler] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     post_message(scheduler, WM_USER + 5, 7, 0);
@@ -306,7 +312,7 @@ TEST_F(WindowTest, TheQuitReachesEveryNestedLoopAndThenEnds) {
     if (depth < 3) {
       post_message(w, WM_USER + 40, 0, 0);  // opens the next loop
     } else {
-      post_message(w, WM_USER + 1, 0, 0);   // still taken before the quit
+      post_message(w, WM_USER + 1, 0, 0);  // still taken before the quit
       post_quit_message(4);
     }
     modal_loop(depth + 1, saw_quit, inside);

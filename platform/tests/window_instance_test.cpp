@@ -1,5 +1,7 @@
 // Tests of the instance folder, the instance lock and the hand-over between processes.
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,9 +10,6 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -70,7 +69,8 @@ class Peer {
         buffer_.erase(0, end + 1);
         return l;
       }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return std::nullopt;
       pollfd p{stdout_, POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -143,14 +143,14 @@ TEST_F(InstanceTest, TheFolderIsPrivateAndNamespaced) {
   EXPECT_EQ(instance_folder(), folder);
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  std::filesystem::remove_all(runtime_ + "/morlenta");
+  std::filesystem::remove_all(folder);
   std::filesystem::create_directory(runtime_ + "/elsewhere");
-  std::filesystem::create_directory_symlink(runtime_ + "/elsewhere", runtime_ + "/morlenta");
+  std::filesystem::create_directory_symlink(runtime_ + "/elsewhere", folder);
   EXPECT_EQ(instance_folder(), "");
   InstanceLock lock;
   EXPECT_FALSE(lock.try_acquire(L"Morlenta"));
+  EXPECT_TRUE(std::filesystem::is_empty(runtime_ + "/elsewhere"));
   // Names become plain file names: nothing in them can climb out of the folder.
-  std::filesystem::remove(runtime_ + "/morlenta");
   setenv("MORLENTA_INSTANCE_NAMESPACE", "../up", 1);
   EXPECT_EQ(instance_folder(), runtime_ + "/morlenta/%2E%2E%2Fup");
   ASSERT_TRUE(lock.try_acquire(L"../x"));
@@ -198,8 +198,7 @@ TEST_F(InstanceTest, ARunningInstanceReceivesTheCommandLineExactly) {
     return 1234;
   };
   const std::wstring texts[] = {
-      L"",
-      L"/open \"C:\\My Documents\\tracks\\a b.kmz\"",
+      L"", L"/open \"C:\\My Documents\\tracks\\a b.kmz\"",
       L"Gr\u00FC\u00DFe \u2014 \u65E5\u672C \xD834\xDD1E",  // a character outside the first plane too
   };
   for (const auto& text : texts) {

@@ -18,7 +18,9 @@ struct Fired {
   bool operator==(const Fired&) const = default;
 };
 
-void PrintTo(const Fired& f, std::ostream* os) { *os << "{" << f.tick << ", " << f.id << "}"; }
+void PrintTo(const Fired& f, std::ostream* os) {
+  *os << "{" << f.tick << ", " << f.id << "}";
+}
 
 class TimerTest : public WindowTest {
  protected:

@@ -100,7 +100,8 @@ void drop_calls_locked(State& s, HWND window);  // a window is gone: its waiting
 
 // Runs a task on the UI thread for another thread, as a sent message would be; the same waiting
 // rules as send_message_timeout. False when it did not run.
-bool call_on_ui_thread(std::function<LRESULT()> task, const void* group, uint32_t timeout_ms, LRESULT* result);
+bool call_on_ui_thread(std::function<LRESULT()> task, const void* group, uint32_t timeout_ms,
+                       LRESULT* result);
 // Lets every pending and future call of the group go unanswered (until allow_calls); used when the
 // hand-over listener stops, so the UI thread can join it.
 void stop_calls(const void* group);

@@ -36,7 +36,8 @@ std::string instance_file_name(std::wstring_view name) {
   static const char hex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text::utf16_to_utf8(name)) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    bool plain =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     if (plain) {
       out += static_cast<char>(c);
     } else {
@@ -53,11 +54,11 @@ std::string instance_file_name(std::wstring_view name) {
 std::string instance_folder() {
   std::string folder;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/')
-    folder = std::string(runtime) + "/morlenta";
-  else
+  if (runtime && runtime[0] == '/') folder = std::string(runtime) + "/morlenta";
+  if (folder.empty() || !ensure_private_folder(folder)) {
     folder = "/tmp/morlenta-" + std::to_string(geteuid());
-  if (!ensure_private_folder(folder)) return {};
+    if (!ensure_private_folder(folder)) return {};
+  }
   const char* space = std::getenv("MORLENTA_INSTANCE_NAMESPACE");
   if (space && *space) {
     std::string part = core::instance_file_name(text::utf8_to_utf16(space));
@@ -87,8 +88,12 @@ bool InstanceLock::open_and_lock(std::wstring_view name, bool wait) {
   return true;
 }
 
-bool InstanceLock::acquire(std::wstring_view name) { return open_and_lock(name, true); }
-bool InstanceLock::try_acquire(std::wstring_view name) { return open_and_lock(name, false); }
+bool InstanceLock::acquire(std::wstring_view name) {
+  return open_and_lock(name, true);
+}
+bool InstanceLock::try_acquire(std::wstring_view name) {
+  return open_and_lock(name, false);
+}
 
 void InstanceLock::release() {
   if (fd_ < 0) return;
@@ -113,7 +118,8 @@ std::wstring text_from_copy_data(const COPYDATASTRUCT& data) {
   if (!data.lpData) return out;
   const auto* bytes = static_cast<const uint8_t*>(data.lpData);
   out.reserve(data.cbData / 2);
-  for (uint32_t i = 0; i + 1 < data.cbData; i += 2) out += static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8));
+  for (uint32_t i = 0; i + 1 < data.cbData; i += 2)
+    out += static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8));
   return out;
 }
 

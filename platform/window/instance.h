@@ -26,7 +26,8 @@ inline constexpr uint32_t kMaxCopyDataBytes = 64 * 1024;
 // How long a sender waits, by default, for the receiving procedure's answer.
 inline constexpr uint32_t kHandOverTimeoutMs = 5000;
 
-// The per-user folder of locks and sockets: $XDG_RUNTIME_DIR/morlenta, else /tmp/morlenta-<uid>,
+// The per-user folder of locks and sockets: $XDG_RUNTIME_DIR/morlenta, else (unset, or that
+// cannot be had) /tmp/morlenta-<uid>,
 // then the sub-folder MORLENTA_INSTANCE_NAMESPACE names when that is set (so parallel tests stay
 // apart). Each level is made 0700 and refused unless it is a real folder of this user closed to
 // others. Empty when no such folder can be had.

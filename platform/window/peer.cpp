@@ -48,7 +48,9 @@ constexpr uint32_t kDelivered = 0, kNoWindow = 1, kNotDelivered = 2;
 using Steady = std::chrono::steady_clock;
 using Deadline = Steady::time_point;
 
-Deadline after_ms(uint32_t ms) { return Steady::now() + std::chrono::milliseconds(ms); }
+Deadline after_ms(uint32_t ms) {
+  return Steady::now() + std::chrono::milliseconds(ms);
+}
 
 struct Writer {
   std::vector<uint8_t> bytes;
@@ -169,7 +171,8 @@ bool same_user(int fd, int* pid) {
 // Reads one frame whose payload may be at most limit(type) octets (a negative limit refuses the
 // type); false for a bad magic, an unknown type, a payload too long or too short, or a time-out.
 template <typename Limit>
-bool read_frame(int fd, Deadline deadline, int stop_fd, Limit limit, uint32_t* type, std::vector<uint8_t>* payload) {
+bool read_frame(int fd, Deadline deadline, int stop_fd, Limit limit, uint32_t* type,
+                std::vector<uint8_t>* payload) {
   uint8_t header[kHeaderSize];
   if (!read_exact(fd, header, sizeof header, deadline, stop_fd)) return false;
   Reader r{header, sizeof header};
@@ -178,7 +181,8 @@ bool read_frame(int fd, Deadline deadline, int stop_fd, Limit limit, uint32_t* t
   uint32_t length = r.u32();
   if (magic != kMagic) return false;
   auto [least, most] = limit(*type);
-  if (least < 0 || length < static_cast<uint32_t>(least) || length > static_cast<uint32_t>(most)) return false;
+  if (least < 0 || length < static_cast<uint32_t>(least) || length > static_cast<uint32_t>(most))
+    return false;
   payload->resize(length);
   return read_exact(fd, payload->data(), length, deadline, stop_fd);
 }
@@ -231,7 +235,9 @@ bool request(const std::string& path, uint32_t type, const std::vector<uint8_t>&
   bool ok = write_all(fd, make_frame(type, payload), deadline, -1) &&
             read_frame(
                 fd, deadline, -1,
-                [&](uint32_t t) { return t == (type | kReply) ? Range{reply_least, reply_most} : Range{-1, 0}; },
+                [&](uint32_t t) {
+                  return t == (type | kReply) ? Range{reply_least, reply_most} : Range{-1, 0};
+                },
                 &type_back, reply);
   close(fd);
   return ok;
@@ -382,8 +388,9 @@ std::vector<uint8_t> Listener::answer(uint32_t type, const std::vector<uint8_t>&
     };
   } else {
     task = [delivery]() -> LRESULT {
-      delivery->status = is_peer_target(delivery->window) && set_foreground_window(delivery->window) ? kDelivered
-                                                                                                     : kNoWindow;
+      delivery->status = is_peer_target(delivery->window) && set_foreground_window(delivery->window)
+                             ? kDelivered
+                             : kNoWindow;
       return 0;
     };
   }
@@ -464,7 +471,8 @@ std::vector<PeerWindow> list_peer_windows() {
   if (DIR* dir = opendir(folder.c_str())) {
     while (dirent* entry = readdir(dir)) {
       std::string_view name = entry->d_name;
-      if (!name.starts_with('.') && name.ends_with(".sock")) sockets.push_back(folder + "/" + std::string(name));
+      if (!name.starts_with('.') && name.ends_with(".sock"))
+        sockets.push_back(folder + "/" + std::string(name));
     }
     closedir(dir);
   }
@@ -472,7 +480,8 @@ std::vector<PeerWindow> list_peer_windows() {
   for (const auto& path : sockets) {
     std::vector<uint8_t> reply;
     int pid = 0;
-    if (!request(path, kList, {}, 4, kMaxListReply, kListTimeoutMs, &reply, &pid) || pid == getpid()) continue;
+    if (!request(path, kList, {}, 4, kMaxListReply, kListTimeoutMs, &reply, &pid) || pid == getpid())
+      continue;
     Reader r{reply.data(), reply.size()};
     uint32_t count = r.u32();
     std::vector<PeerWindow> found;
@@ -492,7 +501,8 @@ std::vector<PeerWindow> list_peer_windows() {
   return out;
 }
 
-bool send_copy_data(const PeerWindow& window, const COPYDATASTRUCT& data, LRESULT* result, uint32_t timeout_ms) {
+bool send_copy_data(const PeerWindow& window, const COPYDATASTRUCT& data, LRESULT* result,
+                    uint32_t timeout_ms) {
   if (data.cbData > kMaxCopyDataBytes || (data.cbData && !data.lpData)) return false;
   Writer w;
   w.u64(window.handle);

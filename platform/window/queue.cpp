@@ -125,7 +125,8 @@ void drop_calls_locked(State& s, HWND window) {
   });
 }
 
-bool call_on_ui_thread(std::function<LRESULT()> task, const void* group, uint32_t timeout_ms, LRESULT* result) {
+bool call_on_ui_thread(std::function<LRESULT()> task, const void* group, uint32_t timeout_ms,
+                       LRESULT* result) {
   if (is_ui_thread()) {
     LRESULT r = task();
     if (result) *result = r;
@@ -290,7 +291,9 @@ bool wait_for_message(MSG* msg, HWND window, UINT message, uint32_t timeout_ms) 
   }
 }
 
-bool translate_message(const MSG*) { return false; }
+bool translate_message(const MSG*) {
+  return false;
+}
 
 LRESULT dispatch_message(const MSG* msg) {
   if (!msg || !msg->hwnd || !is_ui_thread()) return 0;

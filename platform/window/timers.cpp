@@ -13,7 +13,9 @@ using core::state;
 namespace {
 
 // Milliseconds from now until the timer is due; 0 or less when it is due.
-int32_t remaining(const core::Timer& t, uint32_t now) { return static_cast<int32_t>(t.due - now); }
+int32_t remaining(const core::Timer& t, uint32_t now) {
+  return static_cast<int32_t>(t.due - now);
+}
 
 }  // namespace
 

@@ -17,14 +17,18 @@ State& state() {
   return *s;
 }
 
-Backend& backend() { return *state().backend; }
+Backend& backend() {
+  return *state().backend;
+}
 
 Window* find_locked(State& s, HWND window) {
   auto it = s.windows.find(window);
   return it == s.windows.end() ? nullptr : &it->second;
 }
 
-bool is_ui_locked(const State& s) { return s.has_ui_thread && s.ui_thread == std::this_thread::get_id(); }
+bool is_ui_locked(const State& s) {
+  return s.has_ui_thread && s.ui_thread == std::this_thread::get_id();
+}
 
 bool admits_window_locked(State& s, const Filter& filter, HWND window) {
   if (!filter.window) return true;
@@ -44,11 +48,17 @@ using core::state;
 
 namespace {
 
-void wake_on_clock_advance() { core::backend().wake(); }
+void wake_on_clock_advance() {
+  core::backend().wake();
+}
 
-bool is_top_level(const core::Window& w) { return !w.message_only && !w.parent; }
+bool is_top_level(const core::Window& w) {
+  return !w.message_only && !w.parent;
+}
 
-bool is_instance_class(std::wstring_view name) { return name.starts_with(kInstanceClassPrefix); }
+bool is_instance_class(std::wstring_view name) {
+  return name.starts_with(kInstanceClassPrefix);
+}
 
 // The windows that must go before this one: the ones it owns and its children.
 std::vector<HWND> dependents_locked(core::State& s, HWND window) {

@@ -2,27 +2,20 @@
 // messages, the sticky quit, and periodic window timers on platform/clock.h's tick.
 //
 // Interface, in short (the forms, menus and dialogs build on it):
-// - One UI thread: the first to call init_ui_thread() or create_window(). Windows, procedures,
-//   timers, get/peek/wait and dispatch belong to it; any thread may post_message, send_message,
-//   post_quit_message and is_window. shutdown() destroys every window and forgets the thread.
-// - register_class(name, style, procedure) then create_window(class, title, style, ..., parent):
-//   parent HWND_MESSAGE makes a message-only window, WS_CHILD a child, else the parent is the owner
-//   of a top-level window. WM_CREATE and WM_DESTROY reach the procedure; destroying a window first
-//   destroys the windows it owns and its children. Handles are never reused.
-// - Queue order in get_message/peek_message: sent messages of other threads run first (their
-//   procedures are called inside the call), then posted messages (oldest first), then the quit,
-//   then due timers as WM_TIMER; later the paint messages go between the quit and the timers.
-// - send_message on the UI thread calls the procedure at once; from another thread it waits until
-//   the UI thread has run it (in its next get/peek/wait), or the window is gone.
-// - The quit is sticky: post_quit_message puts it in force; get_message then answers false (and
-//   peek_message reports WM_QUIT) in every loop until the outermost MessageLoopScope ends after
-//   having seen it. With no scope open, the first get_message (or peek with PM_REMOVE) that sees
-//   it takes it, as a plain loop expects. A pump that peeks WM_QUIT must stop and leave it to its loop.
-// - Timers: set_timer(window, id, ms) arms or re-arms a periodic timer; each due one yields one
-//   WM_TIMER (wParam = id) and is re-armed from the time it was taken. Tests on the virtual clock
-//   call advance_clock_to_next_timer() instead of sleeping.
-// - Backends (headless now, SDL2 later) mirror windows and turn native input into posted messages;
-//   they sit behind platform/window/backend.h, one folder each.
+// - One UI thread (the first to call init_ui_thread or create_window) owns windows, procedures,
+//   timers and the queue calls; any thread may post_message, send_message and post_quit_message.
+// - register_class (name, style, procedure), create_window (parent HWND_MESSAGE: message-only;
+//   WS_CHILD: a child; else the owner of a top-level window); WM_CREATE and WM_DESTROY reach the
+//   procedure; destroying a window first destroys what it owns. Handles are never reused.
+// - get_message/peek_message run other threads' sent messages first, then take posted messages
+//   (oldest first), then the quit, then due timers as WM_TIMER (paint will go before timers).
+// - send_message calls at once on the UI thread; from another thread it waits until the UI thread
+//   has run it in its next get/peek/wait. wait_for_message takes one kind for one window only.
+// - The quit is sticky: get_message answers false, and peek reports WM_QUIT, in every loop until
+//   the outermost MessageLoopScope ends after seeing it; with no scope open the first taker takes
+//   it. A pump that peeks WM_QUIT must stop and leave it to its loop.
+// - set_timer (window, id, ms) arms or re-arms a periodic timer; tests on the virtual clock use
+//   advance_clock_to_next_timer instead of sleeping. Backends sit behind backend.h, one folder each.
 #pragma once
 
 #include <functional>
@@ -45,7 +38,7 @@ void shutdown();
 
 struct WindowClass {
   std::wstring name;
-  uint32_t style = 0;      // CS_*
+  uint32_t style = 0;           // CS_*
   WNDPROC procedure = nullptr;  // null means def_window_proc
 };
 // False (and the first registration stays) when the name is taken or empty.

@@ -40,6 +40,8 @@ class HeadlessBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_headless_backend() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<Backend> make_headless_backend() {
+  return std::make_unique<HeadlessBackend>();
+}
 
 }  // namespace platform::window
