@@ -6,6 +6,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -16,9 +17,9 @@
 namespace platform::font::detail {
 namespace {
 
-// FreeType wants face creation and destruction on one library serialised. The library and the
-// fontconfig set-up live until the process ends: fonts held in static caches outlive any static
-// owner we could give them.
+// FreeType wants face creation and destruction on one library serialised. The library lives until
+// the process ends: fonts held in static caches outlive any static owner we could give it.
+// fontconfig is shut down at exit (it keeps no state that a font needs after its creation).
 struct Library {
   std::mutex lock;
   FT_Library ft = nullptr;
@@ -30,6 +31,7 @@ Library& library() {
     auto* l = new Library;
     if (FT_Init_FreeType(&l->ft) != 0) l->ft = nullptr;
     l->fontconfig = FcInit() == FcTrue;
+    if (l->fontconfig) std::atexit([] { FcFini(); });
     return l;
   }();
   return *lib;

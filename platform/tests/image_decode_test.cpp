@@ -303,7 +303,7 @@ TEST(Bmp, RefusesHostileHeaders) {
       {"10000 x 10000 in a tiny file", [](Octets& f) { set32(f, 18, 10000), set32(f, 22, 10000); }},
       {"offset past the end", [](Octets& f) { set32(f, 10, 0xFFFFFF00u); }},
       {"offset into the header", [](Octets& f) { set32(f, 10, 20); }},
-      {"pixels cut short", [](Octets& f) { f.resize(f.size() - 3); }},
+      {"pixels cut short", [](Octets& f) { f.pop_back(), f.pop_back(), f.pop_back(); }},
       {"header size huge", [](Octets& f) { set32(f, 14, 0xFFFFFFF0u); }},
       {"header size unknown", [](Octets& f) { set32(f, 14, 41); }},
       {"bit count 7", [](Octets& f) { f[28] = 7; }},
