@@ -127,6 +127,23 @@ std::wstring utf8_to_utf16(std::string_view text) {
   return out;
 }
 
+std::wstring utf16le_to_wide(std::string_view octets) {
+  std::wstring out(octets.size() / 2, L'\0');
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<wchar_t>(static_cast<unsigned char>(octets[2 * i]) |
+                                  (static_cast<unsigned char>(octets[2 * i + 1]) << 8));
+  return out;
+}
+
+std::string wide_to_utf16le(std::wstring_view text) {
+  std::string out(text.size() * 2, '\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    out[2 * i] = static_cast<char>(text[i] & 0xFF);
+    out[2 * i + 1] = static_cast<char>((text[i] >> 8) & 0xFF);
+  }
+  return out;
+}
+
 wchar_t ansi_char_to_wide(unsigned char c) {
   if (c >= 0x80 && c < 0xA0) return static_cast<wchar_t>(kHigh[c - 0x80]);
   return static_cast<wchar_t>(c);

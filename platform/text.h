@@ -13,6 +13,11 @@ std::string utf16_to_utf8(std::wstring_view text);
 // Malformed UTF-8 becomes U+FFFD; code points above U+FFFF become surrogate pairs.
 std::wstring utf8_to_utf16(std::string_view text);
 
+// UTF-16LE octets (the stored form of wide text) <-> one unit per element. An odd last octet is
+// dropped.
+std::wstring utf16le_to_wide(std::string_view octets);
+std::string wide_to_utf16le(std::wstring_view text);
+
 // Windows-1252. Every octet maps to one unit (the five undefined octets map to the C1 controls of
 // the same value, as the handheld's table did), so decoding never fails.
 wchar_t ansi_char_to_wide(unsigned char c);

@@ -1,1 +1,0 @@
-// The foundation library: streams, files, text, time, paths, registry, log, zip, XML, scheduler.

@@ -1,0 +1,98 @@
+// POSIX file calls on the native form of internal paths.
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/native_path.h"
+
+namespace platform::file {
+
+int open(const std::wstring& internal_path, OpenMode mode) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::read:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::write_new:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case OpenMode::append:
+      flags |= O_WRONLY | O_CREAT;
+      break;
+    case OpenMode::read_write:
+      flags |= O_RDWR | O_CREAT;
+      break;
+  }
+  std::string path = native_path(internal_path);
+  if (path.empty()) return -1;
+  int fd;
+  do fd = ::open(path.c_str(), flags, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  if (S_ISREG(st.st_mode)) posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+  if (mode == OpenMode::append && ::lseek(fd, 0, SEEK_END) < 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void close(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+int64_t read(int fd, void* buffer, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return done ? static_cast<int64_t>(done) : -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t write(int fd, const void* data, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(fd, static_cast<const char*>(data) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return done ? static_cast<int64_t>(done) : -1;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t seek(int fd, int64_t offset, int whence) {
+  return ::lseek(fd, static_cast<off_t>(offset), whence);
+}
+
+int64_t size(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool truncate(int fd, int64_t length) {
+  if (length < 0) return false;
+  int r;
+  do r = ::ftruncate(fd, static_cast<off_t>(length));
+  while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+bool sync(int fd) {
+  return ::fsync(fd) == 0;
+}
+
+}  // namespace platform::file

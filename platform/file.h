@@ -1,0 +1,33 @@
+// Native file access behind os::File: open in the four modes, transfer, position, size, sync.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform::file {
+
+enum class OpenMode {
+  read,        // must exist
+  write_new,   // created, or emptied when it exists
+  append,      // opened or created, positioned at its end
+  read_write,  // opened or created, at position 0
+};
+
+// Opens the file at the internal path; returns the descriptor, or -1. Folders are refused.
+// No lock is taken: advisory locks would not keep other programs out, and would make a reader
+// fail while the program's own writer has the file open.
+int open(const std::wstring& internal_path, OpenMode mode);
+void close(int fd);
+
+// Each transfers as much as it can (short only at the end of the file); -1 on failure.
+int64_t read(int fd, void* buffer, size_t count);
+int64_t write(int fd, const void* data, size_t count);
+
+// lseek: the new position, or -1.
+int64_t seek(int fd, int64_t offset, int whence);
+int64_t size(int fd);
+bool truncate(int fd, int64_t length);
+bool sync(int fd);
+
+}  // namespace platform::file

@@ -1,0 +1,247 @@
+// The registry store: typed values through the text file, names without case, order, changes by
+// other writers, damaged files, the synthesised drivers key.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/registry.h"
+#include "platform/text.h"
+
+namespace fs = std::filesystem;
+using namespace platform::registry;
+
+namespace {
+
+class RegistryStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "morlenta-reg-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    file_ = (dir_ / "config" / "registry").string();
+  }
+  void TearDown() override {
+    set_active_drivers_provider(nullptr);
+    fs::remove_all(dir_);
+  }
+  std::string text() const {
+    std::ifstream in(file_, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void put(const std::string& content) const {
+    fs::create_directories(fs::path(file_).parent_path());
+    std::ofstream(file_, std::ios::binary) << content;
+  }
+
+  fs::path dir_;
+  std::string file_;
+};
+
+const wchar_t* kKey = L"HKEY_CURRENT_USER\\Software\\Ostrel";
+
+}  // namespace
+
+TEST_F(RegistryStore, TypedValuesSurviveTheFile) {
+  std::wstring odd_text{L'%',
+                        L'"',
+                        L'\n',
+                        L'\\',
+                        L'\u00e9',
+                        static_cast<wchar_t>(0xD83D),
+                        static_cast<wchar_t>(0xDE00),
+                        static_cast<wchar_t>(0xDC00),
+                        L'x'};
+  std::vector<Value> values = {
+      string_value(L"port", L"COM3:"),
+      dword_value(L"baudrate", 4800),
+      dword_value(L"max", 0xFFFFFFFFu),
+      string_value(L"odd \"name\" %", odd_text),
+      string_value(L"", L""),                                  // the default value, empty text
+      {L"three", REG_BINARY, std::string("\x01\x00\xff", 3)},  // odd size
+      {L"none", REG_BINARY, ""},
+      {L"short dword", REG_DWORD, std::string("\x07", 1)},
+      {L"unterminated", REG_SZ, std::string("A\0B", 3)},
+      {L"custom", 0x12345678u, "zz"},
+  };
+  {
+    Store s(file_);  // the folder does not exist yet
+    for (const auto& v : values) ASSERT_TRUE(s.set_value(kKey, v)) << platform::text::utf16_to_utf8(v.name);
+  }
+  Store again(file_);
+  auto read = again.values(kKey);
+  ASSERT_EQ(read.size(), values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(read[i].name, values[i].name) << i;
+    EXPECT_EQ(read[i].type, values[i].type) << i;
+    EXPECT_EQ(read[i].data, values[i].data) << i;
+  }
+  EXPECT_EQ(string_value(L"x", L"COM1").data.size(), 10u);
+  // Readable by a person.
+  std::string t = text();
+  EXPECT_NE(t.find("[HKEY_CURRENT_USER\\Software\\Ostrel]\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("\"port\"=string:\"COM3:\"\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("\"baudrate\"=dword:4800\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("\"three\"=hex(3):01,00,ff\n"), std::string::npos) << t;
+}
+
+TEST_F(RegistryStore, NamesWithoutCaseKeptAsWrittenInCreationOrder) {
+  Store s(file_);
+  ASSERT_TRUE(s.open_key(L"HKEY_CURRENT_USER\\Software\\Ostrel\\Zeta", true));
+  ASSERT_TRUE(s.open_key(L"hkey_current_user\\SOFTWARE\\ostrel\\Alpha", true));
+  ASSERT_TRUE(s.open_key(L"HKEY_CURRENT_USER\\\\Software\\Ostrel\\Mid\\", true));
+  ASSERT_TRUE(s.set_value(L"HKEY_CURRENT_USER\\software\\OSTREL", dword_value(L"Log", 1)));
+  ASSERT_TRUE(s.set_value(kKey, dword_value(L"LOG", 2)));
+  auto v = s.get_value(L"HKEY_CURRENT_USER\\SOFTWARE\\Ostrel", L"log");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->name, L"Log");
+  EXPECT_EQ(v->data, dword_value(L"", 2).data);
+  std::vector<std::wstring> expected{L"Zeta", L"Alpha", L"Mid"};
+  EXPECT_EQ(s.sub_keys(kKey), expected);
+  EXPECT_EQ(Store(file_).sub_keys(L"HKEY_CURRENT_USER\\software\\ostrel"), expected);
+  EXPECT_EQ(s.sub_keys(L"HKEY_CURRENT_USER"), std::vector<std::wstring>{L"Software"});
+
+  EXPECT_FALSE(s.open_key(L"HKEY_CURRENT_USER\\Missing", false));
+  EXPECT_FALSE(s.open_key(L"HKEY_CURRENT_CONFIG\\X", true));
+  EXPECT_FALSE(s.open_key(L"HKEY_CURRENT_USER\\" + std::wstring(256, L'k'), true));
+  EXPECT_TRUE(s.open_key(L"HKEY_USERS", false));  // roots always exist
+
+  EXPECT_TRUE(s.delete_value(kKey, L"LOG"));
+  EXPECT_FALSE(s.delete_value(kKey, L"Log"));
+  EXPECT_TRUE(s.delete_key(L"HKEY_CURRENT_USER\\Software"));
+  EXPECT_FALSE(s.open_key(kKey, false));
+  EXPECT_TRUE(s.sub_keys(L"HKEY_CURRENT_USER").empty());
+}
+
+TEST_F(RegistryStore, ChangesByAnotherStoreAndAnotherProcessAreSeen) {
+  Store mine(file_);
+  Store other(file_);
+  ASSERT_TRUE(mine.set_value(kKey, dword_value(L"n", 1)));
+  ASSERT_TRUE(other.get_value(kKey, L"n"));
+  // Same size, written at once: only the inode tells these files apart.
+  for (uint32_t i = 2; i < 6; ++i) {
+    ASSERT_TRUE(other.set_value(kKey, dword_value(L"n", i)));
+    ASSERT_EQ(mine.get_value(kKey, L"n")->data, dword_value(L"", i).data);
+    ASSERT_TRUE(mine.set_value(kKey, dword_value(L"m", i)));  // must not lose "n"
+    ASSERT_EQ(other.get_value(kKey, L"n")->data, dword_value(L"", i).data);
+  }
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Store s(file_);
+    bool ok = s.set_value(L"HKEY_LOCAL_MACHINE\\Software\\Child", string_value(L"from", L"child"));
+    _exit(ok ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto v = mine.get_value(L"HKEY_LOCAL_MACHINE\\Software\\Child", L"from");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->data, string_value(L"", L"child").data);
+  EXPECT_TRUE(mine.get_value(kKey, L"m"));
+}
+
+TEST_F(RegistryStore, ConcurrentWritersLoseNothing) {
+  Store shared(file_);
+  Store second(file_);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      Store& s = t % 2 ? second : shared;
+      for (int i = 0; i < 10; ++i)
+        s.set_value(kKey, dword_value(L"v" + std::to_wstring(t) + L"_" + std::to_wstring(i),
+                                      static_cast<uint32_t>(i)));
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(Store(file_).values(kKey).size(), 40u);
+}
+
+TEST_F(RegistryStore, DamagedFileKeepsWhatStillParses) {
+  std::string junk =
+      "# comment\n"
+      "\"orphan\"=dword:1\n"
+      "[HKEY_CURRENT_USER\\Software\\Ostrel]\r\n"
+      "\"good\"=dword:0x10\r\n"
+      "\"bad number\"=dword:99999999999\n"
+      "\"bad hex\"=hex(3):0g\n"
+      "\"unterminated=string:\"x\n"
+      "\"trailing\"=string:\"x\" junk\n"
+      "\"text\" = string:\"caf\xC3\xA9 100%\"\n"
+      "garbage \xFF\xFE\x01 line\n"
+      "[HKEY_NOWHERE\\X]\n"
+      "\"lost\"=dword:1\n"
+      "[HKEY_CURRENT_USER\\Software\\Ostrel]\n"
+      "\"later\"=hex(3):\n"
+      "[unclosed\n";
+  put(junk);
+  Store s(file_);
+  auto values = s.values(kKey);
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_EQ(values[0].name, L"good");
+  EXPECT_EQ(values[0].data, dword_value(L"", 16).data);
+  EXPECT_EQ(values[1].data, string_value(L"", L"caf\u00e9 100%").data);
+  EXPECT_EQ(values[2].name, L"later");
+  EXPECT_TRUE(values[2].data.empty());
+  EXPECT_EQ(s.sub_keys(L"HKEY_CURRENT_USER"), std::vector<std::wstring>{L"Software"});
+  ASSERT_TRUE(s.set_value(kKey, dword_value(L"new", 1)));
+  EXPECT_EQ(Store(file_).values(kKey).size(), 4u);
+}
+
+TEST_F(RegistryStore, UnreadableFileIsNeverOverwritten) {
+  fs::create_directories(file_);  // a folder where the file should be
+  Store s(file_);
+  EXPECT_FALSE(s.open_key(kKey, false));
+  EXPECT_FALSE(s.set_value(kKey, dword_value(L"x", 1)));
+  EXPECT_FALSE(s.open_key(kKey, true));
+  EXPECT_TRUE(fs::is_directory(file_));
+}
+
+TEST_F(RegistryStore, ActiveDriversAreSynthesisedAndReadOnly) {
+  const wchar_t* active = L"HKEY_LOCAL_MACHINE\\Drivers\\Active";
+  Store s(file_);
+  EXPECT_TRUE(s.open_key(active, false));
+  EXPECT_TRUE(s.sub_keys(active).empty());
+  EXPECT_EQ(s.sub_keys(L"HKEY_LOCAL_MACHINE\\Drivers"), std::vector<std::wstring>{L"Active"});
+  EXPECT_EQ(s.sub_keys(L"HKEY_LOCAL_MACHINE"), std::vector<std::wstring>{L"Drivers"});
+  EXPECT_FALSE(s.set_value(active, dword_value(L"x", 1)));
+
+  set_active_drivers_provider([] {
+    return std::vector<SyntheticKey>{{L"01", {string_value(L"Name", L"COM3:")}}, {L"02\\Sub", {}}};
+  });
+  EXPECT_EQ(s.sub_keys(L"HKEY_LOCAL_MACHINE\\drivers\\active"), (std::vector<std::wstring>{L"01", L"02"}));
+  EXPECT_TRUE(s.open_key(L"HKEY_LOCAL_MACHINE\\Drivers\\Active\\02", false));
+  auto name = s.get_value(L"HKEY_LOCAL_MACHINE\\Drivers\\Active\\01", L"name");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->data, string_value(L"", L"COM3:").data);
+  EXPECT_FALSE(s.open_key(L"HKEY_LOCAL_MACHINE\\Drivers\\Active\\03", true));
+  EXPECT_FALSE(fs::exists(file_));  // nothing of it reaches the file
+}
+
+TEST(RegistryPath, EnvironmentChoosesTheFile) {
+  const char* saved = std::getenv("MORLENTA_REGISTRY");
+  std::string keep = saved ? saved : "";
+  setenv("MORLENTA_REGISTRY", "/tmp/some/registry", 1);
+  EXPECT_EQ(default_path(), "/tmp/some/registry");
+  reset_store();
+  EXPECT_EQ(store().path(), "/tmp/some/registry");
+  unsetenv("MORLENTA_REGISTRY");
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string keep_xdg = xdg ? xdg : "";
+  setenv("XDG_CONFIG_HOME", "/tmp/xdg", 1);
+  EXPECT_EQ(default_path(), "/tmp/xdg/morlenta/registry");
+  if (xdg)
+    setenv("XDG_CONFIG_HOME", keep_xdg.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  if (saved) setenv("MORLENTA_REGISTRY", keep.c_str(), 1);
+  reset_store();
+}
