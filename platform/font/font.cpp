@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/font/engines.h"
+#include "platform/text.h"
 
 namespace platform::font {
 namespace {
@@ -44,18 +45,7 @@ std::shared_ptr<const Font> default_font() {
 std::u32string code_points(std::wstring_view text) {
   std::u32string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t u = static_cast<char16_t>(text[i]);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size()) {
-      char32_t v = static_cast<char16_t>(text[i + 1]);
-      if (v >= 0xDC00 && v <= 0xDFFF) {
-        out += 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
-        ++i;
-        continue;
-      }
-    }
-    out += (u >= 0xD800 && u <= 0xDFFF) ? char32_t{0xFFFD} : u;
-  }
+  for (size_t i = 0; i < text.size();) out += text::next_code_point(text, i);
   return out;
 }
 

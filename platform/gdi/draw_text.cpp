@@ -13,10 +13,10 @@ void draw_glyph(Surface& s, const Rect& clip, const font::Glyph& g, int x0, int 
   if (r.empty()) return;
   const uint8_t cr = red_of(c), cg = green_of(c), cb = blue_of(c);
   for (int y = r.top; y < r.bottom; ++y) {
-    const uint8_t* cov = g.coverage.data() + static_cast<size_t>(y - y0) * g.width - x0;
+    const uint8_t* cov = g.coverage.data() + static_cast<size_t>(y - y0) * g.width;
     uint8_t* px = s.row(y);
     for (int x = r.left; x < r.right; ++x) {
-      unsigned a = cov[x];
+      unsigned a = cov[x - x0];
       if (a == 0) continue;
       uint8_t* p = px + 4 * x;  // blue, green, red, alpha; alpha is kept
       p[0] = blend(cb, p[0], a);
