@@ -7,10 +7,18 @@ namespace platform {
 namespace {
 
 const CursorShape kCursors[] = {
-    {IDC_ARROW, "ARROW"},     {IDC_IBEAM, "IBEAM"},       {IDC_WAIT, "WAIT"},
-    {IDC_SIZENWSE, "SIZENWSE"}, {IDC_SIZENESW, "SIZENESW"}, {IDC_SIZEWE, "SIZEWE"},
-    {IDC_SIZENS, "SIZENS"},   {IDC_SIZEALL, "SIZEALL"},   {IDC_NO, "NO"},
-    {IDC_HAND, "HAND"},       {IDC_APPSTARTING, "APPSTARTING"}, {IDC_HELP, "HELP"},
+    {IDC_ARROW, "ARROW"},
+    {IDC_IBEAM, "IBEAM"},
+    {IDC_WAIT, "WAIT"},
+    {IDC_SIZENWSE, "SIZENWSE"},
+    {IDC_SIZENESW, "SIZENESW"},
+    {IDC_SIZEWE, "SIZEWE"},
+    {IDC_SIZENS, "SIZENS"},
+    {IDC_SIZEALL, "SIZEALL"},
+    {IDC_NO, "NO"},
+    {IDC_HAND, "HAND"},
+    {IDC_APPSTARTING, "APPSTARTING"},
+    {IDC_HELP, "HELP"},
 };
 
 std::atomic<Cursor> g_current{&kCursors[0]};
@@ -30,8 +38,12 @@ Cursor set_cursor(Cursor cursor) {
   return old;
 }
 
-Cursor current_cursor() { return g_current.load(); }
+Cursor current_cursor() {
+  return g_current.load();
+}
 
-void set_cursor_sink(CursorSink sink) { g_sink.store(sink); }
+void set_cursor_sink(CursorSink sink) {
+  g_sink.store(sink);
+}
 
 }  // namespace platform

@@ -15,8 +15,12 @@ std::atomic<Engine> g_engine{Engine::freetype};
 
 }  // namespace
 
-void use_engine(Engine engine) { g_engine.store(engine); }
-Engine current_engine() { return g_engine.load(); }
+void use_engine(Engine engine) {
+  g_engine.store(engine);
+}
+Engine current_engine() {
+  return g_engine.load();
+}
 
 std::shared_ptr<const Font> create_font(const FontDesc& asked) {
   FontDesc desc = asked;
@@ -29,7 +33,8 @@ std::shared_ptr<const Font> create_font(const FontDesc& asked) {
     // Never keep half of a surrogate pair.
     if (desc.face.back() >= 0xD800 && desc.face.back() <= 0xDBFF) desc.face.pop_back();
   }
-  return current_engine() == Engine::test ? detail::create_test_font(desc) : detail::create_freetype_font(desc);
+  return current_engine() == Engine::test ? detail::create_test_font(desc)
+                                          : detail::create_freetype_font(desc);
 }
 
 std::shared_ptr<const Font> default_font() {

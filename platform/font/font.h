@@ -22,18 +22,18 @@ constexpr int max_pixel_height = 1024;  // larger requests make no font
 constexpr size_t max_face_units = 31;
 
 struct FontMetrics {
-  int ascent = 0;       // pixels from a line's top to its baseline
-  int descent = 0;      // pixels from the baseline to the line's bottom
-  int line_height = 0;  // ascent + descent: one line of text
+  int ascent = 0;               // pixels from a line's top to its baseline
+  int descent = 0;              // pixels from the baseline to the line's bottom
+  int line_height = 0;          // ascent + descent: one line of text
   int underline_offset = 0;     // pixels below the baseline where the underline starts
   int underline_thickness = 1;  // in pixels, at least 1
 };
 
 // One rendered character: 8-bit coverage rows, placed relative to the pen on the baseline.
 struct Glyph {
-  int advance = 0;         // pen movement in pixels
-  int left = 0;            // from the pen to the coverage's first column
-  int top = 0;             // from the coverage's first row up to the baseline
+  int advance = 0;  // pen movement in pixels
+  int left = 0;     // from the pen to the coverage's first column
+  int top = 0;      // from the coverage's first row up to the baseline
   int width = 0, height = 0;
   std::vector<uint8_t> coverage;  // width x height, 0 empty to 255 full
 };
@@ -79,7 +79,9 @@ std::shared_ptr<const Font> default_font();
 // The code points of UTF-16 units; a lone surrogate becomes U+FFFD.
 std::u32string code_points(std::wstring_view text);
 // Characters that draw nothing and take no room: C0 and C1 controls and DEL.
-inline bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+inline bool is_control(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
 // Pen advance of one line of text.
 int line_width(const Font& font, std::u32string_view line);
 

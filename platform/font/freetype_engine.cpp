@@ -77,15 +77,17 @@ std::optional<FaceChoice> match_face(const std::string& family, bool bold, bool 
 
 bool has_family(const FaceChoice& choice, const std::string& family) {
   std::wstring wanted = text::utf8_to_utf16(family);
-  return std::any_of(choice.families.begin(), choice.families.end(),
-                     [&](const std::string& f) { return text::equal_no_case(text::utf8_to_utf16(f), wanted); });
+  return std::any_of(choice.families.begin(), choice.families.end(), [&](const std::string& f) {
+    return text::equal_no_case(text::utf8_to_utf16(f), wanted);
+  });
 }
 
 // fontconfig's own aliases name no family of their own: whatever it picks for them is right.
 bool is_generic(const std::string& family) {
   static const char* const generic[] = {"sans-serif", "sans", "serif", "monospace", "mono"};
-  return std::any_of(std::begin(generic), std::end(generic),
-                     [&](const char* g) { return text::equal_no_case(text::utf8_to_utf16(g), text::utf8_to_utf16(family)); });
+  return std::any_of(std::begin(generic), std::end(generic), [&](const char* g) {
+    return text::equal_no_case(text::utf8_to_utf16(g), text::utf8_to_utf16(family));
+  });
 }
 
 constexpr const char* kFallbackFamily = "DejaVu Sans";
@@ -99,8 +101,12 @@ std::optional<FaceChoice> choose_face(const std::string& family, bool bold, bool
   return asked ? asked : fallback;
 }
 
-int round26_6(FT_Pos v) { return static_cast<int>((v + 32) >> 6); }
-int ceil26_6(FT_Pos v) { return static_cast<int>((v + 63) >> 6); }
+int round26_6(FT_Pos v) {
+  return static_cast<int>((v + 32) >> 6);
+}
+int ceil26_6(FT_Pos v) {
+  return static_cast<int>((v + 63) >> 6);
+}
 
 // Cached glyphs per font; past this many the cache starts again so hostile text cannot grow it
 // without end.
@@ -177,14 +183,16 @@ class FreeTypeFont final : public Font {
     }
     g.coverage.resize(static_cast<size_t>(g.width) * g.height);
     for (int y = 0; y < g.height; ++y) {
-      const unsigned char* src = bm.pitch >= 0 ? bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch
-                                               : bm.buffer + static_cast<ptrdiff_t>(g.height - 1 - y) * -bm.pitch;
+      const unsigned char* src = bm.pitch >= 0
+                                     ? bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch
+                                     : bm.buffer + static_cast<ptrdiff_t>(g.height - 1 - y) * -bm.pitch;
       uint8_t* dst = g.coverage.data() + static_cast<size_t>(y) * g.width;
       for (int x = 0; x < g.width; ++x) {
         if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
           dst[x] = (src[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
         else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
-          dst[x] = bm.num_grays == 256 ? src[x] : static_cast<uint8_t>(src[x] * 255 / std::max(1, bm.num_grays - 1));
+          dst[x] = bm.num_grays == 256 ? src[x]
+                                       : static_cast<uint8_t>(src[x] * 255 / std::max(1, bm.num_grays - 1));
       }
     }
     return g;

@@ -37,6 +37,8 @@ class TestFont final : public Font {
 
 }  // namespace
 
-std::shared_ptr<const Font> create_test_font(const FontDesc& desc) { return std::make_shared<TestFont>(desc); }
+std::shared_ptr<const Font> create_test_font(const FontDesc& desc) {
+  return std::make_shared<TestFont>(desc);
+}
 
 }  // namespace platform::font::detail

@@ -30,17 +30,25 @@ Rect DeviceContext::clip_box() const {
   return clip_ ? intersect(*clip_, surface_->bounds()) : surface_->bounds();
 }
 
-void DeviceContext::intersect_clip(const Rect& r) { clip_ = intersect(clip_ ? *clip_ : surface_->bounds(), r); }
+void DeviceContext::intersect_clip(const Rect& r) {
+  clip_ = intersect(clip_ ? *clip_ : surface_->bounds(), r);
+}
 
 std::shared_ptr<const font::Font> DeviceContext::select_font(std::shared_ptr<const font::Font> f) {
   std::swap(font_, f);
   return f;
 }
 
-std::shared_ptr<const font::Font> DeviceContext::font() const { return font_ ? font_ : font::default_font(); }
+std::shared_ptr<const font::Font> DeviceContext::font() const {
+  return font_ ? font_ : font::default_font();
+}
 
-Color DeviceContext::set_text_color(Color c) { return std::exchange(text_color_, c & 0xFFFFFF); }
-Color DeviceContext::set_bk_color(Color c) { return std::exchange(bk_color_, c & 0xFFFFFF); }
+Color DeviceContext::set_text_color(Color c) {
+  return std::exchange(text_color_, c & 0xFFFFFF);
+}
+Color DeviceContext::set_bk_color(Color c) {
+  return std::exchange(bk_color_, c & 0xFFFFFF);
+}
 int DeviceContext::set_bk_mode(int mode) {
   int old = bk_mode_;
   if (mode == TRANSPARENT || mode == OPAQUE) bk_mode_ = mode;
@@ -52,8 +60,8 @@ namespace {
 // A rectangle from 64-bit corners, clamped to what 32 bits hold, so x + w cannot overflow.
 Rect span_rect(int64_t left, int64_t top, int64_t right, int64_t bottom) {
   auto c = [](int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
   };
   return Rect{c(left), c(top), c(right), c(bottom)};
 }
@@ -72,16 +80,24 @@ inline uint32_t combine(uint32_t d, uint32_t s) {
 template <typename Body>
 bool with_rop(uint32_t rop, Body&& body) {
   switch (rop) {
-    case SRCCOPY: body.template operator()<SRCCOPY>(); return true;
-    case SRCPAINT: body.template operator()<SRCPAINT>(); return true;
-    case SRCAND: body.template operator()<SRCAND>(); return true;
-    default: return false;
+    case SRCCOPY:
+      body.template operator()<SRCCOPY>();
+      return true;
+    case SRCPAINT:
+      body.template operator()<SRCPAINT>();
+      return true;
+    case SRCAND:
+      body.template operator()<SRCAND>();
+      return true;
+    default:
+      return false;
   }
 }
 
 // For each target coordinate from `from` to `to` (exclusive), the source coordinate under its
 // centre, or -1 outside the source.
-std::vector<int> nearest_map(int from, int to, int origin, int size, int src_origin, int src_size, int src_limit) {
+std::vector<int> nearest_map(int from, int to, int origin, int size, int src_origin, int src_size,
+                             int src_limit) {
   std::vector<int> map(static_cast<size_t>(std::max(0, to - from)));
   for (int t = from; t < to; ++t) {
     int64_t i = int64_t{t} - origin;
@@ -93,7 +109,8 @@ std::vector<int> nearest_map(int from, int to, int origin, int size, int src_ori
 
 }  // namespace
 
-bool bit_blt(DeviceContext& dc, int x, int y, int w, int h, const Surface& src, int sx, int sy, uint32_t rop) {
+bool bit_blt(DeviceContext& dc, int x, int y, int w, int h, const Surface& src, int sx, int sy,
+             uint32_t rop) {
   if (rop != SRCCOPY && rop != SRCPAINT && rop != SRCAND) return false;
   if (w <= 0 || h <= 0) return true;
   Surface& dst = dc.surface();
@@ -108,7 +125,8 @@ bool bit_blt(DeviceContext& dc, int x, int y, int w, int h, const Surface& src, 
   if (&src == &dst) {
     scratch.resize(static_cast<size_t>(r.width()) * r.height());
     for (int j = 0; j < r.height(); ++j)
-      std::copy_n(&src.at(r.left + dx, r.top + j + dy), r.width(), scratch.data() + static_cast<size_t>(j) * r.width());
+      std::copy_n(&src.at(r.left + dx, r.top + j + dy), r.width(),
+                  scratch.data() + static_cast<size_t>(j) * r.width());
   }
   return with_rop(rop, [&]<uint32_t Rop>() {
     for (int ty = r.top; ty < r.bottom; ++ty) {
@@ -120,8 +138,8 @@ bool bit_blt(DeviceContext& dc, int x, int y, int w, int h, const Surface& src, 
   });
 }
 
-bool stretch_blt(DeviceContext& dc, int x, int y, int w, int h, const Surface& src, int sx, int sy, int sw, int sh,
-                 uint32_t rop) {
+bool stretch_blt(DeviceContext& dc, int x, int y, int w, int h, const Surface& src, int sx, int sy, int sw,
+                 int sh, uint32_t rop) {
   if (rop != SRCCOPY && rop != SRCPAINT && rop != SRCAND) return false;
   if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return true;
   if (w == sw && h == sh) return bit_blt(dc, x, y, w, h, src, sx, sy, rop);

@@ -68,7 +68,8 @@ class DeviceContext {
 // Copies w x h pixels from (sx, sy) of `src` to (x, y) of the context's surface with a raster
 // operation, touching only pixels inside the clip whose source lies inside `src`. Nothing
 // happens when w or h is <= 0. False for an unknown raster operation.
-bool bit_blt(DeviceContext& dst, int x, int y, int w, int h, const Surface& src, int sx, int sy, uint32_t rop);
+bool bit_blt(DeviceContext& dst, int x, int y, int w, int h, const Surface& src, int sx, int sy,
+             uint32_t rop);
 // The same from a sw x sh source area scaled to w x h (nearest neighbour: each target pixel
 // takes the source pixel under its centre). Nothing happens when any of the four sizes is <= 0.
 bool stretch_blt(DeviceContext& dst, int x, int y, int w, int h, const Surface& src, int sx, int sy, int sw,

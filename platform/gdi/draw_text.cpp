@@ -6,7 +6,9 @@
 namespace platform::gdi {
 namespace {
 
-inline uint8_t blend(uint8_t over, uint8_t under, unsigned a) { return static_cast<uint8_t>((over * a + under * (255 - a) + 127) / 255); }
+inline uint8_t blend(uint8_t over, uint8_t under, unsigned a) {
+  return static_cast<uint8_t>((over * a + under * (255 - a) + 127) / 255);
+}
 
 void draw_glyph(Surface& s, const Rect& clip, const font::Glyph& g, int x0, int y0, Color c) {
   Rect r = intersect(Rect{x0, y0, x0 + g.width, y0 + g.height}, clip);
@@ -50,18 +52,23 @@ int draw_text(DeviceContext& dc, std::wstring_view text, Rect& rect, uint32_t fo
 
   const Rect clip = intersect(rect, dc.clip_box());
   int top = rect.top;
-  if (single && (format & DT_VCENTER)) top = rect.top + (rect.height() - m.line_height) / 2;
-  else if (single && (format & DT_BOTTOM)) top = rect.bottom - m.line_height;
+  if (single && (format & DT_VCENTER))
+    top = rect.top + (rect.height() - m.line_height) / 2;
+  else if (single && (format & DT_BOTTOM))
+    top = rect.bottom - m.line_height;
   Surface& s = dc.surface();
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::u32string& line = lines[i];
     const int y = top + static_cast<int>(i) * m.line_height;
     const int width = font::line_width(*font, line);
     int x = rect.left;
-    if (format & DT_CENTER) x = rect.left + (rect.width() - width) / 2;
-    else if (format & DT_RIGHT) x = rect.right - width;
+    if (format & DT_CENTER)
+      x = rect.left + (rect.width() - width) / 2;
+    else if (format & DT_RIGHT)
+      x = rect.right - width;
     if (clip.empty() || y >= clip.bottom || y + m.line_height <= clip.top) continue;
-    if (dc.bk_mode() == OPAQUE) fill_rect(dc, intersect(Rect{x, y, x + width, y + m.line_height}, clip), dc.bk_color());
+    if (dc.bk_mode() == OPAQUE)
+      fill_rect(dc, intersect(Rect{x, y, x + width, y + m.line_height}, clip), dc.bk_color());
     const int baseline = y + m.ascent;
     int pen = x;
     for (char32_t c : line) {

@@ -25,7 +25,9 @@ std::shared_ptr<Surface> Surface::create(int width, int height) {
   }
 }
 
-void Surface::fill(uint32_t argb) { std::fill(pixels_.begin(), pixels_.end(), argb); }
+void Surface::fill(uint32_t argb) {
+  std::fill(pixels_.begin(), pixels_.end(), argb);
+}
 
 size_t bitmap_row_bytes(int32_t width, uint16_t bit_count) {
   return (static_cast<size_t>(bit_count) * static_cast<size_t>(width) + 31) / 32 * 4;
@@ -61,7 +63,8 @@ std::shared_ptr<Surface> surface_from_bitmap(const BitmapHeader& h, std::span<co
   const int bc = h.bit_count;
   bool bitfields = h.compression == BI_BITFIELDS;
   if (h.compression != BI_RGB && !bitfields) return nullptr;
-  if (bitfields ? (bc != 16 && bc != 32) : (bc != 1 && bc != 4 && bc != 8 && bc != 16 && bc != 24 && bc != 32))
+  if (bitfields ? (bc != 16 && bc != 32)
+                : (bc != 1 && bc != 4 && bc != 8 && bc != 16 && bc != 24 && bc != 32))
     return nullptr;
   if (h.width <= 0 || h.height == 0 || h.height < -max_surface_side || h.height > max_surface_side ||
       h.width > max_surface_side)

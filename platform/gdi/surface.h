@@ -12,10 +12,18 @@ namespace platform::gdi {
 
 // A colour as the drawing calls take it: red + green x 256 + blue x 65536 (0x00BBGGRR).
 using Color = uint32_t;
-constexpr Color rgb(uint8_t r, uint8_t g, uint8_t b) { return r | (g << 8) | (uint32_t{b} << 16); }
-constexpr uint8_t red_of(Color c) { return c & 0xFF; }
-constexpr uint8_t green_of(Color c) { return (c >> 8) & 0xFF; }
-constexpr uint8_t blue_of(Color c) { return (c >> 16) & 0xFF; }
+constexpr Color rgb(uint8_t r, uint8_t g, uint8_t b) {
+  return r | (g << 8) | (uint32_t{b} << 16);
+}
+constexpr uint8_t red_of(Color c) {
+  return c & 0xFF;
+}
+constexpr uint8_t green_of(Color c) {
+  return (c >> 8) & 0xFF;
+}
+constexpr uint8_t blue_of(Color c) {
+  return (c >> 16) & 0xFF;
+}
 // get_pixel's answer for a point outside the surface or the clip.
 constexpr Color CLR_INVALID = 0xFFFFFFFF;
 
@@ -77,9 +85,9 @@ class Surface {
 // What a device-independent bitmap's information header says about its pixel rows.
 struct BitmapHeader {
   int32_t width = 0;
-  int32_t height = 0;          // negative: rows stored top-down; positive: bottom-up
-  uint16_t bit_count = 0;      // 1, 4, 8, 16, 24 or 32
-  uint32_t compression = 0;    // BI_RGB or BI_BITFIELDS
+  int32_t height = 0;        // negative: rows stored top-down; positive: bottom-up
+  uint16_t bit_count = 0;    // 1, 4, 8, 16, 24 or 32
+  uint32_t compression = 0;  // BI_RGB or BI_BITFIELDS
   // With BI_BITFIELDS (16 and 32 bits only): where each channel sits in a pixel; a zero
   // alpha mask means opaque.
   uint32_t red_mask = 0, green_mask = 0, blue_mask = 0, alpha_mask = 0;

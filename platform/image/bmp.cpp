@@ -8,7 +8,9 @@
 namespace platform::image {
 namespace {
 
-uint16_t u16(Bytes d, size_t at) { return static_cast<uint16_t>(d[at] | (d[at + 1] << 8)); }
+uint16_t u16(Bytes d, size_t at) {
+  return static_cast<uint16_t>(d[at] | (d[at + 1] << 8));
+}
 uint32_t u32(Bytes d, size_t at) {
   return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (uint32_t{d[at + 3]} << 24);
 }
@@ -53,7 +55,8 @@ SurfacePtr decode_bmp(Bytes d, std::string* error) {
   const int bits = h.bit_count;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
     return fail(error, "BMP bit count not supported");
-  if (compression != gdi::BI_RGB && bits != 16 && bits != 32) return fail(error, "BMP bit fields need 16 or 32 bits");
+  if (compression != gdi::BI_RGB && bits != 16 && bits != 32)
+    return fail(error, "BMP bit fields need 16 or 32 bits");
   const int64_t rows = height < 0 ? -height : height;
   if (h.width <= 0 || rows == 0) return fail(error, "BMP has no pixels");
   if (h.width > max_image_side || rows > max_image_side) return fail(error, "BMP too large");
@@ -96,7 +99,8 @@ SurfacePtr decode_bmp(Bytes d, std::string* error) {
 
   // Some writers leave the offset 0: the pixels then follow the tables.
   const size_t offset = data_offset == 0 ? tables : data_offset;
-  if (offset < kFileHeader + header_size || offset > d.size()) return fail(error, "BMP data offset outside the file");
+  if (offset < kFileHeader + header_size || offset > d.size())
+    return fail(error, "BMP data offset outside the file");
   const size_t need = gdi::bitmap_row_bytes(h.width, h.bit_count) * static_cast<size_t>(rows);
   if (d.size() - offset < need) return fail(error, "BMP pixel data cut short");
   auto surface = gdi::surface_from_bitmap(h, colours, d.subspan(offset, need));

@@ -73,8 +73,8 @@ SurfacePtr decode_gif(Bytes data, std::string* error) {
   if (DGifGetImageDesc(gif) == GIF_ERROR) return fail_code(error, gif->Error);
 
   const GifImageDesc& frame = gif->Image;
-  if (frame.Width <= 0 || frame.Height <= 0 || frame.Width > max_image_side || frame.Height > max_image_side ||
-      frame.Left < 0 || frame.Top < 0)
+  if (frame.Width <= 0 || frame.Height <= 0 || frame.Width > max_image_side ||
+      frame.Height > max_image_side || frame.Left < 0 || frame.Top < 0)
     return fail(error, "GIF frame size invalid");
   const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
   if (!map) return fail(error, "GIF has no colour table");

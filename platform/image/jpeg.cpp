@@ -1,11 +1,13 @@
 // JPEG through libjpeg(-turbo). Its errors leave by longjmp from our error handler: the function
 // that calls setjmp holds only plain pointers, and everything with a destructor lives in the
 // caller's frame.
+// clang-format off
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
-#include <csetjmp>
-
 #include <jerror.h>
 #include <jpeglib.h>
+// clang-format on
+
+#include <csetjmp>
 
 #include "platform/image/decode.h"
 
@@ -51,7 +53,8 @@ bool run(jpeg_decompress_struct* cinfo, JpegError* err, JpegJob* job) {
   }
   cinfo->out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(cinfo);
-  job->surface = gdi::Surface::create(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height));
+  job->surface =
+      gdi::Surface::create(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height));
   if (!job->surface || cinfo->output_components != 4) {
     std::snprintf(err->message, sizeof err->message, "JPEG could not be converted");
     return false;

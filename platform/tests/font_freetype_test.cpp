@@ -17,7 +17,8 @@ std::shared_ptr<const font::Font> face(const wchar_t* name, int weight = 400, bo
 }
 
 // Draws black text on white and returns the surface.
-std::shared_ptr<Surface> render(std::shared_ptr<const font::Font> f, const wchar_t* text, Rect rect = {0, 0, 80, 24}) {
+std::shared_ptr<Surface> render(std::shared_ptr<const font::Font> f, const wchar_t* text,
+                                Rect rect = {0, 0, 80, 24}) {
   auto s = Surface::create(80, 24);
   s->fill(kWhite);
   auto dc = DeviceContext::over(s);
@@ -76,8 +77,10 @@ TEST(FreeType, DejaVuSansMeasuresAndRendersInsideItsBox) {
 TEST(FreeType, BoldItalicAndUnderlineChangeTheDrawing) {
   auto regular = render(face(L"DejaVu Sans"), L"Ill");
   auto bold = face(L"DejaVu Sans", 700);
-  EXPECT_GT(font::measure_text(*bold, L"Illlll").width, font::measure_text(*face(L"DejaVu Sans"), L"Illlll").width);
-  EXPECT_GT(dark_pixels(*render(bold, L"Ill"), Rect{0, 0, 80, 24}), dark_pixels(*regular, Rect{0, 0, 80, 24}));
+  EXPECT_GT(font::measure_text(*bold, L"Illlll").width,
+            font::measure_text(*face(L"DejaVu Sans"), L"Illlll").width);
+  EXPECT_GT(dark_pixels(*render(bold, L"Ill"), Rect{0, 0, 80, 24}),
+            dark_pixels(*regular, Rect{0, 0, 80, 24}));
 
   // Italic (synthesised where no oblique face is installed) leans: the top of an "l" moves right.
   auto leftmost_dark = [](const Surface& s, int y) {

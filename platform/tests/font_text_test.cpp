@@ -36,8 +36,9 @@ class TestEngine : public ::testing::Test {
     Rect r{s.width(), s.height(), 0, 0};
     for (int y = 0; y < s.height(); ++y)
       for (int x = 0; x < s.width(); ++x)
-        if (s.at(x, y) != kBlack) r = Rect{std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1),
-                                           std::max(r.bottom, y + 1)};
+        if (s.at(x, y) != kBlack)
+          r = Rect{std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1),
+                   std::max(r.bottom, y + 1)};
     return r.empty() ? Rect{} : r;
   }
 };
@@ -50,15 +51,15 @@ TEST_F(TestEngine, MeasuresLinesLikeTheHandheld) {
     std::wstring text;
     int width, height;
   } cases[] = {
-      {L"", 0, 8},                      // an empty text is one line high
+      {L"", 0, 8},  // an empty text is one line high
       {L"ab", 8, 8},
-      {L"a b", 12, 8},                  // a space takes room
-      {L"a\tb\x7F\x85", 8, 8},          // control characters take none
-      {L"ab\r\nabcd\nx\ry", 16, 32},    // CR LF, LF and CR each end a line
+      {L"a b", 12, 8},                // a space takes room
+      {L"a\tb\x7F\x85", 8, 8},        // control characters take none
+      {L"ab\r\nabcd\nx\ry", 16, 32},  // CR LF, LF and CR each end a line
       {L"ab\n", 8, 16},
-      {L"&a", 8, 8},                    // no prefix processing
+      {L"&a", 8, 8},                                                 // no prefix processing
       {std::wstring{L'a', wchar_t(0xD83D), wchar_t(0xDE00)}, 8, 8},  // a surrogate pair is one character
-      {std::wstring{wchar_t(0xDC00), L'a'}, 8, 8},                 // a lone surrogate is one too
+      {std::wstring{wchar_t(0xDC00), L'a'}, 8, 8},                   // a lone surrogate is one too
   };
   for (const auto& c : cases) {
     auto e = font::measure_text(*f, c.text);
@@ -141,7 +142,8 @@ TEST_F(TestEngine, BackgroundModesUnderlineAndAlpha) {
   auto ul = canvas(12, 8, font8(400, true));
   Rect r2{0, 0, 12, 8};
   draw_text(*ul, L"a b", r2, DT_SINGLELINE);
-  for (int x = 0; x < 12; ++x) EXPECT_NE(ul->surface().at(x, 7), kBlack) << x;  // underline runs under the space
+  for (int x = 0; x < 12; ++x)
+    EXPECT_NE(ul->surface().at(x, 7), kBlack) << x;  // underline runs under the space
   EXPECT_EQ(ul->surface().at(4, 6), kBlack);
 }
 
@@ -155,9 +157,9 @@ TEST_F(TestEngine, LineBreaksAndControlsInSingleAndMultiLineDrawing) {
   Rect r2{0, 0, 20, 20};
   EXPECT_EQ(draw_text(*multi, L"a\r\nbb", r2, DT_RIGHT), 16);
   EXPECT_EQ(painted(multi->surface()), (Rect{12, 0, 19, 16}));
-  EXPECT_NE(multi->surface().at(16, 0), kBlack);   // "a" right-aligned on the first line
+  EXPECT_NE(multi->surface().at(16, 0), kBlack);  // "a" right-aligned on the first line
   EXPECT_EQ(multi->surface().at(12, 0), kBlack);
-  EXPECT_NE(multi->surface().at(12, 8), kBlack);   // "bb" on the second
+  EXPECT_NE(multi->surface().at(12, 8), kBlack);  // "bb" on the second
 }
 
 TEST_F(TestEngine, NoFontDrawsWithTheStockFont) {

@@ -51,7 +51,7 @@ TEST(DeviceContext, ClipResetAndIntersect) {
     Rect expect;
   } steps[] = {
       {false, {2, 3, 8, 9}, {2, 3, 8, 9}},
-      {false, {5, 0, 20, 20}, {5, 3, 8, 9}},  // intersects with what was there
+      {false, {5, 0, 20, 20}, {5, 3, 8, 9}},   // intersects with what was there
       {true, {-5, -5, 4, 40}, {0, 0, 4, 10}},  // reset first; cut to the surface
       {false, {6, 6, 9, 9}, {0, 0, 0, 0}},     // no overlap: nothing can be drawn
   };
@@ -114,9 +114,9 @@ TEST(Blit, ClippedToTheClipAndToBothSurfaces) {
     const char* what;
     int x, y, w, h, sx, sy;
     Rect clip;
-    int touched;          // pixels changed in the 6 x 6 target
-    int px, py;           // one target pixel ...
-    uint32_t expect;      // ... and what it must hold
+    int touched;      // pixels changed in the 6 x 6 target
+    int px, py;       // one target pixel ...
+    uint32_t expect;  // ... and what it must hold
   } cases[] = {
       {"whole", 1, 1, 4, 4, 0, 0, {0, 0, 6, 6}, 16, 2, 3, 0xAA000021},
       {"off the target's edge", 4, 4, 4, 4, 0, 0, {0, 0, 6, 6}, 4, 5, 5, 0xAA000011},
@@ -157,7 +157,8 @@ TEST(Blit, StretchTakesTheSourcePixelUnderEachTargetCentre) {
     auto dc = DeviceContext::over(Surface::create(8, 4));
     ASSERT_TRUE(stretch_blt(*dc, 0, 0, 8, 4, *src, 0, 0, 4, 2, SRCCOPY));
     for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 8; ++x) EXPECT_EQ(dc->surface().at(x, y) & 0xFF, static_cast<uint32_t>((y / 2) << 4 | x / 2));
+      for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(dc->surface().at(x, y) & 0xFF, static_cast<uint32_t>((y / 2) << 4 | x / 2));
   }
   {
     // Halving picks columns 1 and 3.
@@ -175,8 +176,8 @@ TEST(Blit, StretchTakesTheSourcePixelUnderEachTargetCentre) {
     EXPECT_EQ(dc->surface().at(5, 1) & 0xFF, 0x02u);
     EXPECT_EQ(dc->surface().at(7, 3) & 0xFF, 0x13u);
   }
-  for (auto [w, h, sw, sh] : {std::array{0, 4, 4, 2}, std::array{8, -1, 4, 2}, std::array{8, 4, 0, 2},
-                              std::array{8, 4, 4, -2}}) {
+  for (auto [w, h, sw, sh] :
+       {std::array{0, 4, 4, 2}, std::array{8, -1, 4, 2}, std::array{8, 4, 0, 2}, std::array{8, 4, 4, -2}}) {
     auto dc = DeviceContext::over(Surface::create(8, 4));
     ASSERT_TRUE(stretch_blt(*dc, 0, 0, w, h, *src, 0, 0, sw, sh, SRCCOPY));
     EXPECT_EQ(dc->surface().at(0, 0), 0u);
@@ -244,8 +245,13 @@ TEST(Bitmap, RowsConvertToBgra) {
 TEST(Bitmap, RefusesBadHeadersAndShortRows) {
   const std::vector<uint8_t> bits(64, 0);
   BitmapHeader bad[] = {
-      {0, 1, 24},  {1, 0, 24},  {1, 1, 7},  {1, 1, 24, 1 /* run-length */},
-      {1, 1, 24, BI_BITFIELDS}, {max_surface_side + 1, 1, 1}, {2, 5, 32} /* needs 40 bytes */,
+      {0, 1, 24},
+      {1, 0, 24},
+      {1, 1, 7},
+      {1, 1, 24, 1 /* run-length */},
+      {1, 1, 24, BI_BITFIELDS},
+      {max_surface_side + 1, 1, 1},
+      {2, 5, 32} /* needs 40 bytes */,
   };
   for (const auto& h : bad) EXPECT_EQ(surface_from_bitmap(h, {}, std::span(bits).first(32)), nullptr);
 }

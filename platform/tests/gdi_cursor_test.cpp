@@ -10,7 +10,9 @@ using namespace platform;
 
 namespace {
 std::vector<Cursor> g_shown;
-void record(Cursor c) { g_shown.push_back(c); }
+void record(Cursor c) {
+  g_shown.push_back(c);
+}
 }  // namespace
 
 TEST(Cursor, TwelveSystemCursorsByNumber) {
@@ -18,9 +20,9 @@ TEST(Cursor, TwelveSystemCursorsByNumber) {
     uint32_t id;
     const char* name;
   } cases[] = {
-      {32512, "ARROW"},    {32649, "HAND"},   {32513, "IBEAM"},   {32643, "SIZENESW"},
-      {32645, "SIZENS"},   {32642, "SIZENWSE"}, {32644, "SIZEWE"}, {32514, "WAIT"},
-      {32646, "SIZEALL"},  {32648, "NO"},     {32651, "HELP"},    {32650, "APPSTARTING"},
+      {32512, "ARROW"},   {32649, "HAND"},     {32513, "IBEAM"},  {32643, "SIZENESW"},
+      {32645, "SIZENS"},  {32642, "SIZENWSE"}, {32644, "SIZEWE"}, {32514, "WAIT"},
+      {32646, "SIZEALL"}, {32648, "NO"},       {32651, "HELP"},   {32650, "APPSTARTING"},
   };
   for (const auto& c : cases) {
     Cursor cursor = load_system_cursor(c.id);

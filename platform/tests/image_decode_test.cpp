@@ -1,16 +1,17 @@
 // Picture decoders on pictures made here (BMP by hand, PNG, GIF and JPEG through their libraries),
 // and hostile files (huge sizes, bad offsets, cut data) refused cleanly.
-#include <gif_lib.h>
-#include <png.h>
-
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <random>
 
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <jpeglib.h>
+// clang-format on
 
+#include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include "platform/image/decode.h"
 
@@ -43,7 +44,7 @@ struct BmpSpec {
   std::vector<uint32_t> masks;    // bit fields: red, green, blue (, alpha)
   std::vector<uint32_t> palette;  // 0x00RRGGBB
   uint32_t colours_used = 0;
-  Octets pixels;                  // packed rows as stored
+  Octets pixels;  // packed rows as stored
   bool zero_offset = false;
 };
 
@@ -120,8 +121,7 @@ bool png_write_all(png_structp png, png_infop info, const PngSpec* s, Octets* ou
   png_set_IHDR(png, info, s->width, s->height, 8, s->colour_type,
                s->interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (!s->palette.empty())
-    png_set_PLTE(png, info, s->palette.data(), static_cast<int>(s->palette.size()));
+  if (!s->palette.empty()) png_set_PLTE(png, info, s->palette.data(), static_cast<int>(s->palette.size()));
   if (!s->transparency.empty())
     png_set_tRNS(png, info, s->transparency.data(), static_cast<int>(s->transparency.size()), nullptr);
   png_write_info(png, info);
@@ -272,7 +272,8 @@ TEST(Bmp, DecodesEveryDepthAndHeaderForm) {
   {
     BmpSpec s = bmp24();
     s.zero_offset = true;
-    cases.push_back({"offset 0: pixels follow the header", s, 2, 2, {0xFFFF0000, 0xFFFFFFFF, 0xFF0000FF, 0xFF00FF00}});
+    cases.push_back(
+        {"offset 0: pixels follow the header", s, 2, 2, {0xFFFF0000, 0xFFFFFFFF, 0xFF0000FF, 0xFF00FF00}});
   }
   for (const auto& c : cases) {
     std::string error;
@@ -328,9 +329,10 @@ TEST(Bmp, RefusesHostileHeaders) {
 }
 
 TEST(Png, DecodesColourGreyPaletteAndInterlaced) {
-  auto rgba = decode_ok(image::decode_png, make_png({3, 2, PNG_COLOR_TYPE_RGBA, 4,
-                                                      {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
-                                                       1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}));
+  auto rgba =
+      decode_ok(image::decode_png,
+                make_png({3, 2, PNG_COLOR_TYPE_RGBA, 4, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0,  255, 0,
+                                                         1,   2, 3, 4,   5, 6,   7, 8,   9, 10, 11,  12}}));
   ASSERT_NE(rgba, nullptr);
   EXPECT_EQ(rgba->width(), 3);
   EXPECT_EQ(rgba->height(), 2);
@@ -414,8 +416,8 @@ TEST(Gif, RefusesHostileFiles) {
   Octets wide = good;
   wide[6] = 0x20, wide[7] = 0x4E;  // logical screen 20000 wide
   cases.push_back({"screen wider than 10000", wide});
-  cases.push_back({"frame wider than 10000",
-                   make_gif(8, 8, 0, {GifFrame{0, 0, 10001, 1, false, Octets(10001, 1)}})});
+  cases.push_back(
+      {"frame wider than 10000", make_gif(8, 8, 0, {GifFrame{0, 0, 10001, 1, false, Octets(10001, 1)}})});
   cases.push_back({"cut in the image data", Octets(good.begin(), good.begin() + good.size() - 8)});
   cases.push_back({"header only", Octets(good.begin(), good.begin() + 13)});
   Octets no_image(good.begin(), good.begin() + 13 + 12);  // screen and colour table
