@@ -45,13 +45,20 @@ std::wstring module_file_name() {
 
 std::wstring special_folder_path(int folder) {
   switch (folder) {
-    case CSIDL_PERSONAL: return platform::folders::documents();
-    case CSIDL_WINDOWS: return platform::folders::windows();
-    case CSIDL_STARTUP: return platform::folders::startup();
-    case CSIDL_PROGRAMS: return platform::folders::programs();
-    case CSIDL_STARTMENU: return platform::folders::start_menu();
-    case CSIDL_PROGRAM_FILES: return platform::folders::program_files();
-    default: return {};
+    case CSIDL_PERSONAL:
+      return platform::folders::documents();
+    case CSIDL_WINDOWS:
+      return platform::folders::windows();
+    case CSIDL_STARTUP:
+      return platform::folders::startup();
+    case CSIDL_PROGRAMS:
+      return platform::folders::programs();
+    case CSIDL_STARTMENU:
+      return platform::folders::start_menu();
+    case CSIDL_PROGRAM_FILES:
+      return platform::folders::program_files();
+    default:
+      return {};
   }
 }
 

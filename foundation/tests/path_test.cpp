@@ -65,7 +65,9 @@ TEST_F(PathTest, HelpersFollowTheirTable) {
     return std::to_wstring(os::path_extension_dot(a));
   };
   const Helper extension = [](const std::wstring& a, const std::wstring&) { return os::path_extension(a); };
-  const Helper without = [](const std::wstring& a, const std::wstring&) { return os::path_without_extension(a); };
+  const Helper without = [](const std::wstring& a, const std::wstring&) {
+    return os::path_without_extension(a);
+  };
   const Helper replace = [](const std::wstring& a, const std::wstring& b) {
     return os::path_replace_extension(a, b);
   };
@@ -77,11 +79,15 @@ TEST_F(PathTest, HelpersFollowTheirTable) {
   const Helper join = [](const std::wstring& a, const std::wstring& b) { return os::path_join(a, b); };
   const Helper slashes = [](const std::wstring& a, const std::wstring&) { return os::path_to_slashes(a); };
   const Helper canonical = [](const std::wstring& a, const std::wstring&) { return os::path_canonical(a); };
-  const Helper equal = [](const std::wstring& a, const std::wstring& b) { return truth(os::path_equal(a, b)); };
+  const Helper equal = [](const std::wstring& a, const std::wstring& b) {
+    return truth(os::path_equal(a, b));
+  };
   const Helper prefix = [](const std::wstring& a, const std::wstring& b) {
     return truth(os::path_is_prefix(a, b));
   };
-  const Helper under = [](const std::wstring& a, const std::wstring& b) { return truth(os::path_is_under(a, b)); };
+  const Helper under = [](const std::wstring& a, const std::wstring& b) {
+    return truth(os::path_is_under(a, b));
+  };
   const Helper root = [](const std::wstring& a, const std::wstring&) { return os::path_root(a); };
 
   const Case cases[] = {
