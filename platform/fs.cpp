@@ -1,6 +1,7 @@
 // File and folder operations over POSIX calls.
 #include "platform/fs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -13,6 +14,7 @@
 
 #include "platform/calendar.h"
 #include "platform/native_path.h"
+#include "platform/text.h"
 
 namespace platform::fs {
 namespace {
@@ -53,6 +55,25 @@ bool volume_of(std::wstring_view path, struct statvfs& out) {
     if (p.empty() || p == "/") return false;
     p = cut == std::string::npos ? std::string() : p.substr(0, cut == 0 ? 1 : cut);
   }
+}
+
+// The first entry of a folder whose name equals name ignoring case, in name order; empty when none.
+std::string find_entry_ignoring_case(const std::string& folder, std::wstring_view name) {
+  std::string found;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return found;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string candidate = entry->d_name;
+    if (candidate == "." || candidate == "..") continue;
+    if (text::equal_no_case(text::utf8_to_utf16(candidate), name) && (found.empty() || candidate < found))
+      found = candidate;
+  }
+  ::closedir(dir);
+  return found;
+}
+
+std::string join_native(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 }  // namespace
@@ -123,6 +144,32 @@ uint64_t volume_free_bytes(std::wstring_view path) {
 uint64_t volume_total_bytes(std::wstring_view path) {
   struct statvfs v;
   return volume_of(path, v) ? static_cast<uint64_t>(v.f_blocks) * v.f_frsize : 0;
+}
+
+std::wstring resolve_ignoring_case(std::wstring_view path) {
+  if (path.empty() || exists(path)) return std::wstring(path);
+  std::string resolved;
+  size_t at = 0;
+  if (path[0] == L'\\' || path[0] == L'/') {
+    resolved = "/";
+    at = 1;
+  }
+  while (at < path.size()) {
+    size_t end = path.find_first_of(L"\\/", at);
+    if (end == std::wstring_view::npos) end = path.size();
+    std::wstring_view part = path.substr(at, end - at);
+    at = end + 1;
+    if (part.empty()) continue;
+    std::string exact = join_native(resolved, native_path(part));
+    struct stat st;
+    if (part != L"." && part != L".." && ::stat(exact.c_str(), &st) != 0) {
+      std::string match = find_entry_ignoring_case(resolved, part);
+      if (match.empty()) return std::wstring(path);
+      exact = join_native(resolved, match);
+    }
+    resolved = exact;
+  }
+  return internal_path(resolved);
 }
 
 namespace testing {
