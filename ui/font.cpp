@@ -150,9 +150,10 @@ FontHandle::FontHandle(const FontHandle& other) : entry_(other.entry_) {
 }
 
 FontHandle& FontHandle::operator=(const FontHandle& other) {
-  if (other.entry_) ++other.entry_->references;  // first, so assigning to itself keeps the entry
+  auto* entry = other.entry_;
+  if (entry) ++entry->references;  // first, so assigning to itself keeps the entry
   reset();
-  entry_ = other.entry_;
+  entry_ = entry;
   return *this;
 }
 
@@ -199,10 +200,11 @@ void FontHandle::draw_text(Canvas& canvas, Color color, std::wstring_view text, 
 
 void FontHandle::draw_text_ellipsis(Canvas& canvas, Color color, std::wstring_view text, Point origin,
                                     Point size, int horizontal, int vertical) const {
-  if (text.empty() || get_text_extent(text).x <= size.x) {
-    draw_text(canvas, color, text, origin, size, horizontal, vertical);
-    return;
-  }
+  draw_text(canvas, color, ellipsis_text(text, size.x), origin, size, horizontal, vertical);
+}
+
+std::wstring FontHandle::ellipsis_text(std::wstring_view text, int width) const {
+  if (text.empty() || get_text_extent(text).x <= width) return std::wstring(text);
   // A prefix never ends between the two halves of a surrogate pair.
   auto cut = [&](size_t n) {
     return n > 0 && n < text.size() && is_high_surrogate(text[n - 1]) && is_low_surrogate(text[n]) ? n - 1 : n;
@@ -211,7 +213,7 @@ void FontHandle::draw_text_ellipsis(Canvas& canvas, Color color, std::wstring_vi
   size_t low = 0, high = text.size();
   for (;;) {
     const size_t middle = (low + high) / 2;
-    if (get_text_extent(text.substr(0, cut(middle))).x + e >= size.x) {
+    if (get_text_extent(text.substr(0, cut(middle))).x + e >= width) {
       if (high == middle) break;
       high = middle;
     } else {
@@ -221,7 +223,7 @@ void FontHandle::draw_text_ellipsis(Canvas& canvas, Color color, std::wstring_vi
   }
   std::wstring shown(text.substr(0, cut(low)));
   shown += kEllipsis;
-  draw_text(canvas, color, shown, origin, size, horizontal, vertical);
+  return shown;
 }
 
 }  // namespace skinner

@@ -92,6 +92,8 @@ class FontHandle {
   // splits a surrogate pair.
   void draw_text_ellipsis(Canvas& canvas, Color color, std::wstring_view text, Point origin, Point size,
                           int horizontal, int vertical) const;
+  // The text as draw_text_ellipsis shows it in a rectangle that wide.
+  std::wstring ellipsis_text(std::wstring_view text, int width) const;
 
  private:
   // The font text is measured and drawn with: the entry's, else the layer's default.

@@ -474,9 +474,10 @@ Picture::Picture(const Picture& other)
 }
 
 Picture& Picture::operator=(const Picture& other) {
-  if (other.entry_) ++other.entry_->references;  // first, so assigning to itself keeps the entry
+  auto* entry = other.entry_;
+  if (entry) ++entry->references;  // first, so assigning to itself keeps the entry
   reset();
-  entry_ = other.entry_;
+  entry_ = entry;
   source_origin_ = other.source_origin_;
   inner_origin_ = other.inner_origin_;
   inner_end_ = other.inner_end_;
