@@ -1,16 +1,36 @@
-// The fatal report: for now to standard error only; the log and the message box join it later.
+// The fatal report: the log line, the message box, the end of the process.
 #include "foundation/report.h"
 
-#include <cstdio>
+#include <atomic>
 #include <cstdlib>
 
-#include "platform/text.h"
+#include "foundation/log.h"
+#include "platform/msgbox.h"
+
+namespace liba {
+namespace {
+std::atomic<FormWindowQuery> g_window_query{nullptr};
+}
+
+skinner::Form*& current_form_slot() {
+  static skinner::Form* form = nullptr;
+  return form;
+}
+
+void set_form_window_query(FormWindowQuery query) { g_window_query.store(query); }
+
+}  // namespace liba
 
 void report(const std::wstring& where, const std::wstring& message) {
-  std::string line = "Gluck: " + platform::text::utf16_to_utf8(message) + " @ " +
-                     platform::text::utf16_to_utf8(where) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  liba::TextOStream<wchar_t>& log = log_stream();
+  log << L"Gluck: " << message << L" @ " << where << L"\n";
+  log.flush();
+  const void* owner = nullptr;
+  skinner::Form* form = liba::current_form_slot();
+  if (form) {
+    if (auto query = liba::g_window_query.load()) owner = query(form);
+  }
+  platform::message_box(owner, where, message);
   // A failure must never look like a clean exit to whoever started the program.
   std::_Exit(1);
 }

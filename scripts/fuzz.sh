@@ -12,6 +12,10 @@ for src in fuzz/fuzz_*.cpp; do
   corpus=fuzz/corpus/$name
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+  # Compiled skins are build products, never committed: the build's own skins seed the skin reader.
+  if [ "$name" = fuzz_skin ]; then
+    find build-fuzz/run -name '*.skin' -exec cp {} "$work"/ \;
+  fi
   echo "== $name for ${seconds}s"
   build-fuzz/fuzz/"$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work"
   rm -rf "$work"

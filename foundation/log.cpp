@@ -1,0 +1,117 @@
+// The switchable log stream and its text operators.
+#include "foundation/log.h"
+
+#include <vector>
+
+#include "foundation/registry.h"
+#include "foundation/text.h"
+#include "platform/text.h"
+
+namespace liba {
+
+TextOStream<wchar_t>& operator<<(TextOStream<wchar_t>& s, const wchar_t* text) {
+  if (text) s.write(text, text + std::char_traits<wchar_t>::length(text));
+  return s;
+}
+
+TextOStream<wchar_t>& operator<<(TextOStream<wchar_t>& s, const std::wstring& text) {
+  s.write(text.data(), text.data() + text.size());
+  return s;
+}
+
+TextOStream<wchar_t>& operator<<(TextOStream<wchar_t>& s, const char* text) {
+  if (!text) return s;
+  std::wstring wide;
+  if (convert_to_wide(text, wide)) s << wide;
+  return s;
+}
+
+TextOStream<wchar_t>& operator<<(TextOStream<wchar_t>& s, int value) {
+  std::wstring text;
+  int_to_text(value, text);
+  return s << text;
+}
+
+TextOStream<wchar_t>& operator<<(TextOStream<wchar_t>& s, double value) {
+  // Sized to the result: huge values from outside input must not overflow a fixed buffer.
+  return s << format_double(value).c_str();
+}
+
+}  // namespace liba
+
+namespace os {
+
+TextOStreamFile<wchar_t>::TextOStreamFile(const std::wstring& path)
+    : file_(std::make_unique<File>(path, File::mode_write)) {
+  static const unsigned char bom[2] = {0xFF, 0xFE};
+  file_->write(bom, 2);
+}
+
+void TextOStreamFile<wchar_t>::write(const wchar_t* begin, const wchar_t* end) {
+  if (!file_ || end <= begin) return;
+  std::string octets = platform::text::wide_to_utf16le(std::wstring_view(begin, static_cast<size_t>(end - begin)));
+  file_->write(octets.data(), static_cast<int>(octets.size()));
+}
+
+void TextOStreamFile<wchar_t>::flush() {
+  if (file_) file_->flush();
+}
+
+void TextOStreamFile<wchar_t>::close() { file_.reset(); }
+
+void Log<wchar_t>::write(const wchar_t* begin, const wchar_t* end) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  TextOStreamFile<wchar_t>::write(begin, end);
+}
+
+void Log<wchar_t>::flush() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  TextOStreamFile<wchar_t>::flush();
+}
+
+void Log<wchar_t>::retire() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  close();
+}
+
+}  // namespace os
+
+namespace {
+
+struct LogState {
+  std::mutex lock;
+  liba::TextOStream<wchar_t>* current = nullptr;
+  os::Log<wchar_t>* current_file = nullptr;
+  bool on = false;
+  // Every stream ever handed out lives until the process ends: a thread may still hold one.
+  std::vector<std::unique_ptr<os::Log<wchar_t>>> streams;
+  liba::TextOStreamEmpty<wchar_t> empty;
+};
+
+LogState& state() {
+  static LogState* s = new LogState;  // never destroyed: logging may run during exit
+  return *s;
+}
+
+}  // namespace
+
+liba::TextOStream<wchar_t>& log_stream() {
+  uint32_t value = 0;
+  liba::registry_read_dword(L"HKEY_CURRENT_USER\\Software\\Ostrel", L"Log", value);
+  bool on = value != 0;
+  LogState& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (s.current && on == s.on) return *s.current;
+  if (s.current_file) s.current_file->retire();
+  s.current_file = nullptr;
+  s.on = on;
+  if (on) {
+    auto file = std::make_unique<os::Log<wchar_t>>(L"%app_full_name%.txt");
+    s.current_file = file.get();
+    s.current = file.get();
+    s.streams.push_back(std::move(file));
+  } else {
+    s.current = &s.empty;
+  }
+  return *s.current;
+}

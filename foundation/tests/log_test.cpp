@@ -1,0 +1,83 @@
+// The log's file form, its switching by the registry value "Log", and the fatal report.
+#include "foundation/log.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "foundation/registry.h"
+#include "foundation/report.h"
+#include "platform/registry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string contents(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("morlenta-log-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    setenv("MORLENTA_REGISTRY", (dir_ / "registry").c_str(), 1);
+    platform::registry::reset_store();
+  }
+  void TearDown() override {
+    platform::registry::reset_store();
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(LogTest, FileHoldsByteOrderMarkAndTwoOctetsPerCharacter) {
+  fs::path p = dir_ / "x.txt";
+  {
+    os::Log<wchar_t> log(p.wstring());
+    log << L"A\n" << -5 << 0.1 << "\xE9";
+    log.flush();
+  }
+  EXPECT_EQ(contents(p), std::string("\xFF\xFE" "A\0\n\0" "-\0" "5\0" "0\0.\0" "1\0" "0\0" "0\0" "0\0" "0\0" "0\0" "\xE9\0", 2 + 2 * 13));
+}
+
+TEST_F(LogTest, RetiredStreamWritesNothingAndStaysUsable) {
+  fs::path p = dir_ / "y.txt";
+  os::Log<wchar_t> log(p.wstring());
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    while (!stop.load()) log << L"line\n";
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  log.retire();
+  size_t after_retire = fs::file_size(p);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  stop = true;
+  writer.join();
+  EXPECT_EQ(fs::file_size(p), after_retire);
+  EXPECT_EQ(after_retire % 2, 0u);
+}
+
+TEST_F(LogTest, MissingOrZeroValueDiscards) {
+  liba::TextOStream<wchar_t>& s = log_stream();
+  s << L"nothing";  // must not crash, must not create a file
+  liba::registry_write_dword(L"HKEY_CURRENT_USER\\Software\\Ostrel", L"Log", 0);
+  EXPECT_EQ(&log_stream(), &s);
+  // Reading the value created the key.
+  EXPECT_FALSE(liba::registry_sub_keys(L"HKEY_CURRENT_USER\\Software").empty());
+}
+
+TEST(ReportDeathTest, EndsWithNonZeroCodeAfterTheMessageBox) {
+  EXPECT_EXIT(report(L"Place::here", L"what broke"), ::testing::ExitedWithCode(1), "Place::here: what broke");
+}
