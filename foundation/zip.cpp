@@ -8,13 +8,13 @@
 #include <climits>
 #include <cstdint>
 
+#include "foundation/datetime.h"
 #include "foundation/file.h"
+#include "foundation/file_ops.h"
 #include "foundation/log.h"
 #include "foundation/path.h"
 #include "foundation/report.h"
 #include "foundation/text.h"
-#include "platform/calendar.h"
-#include "platform/fs.h"
 #include "platform/native_path.h"
 
 namespace {
@@ -31,19 +31,17 @@ bool current_name(unzFile archive, std::wstring& name, unz_file_info& info) {
 }
 
 // The source's modification time in the members' date fields, which hold 1980 to 2107 only.
-tm_zip member_time(uint64_t local_file_time) {
+tm_zip member_time(const DateTime& modified) {
   tm_zip t{};
   t.tm_year = 1980;
   t.tm_mday = 1;
-  platform::calendar::Fields f;
-  if (local_file_time == 0 || !platform::calendar::from_file_time(local_file_time, f)) return t;
-  if (f.year < 1980 || f.year > 2107) return t;
-  t.tm_year = f.year;
-  t.tm_mon = f.month - 1u;
-  t.tm_mday = f.day;
-  t.tm_hour = f.hour;
-  t.tm_min = f.minute;
-  t.tm_sec = f.second;
+  if (modified.empty() || modified.year() < 1980 || modified.year() > 2107) return t;
+  t.tm_year = modified.year();
+  t.tm_mon = modified.month() - 1;
+  t.tm_mday = modified.day();
+  t.tm_hour = modified.hour();
+  t.tm_min = modified.minute();
+  t.tm_sec = modified.second();
   return t;
 }
 
@@ -146,15 +144,14 @@ ZipWriter::ZipStream* ZipWriter::open_stream(const std::wstring& source, const s
   }
   if (!archive_) return nullptr;
   std::wstring name = os::path_to_slashes(os::path_join(folder, os::path_file_name(source)));
-  platform::fs::Info info = platform::fs::stat(os::path_expand(source));
-  uint32_t attributes = info.attributes;
-  if (attributes == platform::fs::kNotFound) attributes = platform::fs::kFile;
-  if (attributes & platform::fs::kDirectory) name += L"/";
+  os::FileInfo info(source);
+  uint32_t attributes = info.exists() ? info.attributes() : os::FileInfo::attribute_file;
+  if (attributes & os::FileInfo::attribute_directory) name += L"/";
   std::string narrow = os::path_expand_narrow(name);
   std::replace(narrow.begin(), narrow.end(), '\\', '/');
 
   zip_fileinfo properties{};
-  properties.tmz_date = member_time(info.modified);
+  properties.tmz_date = member_time(info.modified());
   properties.dosDate = 0;  // take the date from tmz_date
   properties.internal_fa = 2;
   properties.external_fa = attributes;
