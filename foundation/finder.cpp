@@ -17,8 +17,8 @@ bool Finder::on_folder(const std::wstring&) {
   return true;
 }
 
-bool Finder::find(const std::wstring& folder, const std::wstring& file_pattern, const std::wstring& folder_pattern,
-                  bool recursive) {
+bool Finder::find(const std::wstring& folder, const std::wstring& file_pattern,
+                  const std::wstring& folder_pattern, bool recursive) {
   // Each pass lists the folder first, so callbacks that delete or add entries cannot upset it.
   for (const auto& e : platform::dir::find(path_expand(path_join(folder, file_pattern)))) {
     if (e.folder) continue;

@@ -155,8 +155,8 @@ ZipWriter::ZipStream* ZipWriter::open_stream(const std::wstring& source, const s
   properties.dosDate = 0;  // take the date from tmz_date
   properties.internal_fa = 2;
   properties.external_fa = attributes;
-  if (zipOpenNewFileInZip(archive_, narrow.c_str(), &properties, nullptr, 0, nullptr, 0, "no comment", Z_DEFLATED,
-                          Z_DEFAULT_COMPRESSION) != ZIP_OK)
+  if (zipOpenNewFileInZip(archive_, narrow.c_str(), &properties, nullptr, 0, nullptr, 0, "no comment",
+                          Z_DEFLATED, Z_DEFAULT_COMPRESSION) != ZIP_OK)
     return nullptr;
   stream_ = std::make_unique<ZipStream>(archive_);
   return stream_.get();
@@ -173,8 +173,8 @@ bool ZipWriter::add_file(const std::wstring& source, const std::wstring& folder)
   // Opened first, so that a source that cannot be read adds neither a member nor a folder entry.
   os::File file(source, os::File::mode_read);
   if (file.has_error()) return false;
-  if (!folder.empty() &&
-      std::none_of(folders_.begin(), folders_.end(), [&](const std::wstring& f) { return os::path_equal(f, folder); })) {
+  if (!folder.empty() && std::none_of(folders_.begin(), folders_.end(),
+                                      [&](const std::wstring& f) { return os::path_equal(f, folder); })) {
     // The entry names the source's own folder inside the parent of folder; callers pass a folder
     // whose last component is that folder's name.
     std::wstring own_folder = os::path_trim_separator(os::path_directory(source));

@@ -23,8 +23,8 @@ bool glob(std::wstring_view pattern, std::wstring_view name) {
   size_t p = 0, n = 0;
   size_t star = std::wstring_view::npos, resume = 0;
   while (n < name.size()) {
-    if (p < pattern.size() &&
-        (pattern[p] == L'?' || (pattern[p] != L'*' && text::to_lower(pattern[p]) == text::to_lower(name[n])))) {
+    if (p < pattern.size() && (pattern[p] == L'?' || (pattern[p] != L'*' && text::to_lower(pattern[p]) ==
+                                                                                text::to_lower(name[n])))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == L'*') {

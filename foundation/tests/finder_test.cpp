@@ -32,8 +32,8 @@ class Recorder : public os::Finder {
 
  private:
   bool note(const char* kind, const std::wstring& path) {
-    std::string rel = platform::text::utf16_to_utf8(path.substr(0, base_.size()) == base_ ? path.substr(base_.size())
-                                                                                            : path);
+    std::string rel = platform::text::utf16_to_utf8(
+        path.substr(0, base_.size()) == base_ ? path.substr(base_.size()) : path);
     events.push_back(kind + rel);
     return std::find(stop_at.begin(), stop_at.end(), rel) == stop_at.end();
   }
@@ -45,14 +45,15 @@ class FinderTest : public TempFolder {
  protected:
   void SetUp() override {
     TempFolder::SetUp();
-    for (const char* f : {"root/b.txt", "root/C.KMZ", "root/a.kmz", "root/track", "root/sub2/z.kmz",
-                          "root/sub1/x.kmz", "root/sub1/deep2/w.kmz", "root/sub1/deep/y.kmz", "root/sub1/deep/v.txt"})
+    for (const char* f :
+         {"root/b.txt", "root/C.KMZ", "root/a.kmz", "root/track", "root/sub2/z.kmz", "root/sub1/x.kmz",
+          "root/sub1/deep2/w.kmz", "root/sub1/deep/y.kmz", "root/sub1/deep/v.txt"})
       put(f, "x");
     std::filesystem::create_directory(dir_ / "root/empty");
     std::filesystem::create_directory_symlink(dir_ / "root/sub1", dir_ / "root/linked");
   }
-  std::vector<std::string> walk(const std::string& folder, const wchar_t* files, const wchar_t* folders, bool recursive,
-                                std::vector<std::string> stop_at = {}) {
+  std::vector<std::string> walk(const std::string& folder, const wchar_t* files, const wchar_t* folders,
+                                bool recursive, std::vector<std::string> stop_at = {}) {
     Recorder r(path("root"));
     r.stop_at = std::move(stop_at);
     EXPECT_TRUE(r.find(path(folder), files, folders, recursive));
@@ -76,8 +77,8 @@ TEST_F(FinderTest, FilesThenFoldersEachInNameOrder) {
 TEST_F(FinderTest, RecursionWalksEachFolderRightAfterItsCallback) {
   EXPECT_EQ(walk("root", L"*.kmz", L"*", true),
             (Events{"file \\a.kmz", "file \\C.KMZ", "folder \\empty", "folder \\sub1", "file \\sub1\\x.kmz",
-                    "folder \\sub1\\deep", "file \\sub1\\deep\\y.kmz", "folder \\sub1\\deep2", "file \\sub1\\deep2\\w.kmz",
-                    "folder \\sub2", "file \\sub2\\z.kmz"}));
+                    "folder \\sub1\\deep", "file \\sub1\\deep\\y.kmz", "folder \\sub1\\deep2",
+                    "file \\sub1\\deep2\\w.kmz", "folder \\sub2", "file \\sub2\\z.kmz"}));
 }
 
 TEST_F(FinderTest, FalseEndsOnlyTheWalkItCameFrom) {
@@ -92,12 +93,12 @@ TEST_F(FinderTest, FalseEndsOnlyTheWalkItCameFrom) {
        {"file \\a.kmz", "file \\C.KMZ", "folder \\empty", "folder \\sub1"}},
       {"a nested folder: the parent goes on",
        {"\\sub1\\deep"},
-       {"file \\a.kmz", "file \\C.KMZ", "folder \\empty", "folder \\sub1", "file \\sub1\\x.kmz", "folder \\sub1\\deep",
-        "folder \\sub2", "file \\sub2\\z.kmz"}},
+       {"file \\a.kmz", "file \\C.KMZ", "folder \\empty", "folder \\sub1", "file \\sub1\\x.kmz",
+        "folder \\sub1\\deep", "folder \\sub2", "file \\sub2\\z.kmz"}},
       {"a nested file: its folders are skipped, the parent goes on",
        {"\\sub1\\x.kmz"},
-       {"file \\a.kmz", "file \\C.KMZ", "folder \\empty", "folder \\sub1", "file \\sub1\\x.kmz", "folder \\sub2",
-        "file \\sub2\\z.kmz"}},
+       {"file \\a.kmz", "file \\C.KMZ", "folder \\empty", "folder \\sub1", "file \\sub1\\x.kmz",
+        "folder \\sub2", "file \\sub2\\z.kmz"}},
   };
   for (const auto& c : cases) EXPECT_EQ(walk("root", L"*.kmz", L"*", true, c.stop_at), c.events) << c.what;
 }
@@ -117,7 +118,8 @@ TEST_F(FinderTest, KindsDeleteOrCollect) {
   EXPECT_TRUE(std::filesystem::exists(dir_ / "root/sub1/deep/y.kmz"));  // sub-folders stay
   remover.find(path("root"), L"*.*", L"*", false);
   std::vector<std::string> left;
-  for (const auto& e : std::filesystem::directory_iterator(dir_ / "root")) left.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir_ / "root"))
+    left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"empty", "linked", "sub1", "sub2"}));
 }

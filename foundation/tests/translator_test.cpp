@@ -17,7 +17,9 @@ class TranslatorTest : public TempFolder {
  protected:
   // The same text as an 8-bit file and as a UTF-16LE file.
   std::string ansi_file(const std::wstring& text) { return platform::text::wide_to_ansi(text); }
-  std::string utf16_file(const std::wstring& text) { return "\xFF\xFE" + platform::text::wide_to_utf16le(text); }
+  std::string utf16_file(const std::wstring& text) {
+    return "\xFF\xFE" + platform::text::wide_to_utf16le(text);
+  }
 };
 
 }  // namespace
@@ -47,18 +49,24 @@ TEST_F(TranslatorTest, LineRulesInBothEncodings) {
       put("x.lng", wide ? utf16_file(c.text) : ansi_file(c.text));
       liba::StringTranslator t;
       ASSERT_TRUE(t.load(path("x.lng")));
-      EXPECT_EQ(t.table(), c.table) << (wide ? "UTF-16: " : "8-bit: ") << platform::text::utf16_to_utf8(c.text);
+      EXPECT_EQ(t.table(), c.table) << (wide ? "UTF-16: " : "8-bit: ")
+                                    << platform::text::utf16_to_utf8(c.text);
     }
   }
 }
 
 TEST_F(TranslatorTest, EncodingIsUtf16OnlyForAnEvenFileWithTheMark) {
-  put("odd.lng", "\xFF\xFE" "A B");  // odd length: 8-bit, the mark's octets are characters
+  put("odd.lng",
+      "\xFF\xFE"
+      "A B");  // odd length: 8-bit, the mark's octets are characters
   put("high.lng", "Menu \xC4nderung\n");
   liba::StringTranslator t;
   ASSERT_TRUE(t.load(path("odd.lng")));
   ASSERT_TRUE(t.load(path("high.lng")));
-  EXPECT_EQ(t.table(), (Table{{L"\u00FF\u00FE" L"A", L"B"}, {L"Menu", L"\u00C4nderung"}}));
+  EXPECT_EQ(t.table(), (Table{{L"\u00FF\u00FE"
+                               L"A",
+                               L"B"},
+                              {L"Menu", L"\u00C4nderung"}}));
 }
 
 TEST_F(TranslatorTest, LaterFilesAddAndReplaceAndTheLastNameIsKept) {

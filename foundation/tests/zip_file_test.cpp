@@ -23,8 +23,8 @@ std::string member(const std::string& name, const std::string& data, int64_t com
   uint32_t c = compressed < 0 ? static_cast<uint32_t>(data.size()) : static_cast<uint32_t>(compressed);
   uint32_t u = uncompressed < 0 ? static_cast<uint32_t>(data.size()) : static_cast<uint32_t>(uncompressed);
   return le(0x04034B50, 4) + le(20, 2) + le(0, 2) + le(c == u ? 0 : 8, 2) + le(0, 4) + le(0, 4) + le(c, 4) +
-         le(u, 4) + le(static_cast<uint32_t>(name.size()), 2) + le(static_cast<uint32_t>(extra.size()), 2) + name +
-         extra + data;
+         le(u, 4) + le(static_cast<uint32_t>(name.size()), 2) + le(static_cast<uint32_t>(extra.size()), 2) +
+         name + extra + data;
 }
 
 // A deflated member: compressed and uncompressed sizes differ.
@@ -88,7 +88,9 @@ TEST_F(ZipFileTest, WalkEndsAtTheFirstMemberThatIsNotStoredOrNotWhole) {
     std::vector<std::wstring> names;
   } cases[] = {
       {"deflated first", deflated("a.txt", "zz") + member("b.txt", "B"), {}},
-      {"stored then deflated", member("a.txt", "A") + deflated("b.txt", "zz") + member("c.txt", "C"), {L"a.txt"}},
+      {"stored then deflated",
+       member("a.txt", "A") + deflated("b.txt", "zz") + member("c.txt", "C"),
+       {L"a.txt"}},
       {"size past the end", member("a.txt", "A") + member("b.txt", "BBBB", 4000, 4000), {L"a.txt"}},
       {"size near 4 GB", member("a.txt", "A") + member("b.txt", "BBBB", 0xFFFFFFF0, 0xFFFFFFF0), {L"a.txt"}},
       {"header cut short", member("a.txt", "A") + le(0x04034B50, 4) + "\1\2\3", {L"a.txt"}},

@@ -1,8 +1,8 @@
 // ZipWriter -> ZipReader round trips, checked also by unzip and Python's zipfile; failures by result.
 #include "foundation/zip.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -59,7 +59,8 @@ std::string pattern(size_t n) {
 }
 
 // Sets a file's modification time to a local calendar time (even seconds: the zip date has two).
-void set_local_mtime(const std::filesystem::path& p, int year, int month, int day, int hour, int minute, int second) {
+void set_local_mtime(const std::filesystem::path& p, int year, int month, int day, int hour, int minute,
+                     int second) {
   struct tm t = {};
   t.tm_year = year - 1900;
   t.tm_mon = month - 1;
@@ -190,7 +191,7 @@ TEST_F(ZipTest, SourcesThatCannotBeReadAddNothing) {
   ZipWriter writer(path("a.zip"));
   EXPECT_FALSE(writer.add_file(path("missing.txt"), L""));
   EXPECT_FALSE(writer.add_file(path("gone/missing.txt"), L"gone"));  // no folder entry either
-  EXPECT_FALSE(writer.add_file(path("sub"), L""));                    // a folder has no content
+  EXPECT_FALSE(writer.add_file(path("sub"), L""));                   // a folder has no content
   EXPECT_TRUE(writer.add_file(path("ok.txt"), L""));
   EXPECT_TRUE(writer.close());
   ZipReader reader(path("a.zip"));
@@ -228,7 +229,8 @@ TEST_F(ZipTest, ArchiveReplacesItsPathOnlyWhenClosedWhole) {
   EXPECT_EQ(reader.entry_names(), std::vector<std::wstring>{L"a.txt"});
   // Nothing else was left beside it.
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "a.zip"}));
 }

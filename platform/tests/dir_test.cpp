@@ -44,8 +44,8 @@ TEST(DirMatches, HandheldWildCards) {
       {L"*a*a*a*a*a*a*a*b", L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(platform::dir::matches(c.pattern, c.name), c.match) << platform::native_path(c.pattern) << " / "
-                                                                   << platform::native_path(c.name);
+    EXPECT_EQ(platform::dir::matches(c.pattern, c.name), c.match)
+        << platform::native_path(c.pattern) << " / " << platform::native_path(c.name);
 }
 
 class DirFind : public ::testing::Test {
@@ -79,8 +79,8 @@ TEST_F(DirFind, SortedByNameWithKindsAndNoLinkedFolders) {
   stdfs::create_symlink(dir_ / "gone", dir_ / "dangling.kmz");
   EXPECT_EQ(listing("*"), (std::vector<std::string>{"A.kmz", "a.KMZ", "b.kmz", "c.txt", "link.kmz", "Tracks/",
                                                     "zeta.kmz/", "\xC3\xA9t\xC3\xA9.kmz"}));
-  EXPECT_EQ(listing("*.kmz"),
-            (std::vector<std::string>{"A.kmz", "a.KMZ", "b.kmz", "link.kmz", "zeta.kmz/", "\xC3\xA9t\xC3\xA9.kmz"}));
+  EXPECT_EQ(listing("*.kmz"), (std::vector<std::string>{"A.kmz", "a.KMZ", "b.kmz", "link.kmz", "zeta.kmz/",
+                                                        "\xC3\xA9t\xC3\xA9.kmz"}));
   EXPECT_EQ(listing("tracks"), std::vector<std::string>{"Tracks/"});
   EXPECT_TRUE(listing("*.none").empty());
   EXPECT_TRUE(listing("missing/*").empty());
