@@ -34,9 +34,12 @@ void two_digits(std::wstring& out, unsigned v) {
 // Metres in a mile of the unit system; 0 for Metric.
 double mile_metres(UnitSystem system) {
   switch (system) {
-    case UnitSystem::English: return 1609.0;
-    case UnitSystem::Nautical: return 1852.0;
-    case UnitSystem::Metric: break;
+    case UnitSystem::English:
+      return 1609.0;
+    case UnitSystem::Nautical:
+      return 1852.0;
+    case UnitSystem::Metric:
+      break;
   }
   return 0.0;
 }
@@ -49,15 +52,21 @@ UnitSystem to_unit_system(int value) {
   return UnitSystem::Metric;
 }
 
-void set_unit_context(const UnitContext* context) { installed_context.store(context); }
+void set_unit_context(const UnitContext* context) {
+  installed_context.store(context);
+}
 
-const UnitContext* unit_context() { return installed_context.load(); }
+const UnitContext* unit_context() {
+  return installed_context.load();
+}
 
 ScopedUnitContext::ScopedUnitContext(const UnitContext& context) : previous_(unit_context()) {
   set_unit_context(&context);
 }
 
-ScopedUnitContext::~ScopedUnitContext() { set_unit_context(previous_); }
+ScopedUnitContext::~ScopedUnitContext() {
+  set_unit_context(previous_);
+}
 
 UnitSystem current_unit_system() {
   const UnitContext* context = unit_context();
@@ -84,20 +93,23 @@ std::wstring number_text(double value, bool integer_allowed) {
   } else if (a > 0.095) {
     // A rounding that reaches ten tenths is the next form's 1, never "0.10".
     int tenths = saturate_int(a * 10 + 0.5);
-    if (tenths >= 10) digits << L"1";
-    else digits << L"0." << tenths;
+    if (tenths >= 10)
+      digits << L"1";
+    else
+      digits << L"0." << tenths;
   } else if (a > 0.0095) {
     int hundredths = saturate_int(a * 100 + 0.5);
-    if (hundredths >= 10) digits << L"0.1";
-    else digits << L"0.0" << hundredths;
+    if (hundredths >= 10)
+      digits << L"0.1";
+    else
+      digits << L"0.0" << hundredths;
   } else {
     return L"0";
   }
   return value < 0 ? L"-" + digits : digits;
 }
 
-std::wstring number_unit_text(double value, bool integer_allowed, const std::wstring& unit,
-                              bool with_unit) {
+std::wstring number_unit_text(double value, bool integer_allowed, const std::wstring& unit, bool with_unit) {
   std::wstring text = number_text(value, integer_allowed);
   if (with_unit) text << L" " << unit;
   return text;
@@ -105,9 +117,12 @@ std::wstring number_unit_text(double value, bool integer_allowed, const std::wst
 
 std::wstring speed_unit_name() {
   switch (current_unit_system()) {
-    case UnitSystem::English: return unit_word(L"Mileh");
-    case UnitSystem::Nautical: return unit_word(L"Knots");
-    case UnitSystem::Metric: break;
+    case UnitSystem::English:
+      return unit_word(L"Mileh");
+    case UnitSystem::Nautical:
+      return unit_word(L"Knots");
+    case UnitSystem::Metric:
+      break;
   }
   return unit_word(L"Kmh");
 }
@@ -119,9 +134,14 @@ std::wstring altitude_unit_name() {
 std::wstring speed_text(double metres_per_second, bool with_unit) {
   double factor = 3.6;
   switch (current_unit_system()) {
-    case UnitSystem::English: factor = 2.2374145431945305; break;
-    case UnitSystem::Nautical: factor = 1.9438444924406049; break;
-    case UnitSystem::Metric: break;
+    case UnitSystem::English:
+      factor = 2.2374145431945305;
+      break;
+    case UnitSystem::Nautical:
+      factor = 1.9438444924406049;
+      break;
+    case UnitSystem::Metric:
+      break;
   }
   return number_unit_text(metres_per_second * factor, false, speed_unit_name(), with_unit);
 }

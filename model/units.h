@@ -52,8 +52,7 @@ std::wstring unit_word(const std::wstring& key);
 // (0.95 -> 1, 0.095 -> 0.1). Huge values saturate instead of wrapping.
 std::wstring number_text(double value, bool integer_allowed);
 // number_text, then " " and the unit when with_unit.
-std::wstring number_unit_text(double value, bool integer_allowed, const std::wstring& unit,
-                              bool with_unit);
+std::wstring number_unit_text(double value, bool integer_allowed, const std::wstring& unit, bool with_unit);
 
 std::wstring speed_unit_name();
 std::wstring altitude_unit_name();

@@ -37,17 +37,31 @@ TEST(NumberText, FormsAndRoundingBoundaries) {
     bool integer_allowed;
     const wchar_t* text;
   } cases[] = {
-      {123.4, true, L"123"},   {123.4, false, L"123.4"}, {5.96, true, L"6"},
-      {1.04, true, L"1"},      {0.5, true, L"0.5"},      {0.05, true, L"0.05"},
-      {0.004, true, L"0"},     {-0.004, true, L"0"},     {-2.5, true, L"-2.5"},
-      {99.5, true, L"99.5"},   {99.96, true, L"100"},    {99.96, false, L"100"},
+      {123.4, true, L"123"},
+      {123.4, false, L"123.4"},
+      {5.96, true, L"6"},
+      {1.04, true, L"1"},
+      {0.5, true, L"0.5"},
+      {0.05, true, L"0.05"},
+      {0.004, true, L"0"},
+      {-0.004, true, L"0"},
+      {-2.5, true, L"-2.5"},
+      {99.5, true, L"99.5"},
+      {99.96, true, L"100"},
+      {99.96, false, L"100"},
       {0.0, true, L"0"},
       // A rounding that reaches ten goes to the coarser form.
-      {0.95, true, L"1"},      {-0.95, true, L"-1"},     {0.9449, true, L"0.9"},
-      {0.0949, true, L"0.09"}, {0.095, true, L"0.1"},    {0.0096, true, L"0.01"},
+      {0.95, true, L"1"},
+      {-0.95, true, L"-1"},
+      {0.9449, true, L"0.9"},
+      {0.0949, true, L"0.09"},
+      {0.095, true, L"0.1"},
+      {0.0096, true, L"0.01"},
       {0.0095, true, L"0"},
       // Beyond the int range the digits saturate instead of wrapping.
-      {1e12, true, L"2147483647"}, {1e12, false, L"2147483647"}, {-1e12, true, L"-2147483647"},
+      {1e12, true, L"2147483647"},
+      {1e12, false, L"2147483647"},
+      {-1e12, true, L"-2147483647"},
       {nan, true, L"0"},
   };
   for (const Case& c : cases)
@@ -109,22 +123,14 @@ TEST_F(UnitsTest, DistancePerSystem) {
     bool with_unit;
     const wchar_t* text;
   } cases[] = {
-      {0, 999.0, true, true, L"999 [Meter]"},
-      {0, 1000.0, true, true, L"1 [Km]"},
-      {0, 1234.0, true, true, L"1.2 [Km]"},
-      {0, 150000.0, true, true, L"150 [Km]"},
-      {0, 1234.0, false, true, L"1234 [Meter]"},
-      {0, 123.4, false, true, L"123.4 [Meter]"},
-      {0, 123.4, true, true, L"123 [Meter]"},
-      {0, 1234.0, true, false, L"1.2"},
-      {1, 1609.0, true, true, L"1 [Mile]"},
-      {1, 1608.0, true, true, L"5272 [Foot]"},
-      {1, 100.0, false, true, L"327.9 [Foot]"},
-      {1, 5000.0, false, true, L"16393.4 [Foot]"},
-      {1, 160900.0, true, true, L"100 [Mile]"},
-      {2, 1852.0, true, true, L"1 [Mile]"},
-      {2, 1851.0, true, true, L"6069 [Foot]"},
-      {2, 3704.0, true, true, L"2 [Mile]"},
+      {0, 999.0, true, true, L"999 [Meter]"},    {0, 1000.0, true, true, L"1 [Km]"},
+      {0, 1234.0, true, true, L"1.2 [Km]"},      {0, 150000.0, true, true, L"150 [Km]"},
+      {0, 1234.0, false, true, L"1234 [Meter]"}, {0, 123.4, false, true, L"123.4 [Meter]"},
+      {0, 123.4, true, true, L"123 [Meter]"},    {0, 1234.0, true, false, L"1.2"},
+      {1, 1609.0, true, true, L"1 [Mile]"},      {1, 1608.0, true, true, L"5272 [Foot]"},
+      {1, 100.0, false, true, L"327.9 [Foot]"},  {1, 5000.0, false, true, L"16393.4 [Foot]"},
+      {1, 160900.0, true, true, L"100 [Mile]"},  {2, 1852.0, true, true, L"1 [Mile]"},
+      {2, 1851.0, true, true, L"6069 [Foot]"},   {2, 3704.0, true, true, L"2 [Mile]"},
       {2, 1609.0, true, false, L"5275"},
   };
   for (const Case& c : cases) {
@@ -147,12 +153,20 @@ TEST_F(UnitsTest, Duration) {
     double seconds;
     const wchar_t* text;
   } cases[] = {
-      {0.0, L"0 [Second]"},          {59.0, L"59 [Second]"},   {59.9, L"59 [Second]"},
-      {61.0, L"1:01 [Min]"},         {307.0, L"5:07 [Min]"},   {3599.0, L"59:59 [Min]"},
-      {3600.0, L"1:00 [Hour]"},      {3725.0, L"1:02 [Hour]"}, {36000.0, L"10:00 [Hour]"},
-      {-61.0, L"-1:01 [Min]"},       {-3725.0, L"-1:02 [Hour]"},
+      {0.0, L"0 [Second]"},
+      {59.0, L"59 [Second]"},
+      {59.9, L"59 [Second]"},
+      {61.0, L"1:01 [Min]"},
+      {307.0, L"5:07 [Min]"},
+      {3599.0, L"59:59 [Min]"},
+      {3600.0, L"1:00 [Hour]"},
+      {3725.0, L"1:02 [Hour]"},
+      {36000.0, L"10:00 [Hour]"},
+      {-61.0, L"-1:01 [Min]"},
+      {-3725.0, L"-1:02 [Hour]"},
       // A span from the empty time: the counts saturate, the text stays defined.
-      {1.3e10, L"596523:06 [Hour]"}, {-1.3e10, L"-596523:06 [Hour]"},
+      {1.3e10, L"596523:06 [Hour]"},
+      {-1.3e10, L"-596523:06 [Hour]"},
   };
   for (const Case& c : cases) EXPECT_EQ(duration_text(c.seconds), c.text) << c.seconds;
 }
@@ -174,8 +188,10 @@ TEST(Units, Size) {
     int64_t bytes;
     const wchar_t* text;
   } cases[] = {
-      {0, L""},           {1, L"1B"},          {1023, L"1023B"},     {1024, L"1K"},
-      {2047, L"1K"},      {1048575, L"1023K"}, {1048576, L"1.0M"},   {1572864, L"1.5M"},
+      {0, L""},           {1, L"1B"},
+      {1023, L"1023B"},   {1024, L"1K"},
+      {2047, L"1K"},      {1048575, L"1023K"},
+      {1048576, L"1.0M"}, {1572864, L"1.5M"},
       {2097151, L"1.9M"}, {5368709120, L"5120.0M"},
   };
   for (const Case& c : cases) EXPECT_EQ(size_text(c.bytes), c.text) << c.bytes;
@@ -186,8 +202,8 @@ TEST(Units, RoundUpOneDigit) {
     double x;
     double rounded;
   } cases[] = {
-      {37.0, 40.0}, {101.0, 200.0}, {100.0, 100.0},   {7.2, 8.0},   {0.037, 0.04},
-      {10.0, 10.0}, {1.0, 1.0},     {0.5, 0.5},       {10.5, 20.0}, {1000001.0, 2000000.0},
+      {37.0, 40.0}, {101.0, 200.0}, {100.0, 100.0},      {7.2, 8.0},   {0.037, 0.04},
+      {10.0, 10.0}, {1.0, 1.0},     {0.5, 0.5},          {10.5, 20.0}, {1000001.0, 2000000.0},
       {0.2, 0.2},   {0.21, 0.3},    {99999.0, 100000.0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(round_up_1digit(c.x), c.rounded) << c.x;
@@ -205,13 +221,12 @@ TEST_F(UnitsTest, SnapScalePerSystem) {
     int width;
     double length;
   } cases[] = {
-      {0, 3.0, 40, 200.0},            // 120 m -> 200 m
-      {0, 0.01, 50, 0.5},             // 0.5 m stays
-      {1, 3.0, 40, 400 * 0.305},      // 120 m is 393 ft -> 400 ft
-      {1, 100.0, 40, 3 * 1609.0},     // 4000 m is 2.5 miles -> 3 miles
-      {1, 40.225, 40, 1609.0},        // exactly one mile
-      {2, 3.0, 40, 400 * 0.305},
-      {2, 100.0, 40, 3 * 1852.0},     // 2.2 nautical miles -> 3
+      {0, 3.0, 40, 200.0},                                     // 120 m -> 200 m
+      {0, 0.01, 50, 0.5},                                      // 0.5 m stays
+      {1, 3.0, 40, 400 * 0.305},                               // 120 m is 393 ft -> 400 ft
+      {1, 100.0, 40, 3 * 1609.0},                              // 4000 m is 2.5 miles -> 3 miles
+      {1, 40.225, 40, 1609.0},                                 // exactly one mile
+      {2, 3.0, 40, 400 * 0.305},  {2, 100.0, 40, 3 * 1852.0},  // 2.2 nautical miles -> 3
   };
   for (const Case& c : cases) {
     units.system = c.system;
