@@ -1,18 +1,20 @@
 // File and folder operations over POSIX calls.
 #include "platform/fs.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/calendar.h"
+#include "platform/dir.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
 
@@ -57,23 +59,11 @@ bool volume_of(std::wstring_view path, struct statvfs& out) {
   }
 }
 
-// The first entry of a folder whose name equals name ignoring case, in name order; empty when none.
-std::string find_entry_ignoring_case(const std::string& folder, std::wstring_view name) {
-  std::string found;
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return found;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string candidate = entry->d_name;
-    if (candidate == "." || candidate == "..") continue;
-    if (text::equal_no_case(text::utf8_to_utf16(candidate), name) && (found.empty() || candidate < found))
-      found = candidate;
-  }
-  ::closedir(dir);
-  return found;
-}
-
-std::string join_native(const std::string& folder, const std::string& name) {
-  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+// folder + "\\" + name, without doubling a separator; name alone when folder is empty.
+std::wstring join(const std::wstring& folder, std::wstring_view name) {
+  if (folder.empty()) return std::wstring(name);
+  const wchar_t last = folder.back();
+  return folder + (last == L'\\' || last == L'/' ? L"" : L"\\") + std::wstring(name);
 }
 
 }  // namespace
@@ -148,28 +138,30 @@ uint64_t volume_total_bytes(std::wstring_view path) {
 
 std::wstring resolve_ignoring_case(std::wstring_view path) {
   if (path.empty() || exists(path)) return std::wstring(path);
-  std::string resolved;
+  std::wstring resolved;
   size_t at = 0;
   if (path[0] == L'\\' || path[0] == L'/') {
-    resolved = "/";
+    resolved = L"\\";
     at = 1;
   }
   while (at < path.size()) {
     size_t end = path.find_first_of(L"\\/", at);
     if (end == std::wstring_view::npos) end = path.size();
-    std::wstring_view part = path.substr(at, end - at);
+    const std::wstring_view part = path.substr(at, end - at);
     at = end + 1;
     if (part.empty()) continue;
-    std::string exact = join_native(resolved, native_path(part));
-    struct stat st;
-    if (part != L"." && part != L".." && ::stat(exact.c_str(), &st) != 0) {
-      std::string match = find_entry_ignoring_case(resolved, part);
-      if (match.empty()) return std::wstring(path);
-      exact = join_native(resolved, match);
+    std::wstring next = join(resolved, part);
+    if (part != L"." && part != L".." && !exists(next)) {
+      // The listing is sorted by name without regard to case, so the first match is taken.
+      const std::vector<dir::Entry> entries = dir::find(join(resolved.empty() ? L"." : resolved, L"*"));
+      auto match = std::find_if(entries.begin(), entries.end(),
+                                [&](const dir::Entry& e) { return text::equal_no_case(e.name, part); });
+      if (match == entries.end()) return std::wstring(path);
+      next = join(resolved, match->name);
     }
-    resolved = exact;
+    resolved = std::move(next);
   }
-  return internal_path(resolved);
+  return resolved;
 }
 
 namespace testing {

@@ -12,6 +12,7 @@
 #include "foundation/file.h"
 #include "foundation/log.h"
 #include "foundation/path.h"
+#include "foundation/zip_file.h"
 #include "platform/fs.h"
 #include "platform/gdi/dc.h"
 #include "platform/image/decode.h"
@@ -63,19 +64,27 @@ bool stem_stays_in_folder(const std::wstring& stem) {
   return true;
 }
 
+// The places a skin's pictures come from: the members of the skin path when it is an archive,
+// then the loose files in the skin's folder.
 class PictureSources {
  public:
-  explicit PictureSources(const std::wstring& path) : folder_(os::path_directory(path)) {}
+  explicit PictureSources(const std::wstring& path) : archive_(path), folder_(os::path_directory(path)) {}
 
   // The bitmap of a stem from the first source that has one; a hard failure ends the chain.
   SurfacePtr load_image(const std::wstring& stem) {
+    using Source = Found (PictureSources::*)(const std::wstring&);
+    const struct {
+      Source source;
+      const wchar_t* extension;
+    } chain[] = {
+        {&PictureSources::member, L".gif"},     {&PictureSources::member, L".bmp"},
+        {&PictureSources::loose_png, L".png"},  {&PictureSources::loose_file, L".bmp"},
+        {&PictureSources::loose_file, L".gif"}, {&PictureSources::loose_file, L".jpg"},
+    };
     const bool loose = stem_stays_in_folder(stem);
-    Found (PictureSources::*const chain[])(const std::wstring&) = {
-        &PictureSources::loose_png, &PictureSources::loose_file, &PictureSources::loose_file,
-        &PictureSources::loose_file};
-    const wchar_t* const extensions[] = {L".png", L".bmp", L".gif", L".jpg"};
-    for (size_t i = 0; i < std::size(chain) && loose; ++i) {
-      Found found = (this->*chain[i])(stem + extensions[i]);
+    for (const auto& step : chain) {
+      if (step.source != &PictureSources::member && !loose) break;
+      Found found = (this->*step.source)(stem + step.extension);
       if (found.hard_failure) return nullptr;
       if (found.surface) return found.surface;
     }
@@ -83,6 +92,14 @@ class PictureSources {
   }
 
  private:
+  // An archive member that exists but cannot be read or decoded fails hard. Our decoder reads
+  // every BMP the handheld's own fallback reader did, so that reader has no turn of its own.
+  Found member(const std::wstring& name) {
+    if (!archive_.find_entry(name)) return {};
+    std::vector<uint8_t> bytes;
+    SurfacePtr surface = read_all(archive_, bytes) ? decompress(bytes) : nullptr;
+    return {surface, surface == nullptr};
+  }
   // The loose file's path, matched ignoring case as the handheld's file system did.
   std::wstring loose_path(const std::wstring& name) const {
     return platform::fs::resolve_ignoring_case(os::expand_path(folder_ + name));
@@ -103,6 +120,7 @@ class PictureSources {
     return {decompress(bytes)};
   }
 
+  liba::ZipFile archive_;
   std::wstring folder_;
 };
 

@@ -376,3 +376,41 @@ TEST_F(PictureTest, CacheSharesOneEntryPerKeyAndKeepsFailures) {
   }
   EXPECT_EQ(PictureCache::size(), 0u);
 }
+
+TEST_F(PictureTest, ArchiveMembersComeBeforeLooseFilesAndAHardFailureEndsTheChain) {
+  const Image red = ui_test::plain_image(2, 2, kRed), green = ui_test::plain_image(2, 2, kGreen);
+  auto colour_of = [&](const std::wstring& stem) {
+    Picture p = picture(stem);
+    return p.get_bitmap()->is_loaded() ? p.get_bitmap()->color->at(0, 0) & 0xFFFFFF : 1u;
+  };
+  put_picture("test.skin", ui_test::make_zip({
+                               {"test.skin", {1, 2, 3}},
+                               {"pic.gif", ui_test::make_gif(red)},
+                               {"Icons\\FLAG.BMP", ui_test::make_bmp(red)},
+                               {"two.bmp", ui_test::make_bmp(green)},
+                               {"two.gif", ui_test::make_gif(red)},
+                               {"bad.gif", {'G', 'I', 'F', '8', '9', 'a', 0}},
+                               {"worse.bmp", ui_test::make_bmp(red, 2, 20000)},
+                               {"masked_1.bmp", ui_test::make_bmp(ui_test::plain_image(2, 2, kWhite))},
+                               {"after.txt", {1, 2, 3, 4}, true},  // deflated: the walk ends here
+                               {"hidden.gif", ui_test::make_gif(red)},
+                           }));
+  put_picture("pic.png", ui_test::make_png(green));
+  put_picture("icons/flag.png", ui_test::make_png(green));
+  put_picture("bad.png", ui_test::make_png(green));
+  put_picture("worse.png", ui_test::make_png(green));
+  put_picture("hidden.png", ui_test::make_png(green));
+  put_picture("masked.png", ui_test::make_png(green));
+  put_picture("masked_8.png", ui_test::make_png(green));
+
+  EXPECT_EQ(colour_of(L"pic"), 0xFF0000u);         // the archive's gif over the loose png
+  EXPECT_EQ(colour_of(L"icons/flag"), 0xFF0000u);  // member names ignore case and separators
+  EXPECT_EQ(colour_of(L"two"), 0xFF0000u);         // gif before bmp inside the archive
+  EXPECT_EQ(colour_of(L"bad"), 1u);                // a member that does not decode ends the chain
+  EXPECT_EQ(colour_of(L"worse"), 1u);
+  EXPECT_EQ(colour_of(L"hidden"), 0x00FF00u);  // after a compressed member nothing is seen
+  // The archive's mask beats the loose alpha picture.
+  Picture masked = picture(L"masked");
+  ASSERT_NE(masked.get_bitmap()->mask, nullptr);
+  EXPECT_FALSE(masked.get_bitmap()->alpha);
+}
