@@ -3,7 +3,8 @@
 
 #include "foundation/owned.h"
 
-WaitCursor::WaitCursor() : previous_(platform::set_cursor(platform::load_system_cursor(platform::IDC_WAIT))) {}
+WaitCursor::WaitCursor()
+    : previous_(platform::set_cursor(platform::load_system_cursor(platform::IDC_WAIT))) {}
 
 WaitCursor::~WaitCursor() {
   platform::set_cursor(previous_);

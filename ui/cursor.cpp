@@ -5,20 +5,16 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/text.h"
+
 namespace skinner {
 namespace {
 
-struct CursorName {
-  std::wstring_view name;
-  uint32_t id;
-};
-constexpr CursorName kCursorNames[] = {
-    {L"ARROW", platform::IDC_ARROW},       {L"HAND", platform::IDC_HAND},
-    {L"IBEAM", platform::IDC_IBEAM},       {L"SIZENESW", platform::IDC_SIZENESW},
-    {L"SIZENS", platform::IDC_SIZENS},     {L"SIZENWSE", platform::IDC_SIZENWSE},
-    {L"SIZEWE", platform::IDC_SIZEWE},     {L"WAIT", platform::IDC_WAIT},
-    {L"SIZEALL", platform::IDC_SIZEALL},   {L"NO", platform::IDC_NO},
-    {L"HELP", platform::IDC_HELP},         {L"APPSTARTING", platform::IDC_APPSTARTING},
+// The system cursors a control can name; each is named as the system names it.
+constexpr uint32_t kNamedCursors[] = {
+    platform::IDC_ARROW,   platform::IDC_HAND,     platform::IDC_IBEAM,  platform::IDC_SIZENESW,
+    platform::IDC_SIZENS,  platform::IDC_SIZENWSE, platform::IDC_SIZEWE, platform::IDC_WAIT,
+    platform::IDC_SIZEALL, platform::IDC_NO,       platform::IDC_HELP,   platform::IDC_APPSTARTING,
 };
 
 // Truncation toward zero that stays defined for values 32 bits cannot hold (and for NaN).
@@ -31,8 +27,10 @@ int32_t truncate_to_int(double v) {
 }  // namespace
 
 Cursor Cursor::from_name(std::wstring_view name) {
-  for (const CursorName& c : kCursorNames)
-    if (c.name == name) return Cursor(platform::load_system_cursor(c.id));
+  for (uint32_t id : kNamedCursors) {
+    platform::Cursor cursor = platform::load_system_cursor(id);
+    if (cursor && platform::text::utf8_to_utf16(cursor->name) == name) return Cursor(cursor);
+  }
   return Cursor();
 }
 

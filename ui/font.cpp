@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 #include <tuple>
 
 #include "foundation/log.h"
@@ -26,21 +25,13 @@ bool read_integer(std::wstring_view text, size_t& at, int32_t& out) {
   if (i >= text.size() || !platform::text::is_digit(text[i])) return false;
   int64_t value = 0;
   for (; i < text.size() && platform::text::is_digit(text[i]); ++i)
-    value = std::min<int64_t>(value * 10 + (text[i] - L'0'), int64_t{std::numeric_limits<int32_t>::max()} + 1);
+    value =
+        std::min<int64_t>(value * 10 + (text[i] - L'0'), int64_t{std::numeric_limits<int32_t>::max()} + 1);
   if (negative) value = -value;
-  out = static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                 std::numeric_limits<int32_t>::max()));
+  out = static_cast<int32_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
   at = i;
   return true;
-}
-
-struct CacheState {
-  int32_t users = 0;
-  std::unique_ptr<std::map<FontSpec, std::unique_ptr<FontCache::Entry>>> map;
-};
-CacheState& cache() {
-  static CacheState state;
-  return state;
 }
 
 constexpr uint32_t kHorizontal[] = {gdi::DT_LEFT, gdi::DT_CENTER, gdi::DT_RIGHT};
@@ -81,7 +72,9 @@ bool FontSpec::parse(std::wstring_view text) {
 }
 
 std::strong_ordering operator<=>(const FontSpec& a, const FontSpec& b) {
-  auto key = [](const FontSpec& s) { return std::tie(s.scale, s.size, s.bold, s.italic, s.underline, s.face); };
+  auto key = [](const FontSpec& s) {
+    return std::tie(s.scale, s.size, s.bold, s.italic, s.underline, s.face);
+  };
   return key(a) <=> key(b);
 }
 
@@ -103,77 +96,26 @@ FontRep::FontRep(const FontSpec& spec) {
   if (!font_) log_stream() << L"ERROR: FontRep::FontRep() Failed to create font\n";
 }
 
-void FontCache::acquire() {
-  CacheState& s = cache();
-  if (s.users++ == 0) s.map = std::make_unique<std::map<FontSpec, std::unique_ptr<Entry>>>();
-}
-
-void FontCache::release() {
-  CacheState& s = cache();
-  if (--s.users == 0) s.map.reset();
+FontCache::Shared& FontCache::shared() {
+  static Shared cache;
+  return cache;
 }
 
 FontCache::Entry* FontCache::find_or_create(const FontSpec& spec) {
-  CacheState& s = cache();
-  if (!s.map) s.map = std::make_unique<std::map<FontSpec, std::unique_ptr<Entry>>>();
-  auto& slot = (*s.map)[spec];
-  if (!slot) slot.reset(new Entry{spec, 0, std::make_unique<FontRep>(spec)});
-  ++slot->references;
-  return slot.get();
+  return shared().find_or_make(spec, [](const FontSpec& key) { return std::make_unique<FontRep>(key); });
 }
 
-void FontCache::release_entry(Entry* entry) {
-  if (--entry->references > 0) return;
-  CacheState& s = cache();
-  if (!s.map) return;
-  auto it = s.map->find(entry->spec);
-  if (it != s.map->end()) s.map->erase(it);
-}
-
-size_t FontCache::size() {
-  const CacheState& s = cache();
-  return s.map ? s.map->size() : 0;
-}
-
-FontHandle::FontHandle() {
-  FontCache::acquire();
-}
-
-FontHandle::FontHandle(const FontSpec& spec) {
-  FontCache::acquire();
-  entry_ = FontCache::find_or_create(spec);
-}
-
-FontHandle::FontHandle(const FontHandle& other) : entry_(other.entry_) {
-  FontCache::acquire();
-  if (entry_) ++entry_->references;
-}
-
-FontHandle& FontHandle::operator=(const FontHandle& other) {
-  auto* entry = other.entry_;
-  if (entry) ++entry->references;  // first, so assigning to itself keeps the entry
-  reset();
-  entry_ = entry;
-  return *this;
-}
-
-FontHandle::~FontHandle() {
-  reset();
-  FontCache::release();
-}
-
-void FontHandle::reset() {
-  if (entry_) FontCache::release_entry(entry_);
-  entry_ = nullptr;
+FontHandle::FontHandle(const FontSpec& spec) : entry_(FontCache::shared()) {
+  entry_.take(FontCache::find_or_create(spec));
 }
 
 std::shared_ptr<const platform::font::Font> FontHandle::get_hfont() const {
-  return entry_ ? entry_->rep->font() : nullptr;
+  return rep() ? rep()->font() : nullptr;
 }
 
 std::shared_ptr<const platform::font::Font> FontHandle::drawing_font() const {
-  if (!entry_) return nullptr;
-  return entry_->rep->font() ? entry_->rep->font() : platform::font::default_font();
+  if (!rep()) return nullptr;
+  return rep()->font() ? rep()->font() : platform::font::default_font();
 }
 
 Point FontHandle::get_text_extent(std::wstring_view text) const {
@@ -185,11 +127,11 @@ Point FontHandle::get_text_extent(std::wstring_view text) const {
 
 void FontHandle::draw_text(Canvas& canvas, Color color, std::wstring_view text, Point origin, Point size,
                            int horizontal, int vertical) const {
-  if (!entry_) return;
+  if (!rep()) return;
   gdi::DeviceContext& dc = canvas.dc();
   const gdi::Color old_color = dc.set_text_color(to_colorref(color));
   // A font that could not be made selects the stock font: the layer's default face.
-  auto old_font = dc.select_font(entry_->rep->font());
+  auto old_font = dc.select_font(rep()->font());
   const int old_mode = dc.set_bk_mode(gdi::TRANSPARENT);
   Rect r = rect_of(origin, size);
   gdi::draw_text(dc, text, r, align_flags(horizontal, vertical) | gdi::DT_SINGLELINE | gdi::DT_NOPREFIX);
@@ -207,7 +149,8 @@ std::wstring FontHandle::ellipsis_text(std::wstring_view text, int width) const 
   if (text.empty() || get_text_extent(text).x <= width) return std::wstring(text);
   // A prefix never ends between the two halves of a surrogate pair.
   auto cut = [&](size_t n) {
-    return n > 0 && n < text.size() && is_high_surrogate(text[n - 1]) && is_low_surrogate(text[n]) ? n - 1 : n;
+    return n > 0 && n < text.size() && is_high_surrogate(text[n - 1]) && is_low_surrogate(text[n]) ? n - 1
+                                                                                                   : n;
   };
   const int e = get_text_extent(std::wstring_view(&kEllipsis, 1)).x;
   size_t low = 0, high = text.size();

@@ -11,12 +11,13 @@
 #include "platform/font/font.h"
 #include "ui/canvas.h"
 #include "ui/cursor.h"
+#include "ui/shared_cache.h"
 
 namespace skinner {
 
 struct FontSpec {
-  int32_t size = 12;   // points
-  int32_t scale = 1;   // the skin scale: the font is size x scale points
+  int32_t size = 12;  // points
+  int32_t scale = 1;  // the skin scale: the font is size x scale points
   bool bold = false;
   bool italic = false;
   bool underline = false;
@@ -48,37 +49,32 @@ class FontRep {
   std::shared_ptr<const platform::font::Font> font_;
 };
 
-// The process-wide map from spec to shared font; it lives while any FontHandle does. UI thread only.
+// The process-wide map from spec to shared font; it lives while any FontHandle does.
 class FontCache {
  public:
-  struct Entry {
-    FontSpec spec;
-    int32_t references = 0;
-    std::unique_ptr<FontRep> rep;
-  };
-  static void acquire();
-  static void release();
+  using Shared = SharedCache<FontSpec, FontRep>;
+  using Entry = Shared::Entry;
+  static void acquire() { shared().acquire(); }
+  static void release() { shared().release(); }
   // The entry for the spec, made with its font when absent; its reference count goes up by one.
   static Entry* find_or_create(const FontSpec& spec);
   // Reference count down; at 0 the font is destroyed and the entry erased.
-  static void release_entry(Entry* entry);
+  static void release_entry(Entry* entry) { shared().release_entry(entry); }
   // Entries alive (for tests).
-  static size_t size();
+  static size_t size() { return shared().size(); }
+  static Shared& shared();
 };
 
 // A shared reference to one cached font, or none.
 class FontHandle {
  public:
-  FontHandle();
+  FontHandle() : entry_(FontCache::shared()) {}
   explicit FontHandle(const FontSpec& spec);
-  FontHandle(const FontHandle& other);
-  FontHandle& operator=(const FontHandle& other);
-  ~FontHandle();
 
-  void reset();
+  void reset() { entry_.reset(); }
   // The platform font; null without an entry or when the font could not be made.
   std::shared_ptr<const platform::font::Font> get_hfont() const;
-  const FontRep* rep() const { return entry_ ? entry_->rep.get() : nullptr; }
+  const FontRep* rep() const { return entry_.get() ? entry_.get()->value.get() : nullptr; }
 
   // Width and height of the text in this font (lines broken at CR and LF; an empty text is one
   // line high with width 0). 0 x 0 without an entry.
@@ -86,8 +82,8 @@ class FontHandle {
   // Draws one line in the rectangle from origin to origin + size. Horizontal alignment 0 left,
   // 1 centre, 2 right; vertical 0 top, 1 centre, 2 bottom; "&" is shown as it is. Nothing
   // without an entry; a font that could not be made draws with the layer's default face.
-  void draw_text(Canvas& canvas, Color color, std::wstring_view text, Point origin, Point size, int horizontal,
-                 int vertical) const;
+  void draw_text(Canvas& canvas, Color color, std::wstring_view text, Point origin, Point size,
+                 int horizontal, int vertical) const;
   // The same, but a text wider than the rectangle is cut and ends with U+2026; the cut never
   // splits a surrogate pair.
   void draw_text_ellipsis(Canvas& canvas, Color color, std::wstring_view text, Point origin, Point size,
@@ -98,7 +94,7 @@ class FontHandle {
  private:
   // The font text is measured and drawn with: the entry's, else the layer's default.
   std::shared_ptr<const platform::font::Font> drawing_font() const;
-  FontCache::Entry* entry_ = nullptr;
+  FontCache::Shared::Handle entry_;
 };
 
 }  // namespace skinner

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -229,8 +228,12 @@ class SliceDrawer {
  public:
   SliceDrawer(gdi::DeviceContext& dc, const gdi::Surface& source, const gdi::Surface* mask, Rule rule,
               int count, bool stretch)
-      : dc_(dc), source_(source), mask_(mask), rule_(mask ? rule : (rule == Rule::masked ? Rule::copy : rule)),
-        count_(count), stretch_(stretch) {}
+      : dc_(dc),
+        source_(source),
+        mask_(mask),
+        rule_(mask ? rule : (rule == Rule::masked ? Rule::copy : rule)),
+        count_(count),
+        stretch_(stretch) {}
   // In the render's colour pass a one-pixel centre is written straight, its mask value as alpha.
   void write_centre_straight() { straight_centre_ = true; }
 
@@ -310,13 +313,15 @@ class SliceDrawer {
     const int64_t first_column = (int64_t{shown.left} - target.left) / sw;
     for (int64_t ty = target.top + first_row * sh; ty < shown.bottom; ty += sh)
       for (int64_t tx = target.left + first_column * sw; tx < shown.right; tx += sw)
-        blit(static_cast<int>(tx), static_cast<int>(ty), static_cast<int>(std::min<int64_t>(sw, target.right - tx)),
+        blit(static_cast<int>(tx), static_cast<int>(ty),
+             static_cast<int>(std::min<int64_t>(sw, target.right - tx)),
              static_cast<int>(std::min<int64_t>(sh, target.bottom - ty)), sx, sy);
   }
   // A one-pixel part as a solid fill in its source pixel's colour, drawn only where the mask is
   // opaque.
   void solid(const Rect& target, int sx, int sy) {
-    const gdi::Color mask_pixel = mask_ ? pixel_of(*mask_, sx, sy).value_or(gdi::CLR_INVALID) : gdi::CLR_INVALID;
+    const gdi::Color mask_pixel =
+        mask_ ? pixel_of(*mask_, sx, sy).value_or(gdi::CLR_INVALID) : gdi::CLR_INVALID;
     log_stream() << L"ffill: mask_pix=" << static_cast<int>(mask_pixel) << L"\n";
     if (mask_ && mask_pixel == 0) return;
     if (auto colour = pixel_of(source_, sx, sy)) gdi::fill_rect(dc_, target, *colour);
@@ -353,18 +358,6 @@ std::optional<int64_t> map_axis(int64_t p, int64_t t0, int64_t t1, int64_t s0, i
   return i1 > i0 ? i0 + (o - (i0 - s0)) % (i1 - i0) : i0;
 }
 
-// ---- The cache ----
-
-template <typename Entry, typename Key>
-struct CacheState {
-  int32_t users = 0;
-  std::unique_ptr<std::map<Key, std::unique_ptr<Entry>>> map;
-};
-CacheState<PictureCache::Entry, PictureKey>& cache() {
-  static CacheState<PictureCache::Entry, PictureKey> state;
-  return state;
-}
-
 }  // namespace
 
 std::strong_ordering operator<=>(const PictureKey& a, const PictureKey& b) {
@@ -375,7 +368,8 @@ std::unique_ptr<PictureBitmap> PictureBitmap::load(const PictureKey& key) {
   auto bitmap = std::make_unique<PictureBitmap>();
   bitmap->scale = key.scale;
   PictureSources sources(key.path);
-  if (key.scale != 1 && load_stem(sources, key.stem + L"_x" + std::to_wstring(key.scale), *bitmap)) return bitmap;
+  if (key.scale != 1 && load_stem(sources, key.stem + L"_x" + std::to_wstring(key.scale), *bitmap))
+    return bitmap;
   if (load_stem(sources, key.stem, *bitmap) && key.scale != 1) scale_up(*bitmap, key.scale);
   return bitmap;
 }
@@ -433,85 +427,22 @@ void render_picture(const Picture& picture, DibSurface& surface) {
   colour.draw(target, picture);
 }
 
-// ---- PictureCache ----
+// ---- PictureCache and Picture ----
 
-void PictureCache::acquire() {
-  auto& s = cache();
-  if (s.users++ == 0) s.map = std::make_unique<std::map<PictureKey, std::unique_ptr<Entry>>>();
-}
-
-void PictureCache::release() {
-  auto& s = cache();
-  if (--s.users == 0) s.map.reset();
+PictureCache::Shared& PictureCache::shared() {
+  static Shared cache;
+  return cache;
 }
 
 PictureCache::Entry* PictureCache::find_or_load(const PictureKey& key) {
-  auto& s = cache();
-  if (!s.map) s.map = std::make_unique<std::map<PictureKey, std::unique_ptr<Entry>>>();
-  auto& slot = (*s.map)[key];
-  if (!slot) slot.reset(new Entry{key, 0, PictureBitmap::load(key)});
-  ++slot->references;
-  return slot.get();
-}
-
-void PictureCache::release_entry(Entry* entry) {
-  if (--entry->references > 0) return;
-  auto& s = cache();
-  if (!s.map) return;
-  auto it = s.map->find(entry->key);
-  if (it != s.map->end()) s.map->erase(it);
-}
-
-size_t PictureCache::size() {
-  const auto& s = cache();
-  return s.map ? s.map->size() : 0;
-}
-
-// ---- Picture ----
-
-Picture::Picture() {
-  PictureCache::acquire();
+  return shared().find_or_make(key, [](const PictureKey& k) { return PictureBitmap::load(k); });
 }
 
 Picture::Picture(const std::wstring& path, const std::wstring& stem, bool stretch, int32_t scale)
-    : stretch_(stretch) {
-  PictureCache::acquire();
-  entry_ = PictureCache::find_or_load(PictureKey{path, stem, scale});
-  inner_end_ = source_end_ = Point{entry_->bitmap->width, entry_->bitmap->height};
-}
-
-Picture::Picture(const Picture& other)
-    : entry_(other.entry_),
-      source_origin_(other.source_origin_),
-      inner_origin_(other.inner_origin_),
-      inner_end_(other.inner_end_),
-      source_end_(other.source_end_),
-      stretch_(other.stretch_) {
-  PictureCache::acquire();
-  if (entry_) ++entry_->references;
-}
-
-Picture& Picture::operator=(const Picture& other) {
-  auto* entry = other.entry_;
-  if (entry) ++entry->references;  // first, so assigning to itself keeps the entry
-  reset();
-  entry_ = entry;
-  source_origin_ = other.source_origin_;
-  inner_origin_ = other.inner_origin_;
-  inner_end_ = other.inner_end_;
-  source_end_ = other.source_end_;
-  stretch_ = other.stretch_;
-  return *this;
-}
-
-Picture::~Picture() {
-  reset();
-  PictureCache::release();
-}
-
-void Picture::reset() {
-  if (entry_) PictureCache::release_entry(entry_);
-  entry_ = nullptr;
+    : entry_(PictureCache::shared()), stretch_(stretch) {
+  entry_.take(PictureCache::find_or_load(PictureKey{path, stem, scale}));
+  const PictureBitmap& bitmap = *entry_.get()->value;
+  inner_end_ = source_end_ = Point{bitmap.width, bitmap.height};
 }
 
 Point Picture::get_size() const {
@@ -523,7 +454,7 @@ Point Picture::get_border_size() const {
 }
 
 const PictureBitmap* Picture::get_bitmap() const {
-  return entry_ ? entry_->bitmap.get() : nullptr;
+  return entry_.get() ? entry_.get()->value.get() : nullptr;
 }
 
 void Picture::draw(Canvas& canvas, Point position, Point size) const {

@@ -11,6 +11,7 @@
 #include "platform/gdi/surface.h"
 #include "ui/canvas.h"
 #include "ui/cursor.h"
+#include "ui/shared_cache.h"
 
 namespace skinner {
 
@@ -29,11 +30,11 @@ struct PictureKey {
 // the colour bitmap is white wherever the mask is black. An alpha picture is grey: its blue
 // channel is the opacity.
 struct PictureBitmap {
-  int32_t width = 0, height = 0;  // as loaded, before any scale-up
+  int32_t width = 0, height = 0;                  // as loaded, before any scale-up
   std::shared_ptr<platform::gdi::Surface> color;  // none: the picture failed to load
   std::shared_ptr<platform::gdi::Surface> mask;   // the "_1" mask or the "_8" alpha picture
   bool alpha = false;                             // mask holds an alpha picture
-  int32_t scale = 1;  // the key's scale: device pixels per design pixel
+  int32_t scale = 1;                              // the key's scale: device pixels per design pixel
 
   // Tries the archive members and the loose files beside the skin for the key's stem (its "_x"
   // scale variant first), with its mask or alpha picture; a failure leaves no colour bitmap.
@@ -45,36 +46,31 @@ struct PictureBitmap {
   bool is_transparent_at(Point point, Point origin, Point end, const Picture& picture) const;
 };
 
-// The process-wide map from key to loaded bitmaps; it lives while any Picture does. UI thread only.
+// The process-wide map from key to loaded bitmaps; it lives while any Picture does.
 class PictureCache {
  public:
-  struct Entry {
-    PictureKey key;
-    int32_t references = 0;
-    std::unique_ptr<PictureBitmap> bitmap;
-  };
-  static void acquire();
-  static void release();
+  using Shared = SharedCache<PictureKey, PictureBitmap>;
+  using Entry = Shared::Entry;
+  static void acquire() { shared().acquire(); }
+  static void release() { shared().release(); }
   // The entry for the key, loaded when absent (a failed load is kept like any other); its
   // reference count goes up by one.
   static Entry* find_or_load(const PictureKey& key);
   // Reference count down; at 0 the bitmaps are destroyed and the entry erased.
-  static void release_entry(Entry* entry);
+  static void release_entry(Entry* entry) { shared().release_entry(entry); }
   // Entries alive (for tests).
-  static size_t size();
+  static size_t size() { return shared().size(); }
+  static Shared& shared();
 };
 
 // The handle every control holds: a shared entry plus its own corners; copies never copy pixels.
 class Picture {
  public:
-  Picture();
+  Picture() : entry_(PictureCache::shared()) {}
   // The picture of the key (path, stem, scale), with corners spanning the whole loaded size.
   Picture(const std::wstring& path, const std::wstring& stem, bool stretch, int32_t scale = 1);
-  Picture(const Picture& other);
-  Picture& operator=(const Picture& other);
-  ~Picture();
 
-  void reset();
+  void reset() { entry_.reset(); }
   void set_source_origin(Point p) { source_origin_ = p; }
   void set_inner_origin(Point p) { inner_origin_ = p; }
   void set_inner_end(Point p) { inner_end_ = p; }
@@ -98,7 +94,7 @@ class Picture {
   bool is_transparent_at(Point point, Point position, Point size) const;
 
  private:
-  PictureCache::Entry* entry_ = nullptr;
+  PictureCache::Shared::Handle entry_;
   Point source_origin_, inner_origin_, inner_end_, source_end_;
   bool stretch_ = false;
 };

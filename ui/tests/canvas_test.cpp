@@ -20,17 +20,9 @@ namespace gdi = platform::gdi;
 
 namespace {
 
-// A canvas on a surface of its own, so the pixels can be read back.
-struct Target {
-  explicit Target(int w, int h, Point origin = {}, Point size = {-1, -1})
-      : surface(ui_test::solid_surface(w, h, 0x11000000)), dc(gdi::DeviceContext::over(surface)),
-        canvas(std::make_unique<CanvasImpl>(dc.get(), origin, size.x < 0 ? Point{w, h} : size)) {}
-  std::shared_ptr<gdi::Surface> surface;
-  std::unique_ptr<gdi::DeviceContext> dc;
-  Canvas canvas;
-};
-
 const Color kRed{255, 0, 0, 255};
+constexpr uint32_t kBack = 0x11000000;
+using ui_test::Target;
 
 }  // namespace
 
@@ -46,7 +38,7 @@ TEST(Canvas, ClipStackIntersectsAndPopsBack) {
       {{0, 0}, {0, 0}, {0, 0, 0, 0}},
   };
   for (const auto& row : table) {
-    Target t(50, 50);
+    Target t(50, 50, kBack);
     t.canvas.push_clip(row.origin, row.size);
     EXPECT_EQ(t.canvas.impl().clip(), row.expected);
     EXPECT_EQ(t.dc->clip_box(), gdi::intersect(row.expected, t.surface->bounds()));
@@ -55,7 +47,7 @@ TEST(Canvas, ClipStackIntersectsAndPopsBack) {
   }
 
   // Nested pushes narrow the clip, and an empty one keeps everything out until its pop.
-  Target t(50, 50);
+  Target t(50, 50, kBack);
   t.canvas.push_clip({10, 10}, {30, 30});
   t.canvas.push_clip({30, 0}, {50, 20});
   EXPECT_EQ(t.canvas.impl().clip(), (Rect{30, 10, 40, 20}));
@@ -72,7 +64,7 @@ TEST(Canvas, ClipStackIntersectsAndPopsBack) {
 }
 
 TEST(Canvas, ClipScopePopsOnEveryWayOut) {
-  Target t(20, 20, {2, 2}, {10, 10});
+  Target t(20, 20, kBack, {2, 2}, {10, 10});
   auto paint = [&](bool early) {
     t.canvas.push_clip({4, 4}, {2, 2});
     skinner::ClipScope scope(t.canvas);
@@ -93,7 +85,7 @@ TEST(Canvas, ClipScopePopsOnEveryWayOut) {
 }
 
 TEST(CanvasDeathTest, PopWithoutPushEndsTheProgram) {
-  Target t(4, 4);
+  Target t(4, 4, kBack);
   EXPECT_EXIT(t.canvas.pop_clip(), ::testing::ExitedWithCode(1), "CanvasImpl::pop_clip: Clip stack is empty");
 }
 
@@ -115,7 +107,7 @@ TEST(DibSurface, FillStoresBlueGreenRedAlpha) {
 }
 
 TEST(DibSurface, CopyFromCanvasIsOpaqueAndBlitKeepsTheCanvasAlpha) {
-  Target t(6, 6);
+  Target t(6, 6, kBack);
   t.surface->at(2, 3) = 0x00ABCDEF;  // alpha 0 in the canvas
   t.surface->at(3, 3) = 0x7F123456;
   auto copy = DibSurface::copy_from_canvas(t.canvas, {2, 3}, {3, 2});
@@ -166,7 +158,7 @@ TEST(DibSurface, ASurfaceThatCannotBeMadeIsLeftAlone) {
     EXPECT_FALSE(s.has_pixels());
     s.fill(kRed);
     s.make_opaque();
-    Target t(4, 4);
+    Target t(4, 4, kBack);
     s.blit(t.canvas, {0, 0});
     EXPECT_EQ(t.surface->at(0, 0), 0x11000000u);
     // Its canvas draws nowhere.

@@ -34,20 +34,7 @@ class FontTest : public ui_test::TempFolder {
   }
 };
 
-struct Target {
-  Target(int w, int h)
-      : surface(ui_test::solid_surface(w, h, 0xFF000000)), dc(gdi::DeviceContext::over(surface)),
-        canvas(std::make_unique<CanvasImpl>(dc.get(), Point{}, Point{w, h})) {}
-  // Which columns of row y hold ink, as a picture: '#' for ink, '.' for none.
-  std::string row(int y) const {
-    std::string out;
-    for (int x = 0; x < surface->width(); ++x) out += ui_test::rgb_at(*surface, x, y) ? '#' : '.';
-    return out;
-  }
-  std::shared_ptr<gdi::Surface> surface;
-  std::unique_ptr<gdi::DeviceContext> dc;
-  Canvas canvas;
-};
+using ui_test::Target;
 
 const Color kWhite{255, 255, 255, 255};
 
@@ -153,13 +140,13 @@ TEST_F(FontTest, CreationIsLoggedAndAFailedFontUsesTheDefaultFace) {
             L"dpiy=96 log_font.lfHeight=-16}\n");
   // The layer's default face: 16 pixels on the test engine.
   EXPECT_EQ(h.get_text_extent(L"ab"), (Point{16, 16}));
-  Target t(20, 16);
+  Target t(20, 16, 0xFF000000);
   h.draw_text(t.canvas, kWhite, L"ab", {0, 0}, {20, 16}, 0, 0);
   EXPECT_EQ(t.row(8), "#######.#######.....");
   // A handle without a font draws nothing and measures nothing.
   FontHandle none;
   EXPECT_EQ(none.get_text_extent(L"ab"), (Point{0, 0}));
-  Target u(20, 16);
+  Target u(20, 16, 0xFF000000);
   none.draw_text(u.canvas, kWhite, L"ab", {0, 0}, {20, 16}, 0, 0);
   none.draw_text_ellipsis(u.canvas, kWhite, L"abcdef", {0, 0}, {20, 16}, 0, 0);
   EXPECT_EQ(u.row(8), "....................");
@@ -186,7 +173,7 @@ TEST_F(FontTest, DrawsOneLineAlignedAndRestoresTheContext) {
       {7, -1, 15, 16, "#######.#######...................."},  // unknown alignments: left, top
   };
   for (const auto& row : table) {
-    Target t(35, 36);
+    Target t(35, 36, 0xFF000000);
     auto stock = t.dc->select_font(font::create_font(font::FontDesc{L"Other", 30}));
     t.dc->set_text_color(gdi::rgb(1, 2, 3));
     t.dc->set_bk_mode(gdi::OPAQUE);
@@ -216,17 +203,23 @@ TEST_F(FontTest, EllipsisKeepsTheLongestPrefixThatFits) {
       {L"abc", 5, L"\u2026"},  // narrower than the ellipsis: the ellipsis alone
       {L"abc", 0, L"\u2026"},
       {L"", 0, L""},
-      {L"ab\xD83D\xDE00" L"cd", 35, L"ab\xD83D\xDE00\u2026"},
-      {L"ab\xD83D\xDE00" L"cd", 33, L"ab\xD83D\xDE00\u2026"},
-      {L"ab\xD83D\xDE00" L"cd", 32, L"ab\u2026"},
+      {L"ab\xD83D\xDE00"
+       L"cd",
+       35, L"ab\xD83D\xDE00\u2026"},
+      {L"ab\xD83D\xDE00"
+       L"cd",
+       33, L"ab\xD83D\xDE00\u2026"},
+      {L"ab\xD83D\xDE00"
+       L"cd",
+       32, L"ab\u2026"},
   };
   for (const auto& row : table) EXPECT_EQ(h.ellipsis_text(row.text, row.width), row.shown) << row.width;
 
   // Drawn: a text exactly as wide as the rectangle keeps its blank; a wider one is cut.
-  Target whole(30, 16);
+  Target whole(30, 16, 0xFF000000);
   h.draw_text_ellipsis(whole.canvas, kWhite, L"a b", {0, 0}, {24, 16}, 0, 0);
   EXPECT_EQ(whole.row(3), "#######.........#######.......");
-  Target cut(40, 16);
+  Target cut(40, 16, 0xFF000000);
   h.draw_text_ellipsis(cut.canvas, kWhite, L"abcdef", {0, 0}, {30, 16}, 0, 0);
   EXPECT_EQ(cut.row(3), "#######.#######.#######.................");
 }
@@ -241,7 +234,7 @@ TEST(FontDejaVu, TahomaFallsBackAndDrawsInsideItsRectangle) {
   EXPECT_LT(extent.x, 60);
   EXPECT_EQ(extent.y, h.get_hfont()->metrics().line_height);
 
-  Target t(80, 30);
+  Target t(80, 30, 0xFF000000);
   h.draw_text(t.canvas, kWhite, L"Hello, world", {10, 5}, {40, 20}, 1, 1);
   int inside = 0, outside = 0;
   for (int y = 0; y < 30; ++y)

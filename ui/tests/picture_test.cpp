@@ -26,16 +26,7 @@ namespace {
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF,
                    kBlack = 0xFF000000;
 
-// A canvas on a surface of its own, filled with one colour.
-struct Target {
-  Target(int w, int h, uint32_t argb)
-      : surface(ui_test::solid_surface(w, h, argb)), dc(gdi::DeviceContext::over(surface)),
-        canvas(std::make_unique<CanvasImpl>(dc.get(), Point{}, Point{w, h})) {}
-  uint32_t rgb(int x, int y) const { return ui_test::rgb_at(*surface, x, y); }
-  std::shared_ptr<gdi::Surface> surface;
-  std::unique_ptr<gdi::DeviceContext> dc;
-  Canvas canvas;
-};
+using ui_test::Target;
 
 class PictureTest : public ui_test::TempFolder {
  protected:
@@ -45,7 +36,9 @@ class PictureTest : public ui_test::TempFolder {
   }
   // The skin file the pictures belong to; it need not exist for loose pictures.
   std::wstring skin() const { return path("skins/test.skin"); }
-  void put_picture(const std::string& name, const ui_test::Octets& octets) const { put("skins/" + name, octets); }
+  void put_picture(const std::string& name, const ui_test::Octets& octets) const {
+    put("skins/" + name, octets);
+  }
   Picture picture(const std::wstring& stem, bool stretch = true, int scale = 1) const {
     return Picture(skin(), stem, stretch, scale);
   }
@@ -84,9 +77,9 @@ TEST_F(PictureTest, NineSliceShrinksStretchesAndTiles) {
       {0, 3, 5, 8, 8, false, {0, 1, 2, 3, 4, 5, 6, 7}},
       {0, 3, 5, 8, 12, true, {0, 1, 2, 3, 3, 3, 4, 4, 4, 5, 6, 7}},
       {0, 3, 5, 8, 13, false, {0, 1, 2, 3, 4, 3, 4, 3, 4, 3, 5, 6, 7}},  // the last tile cut
-      {0, 3, 5, 8, 5, true, {0, 1, 2, 6, 7}},  // borders 3 + 3 in 5: the second gives the odd pixel
-      {0, 5, 6, 8, 4, false, {0, 1, 2, 3}},    // borders 5 + 2 in 4: 4 and 0
-      {0, 1, 3, 8, 2, true, {6, 7}},           // borders 1 + 5 in 2: 0 and 2
+      {0, 3, 5, 8, 5, true, {0, 1, 2, 6, 7}},     // borders 3 + 3 in 5: the second gives the odd pixel
+      {0, 5, 6, 8, 4, false, {0, 1, 2, 3}},       // borders 5 + 2 in 4: 4 and 0
+      {0, 1, 3, 8, 2, true, {6, 7}},              // borders 1 + 5 in 2: 0 and 2
       {1, 3, 5, 7, 6, true, {1, 2, 3, 4, 5, 6}},  // an area inside the bitmap
   };
   for (const auto& row : table) {
@@ -146,7 +139,8 @@ TEST_F(PictureTest, MaskedDrawingKeepsTheTargetWhereTheMaskIsBlack) {
 
 TEST_F(PictureTest, AlphaPicturesBlendByTheirBlueChannel) {
   put_picture("glass.bmp", ui_test::make_bmp(ui_test::plain_image(4, 1, kWhite)));
-  put_picture("glass_8.bmp", ui_test::make_bmp(Image{4, 1, {0xFF0000FF, 0xFFFF0080, 0xFFFFFF00, 0xFF000001}}));
+  put_picture("glass_8.bmp",
+              ui_test::make_bmp(Image{4, 1, {0xFF0000FF, 0xFFFF0080, 0xFFFFFF00, 0xFF000001}}));
   Picture p = picture(L"glass");
   ASSERT_TRUE(p.get_bitmap()->alpha);
   Target t(4, 1, 0x33000000);
@@ -188,8 +182,9 @@ TEST_F(PictureTest, AMaskBeatsAnAlphaPictureAndAMismatchedOneIsDropped) {
 
 TEST_F(PictureTest, ScaleTwoVariantComesFirstElseTheBitmapIsScaledUp) {
   // The variant's two left columns differ: each line of a one-design-pixel edge takes its own.
-  put_picture("edge_x2.bmp",
-              ui_test::make_bmp(ui_test::image_of(6, 6, [](int x, int) { return x == 0 ? kRed : x == 1 ? kGreen : kBlue; })));
+  put_picture("edge_x2.bmp", ui_test::make_bmp(ui_test::image_of(6, 6, [](int x, int) {
+                return x == 0 ? kRed : x == 1 ? kGreen : kBlue;
+              })));
   put_picture("edge.png", ui_test::make_png(ui_test::plain_image(3, 3, kWhite)));
   Picture scaled = picture(L"edge", true, 2);
   ASSERT_TRUE(scaled.get_bitmap()->is_loaded());
@@ -214,7 +209,8 @@ TEST_F(PictureTest, ScaleTwoVariantComesFirstElseTheBitmapIsScaledUp) {
   // No variant: 20 x 10 becomes a 40 x 20 bitmap and keeps its loaded size.
   set_log(false);
   set_log(true);
-  put_picture("wide.bmp", ui_test::make_bmp(ui_test::image_of(20, 10, [](int x, int) { return x < 10 ? kRed : kBlue; })));
+  put_picture("wide.bmp",
+              ui_test::make_bmp(ui_test::image_of(20, 10, [](int x, int) { return x < 10 ? kRed : kBlue; })));
   Picture wide = picture(L"wide", true, 2);
   ASSERT_TRUE(wide.get_bitmap()->is_loaded());
   EXPECT_EQ(wide.get_bitmap()->width, 20);
@@ -233,22 +229,26 @@ TEST_F(PictureTest, MaskedScaleUpLogsBothBitmaps) {
   Picture p = picture(L"m", true, 2);
   ASSERT_NE(p.get_bitmap()->mask, nullptr);
   EXPECT_EQ(p.get_bitmap()->mask->width(), 4);
-  EXPECT_EQ(log_text(), L"bmp: Width=2 Height=1 bmBitsPixel=32 bmPlanes=1\nbitmap_info_a: bmBitsPixel=32 bmPlanes=1\n");
+  EXPECT_EQ(log_text(),
+            L"bmp: Width=2 Height=1 bmBitsPixel=32 bmPlanes=1\nbitmap_info_a: bmBitsPixel=32 bmPlanes=1\n");
 }
 
 TEST_F(PictureTest, OnePixelPartsAreSolidFillsWhereTheMaskIsOpaque) {
   // A 3 x 3 frame whose centre and edges are one pixel: a white mask everywhere but the centre.
-  put_picture("frame.bmp", ui_test::make_bmp(ui_test::image_of(3, 3, [](int x, int y) { return x == 1 && y == 1 ? kWhite : kRed; })));
-  put_picture("frame_1.bmp", ui_test::make_bmp(ui_test::image_of(3, 3, [](int x, int y) { return x == 1 && y == 1 ? kBlack : kWhite; })));
+  put_picture("frame.bmp", ui_test::make_bmp(ui_test::image_of(
+                               3, 3, [](int x, int y) { return x == 1 && y == 1 ? kWhite : kRed; })));
+  put_picture("frame_1.bmp", ui_test::make_bmp(ui_test::image_of(
+                                 3, 3, [](int x, int y) { return x == 1 && y == 1 ? kBlack : kWhite; })));
   Picture p = picture(L"frame");
   set_corners(p, 0, 1, 2, 3);
   set_log(true);
   Target t(6, 5, kBlue);
   p.draw(t.canvas, {0, 0}, {6, 5});
-  EXPECT_EQ(log_text(), L"ffill: mask_pix=16777215\nffill: mask_pix=16777215\nffill: mask_pix=16777215\n"
-                        L"ffill: mask_pix=16777215\nffill: mask_pix=0\n");
-  EXPECT_EQ(t.rgb(0, 2), kRed & 0xFFFFFF);  // left edge
-  EXPECT_EQ(t.rgb(3, 4), kRed & 0xFFFFFF);  // bottom edge
+  EXPECT_EQ(log_text(),
+            L"ffill: mask_pix=16777215\nffill: mask_pix=16777215\nffill: mask_pix=16777215\n"
+            L"ffill: mask_pix=16777215\nffill: mask_pix=0\n");
+  EXPECT_EQ(t.rgb(0, 2), kRed & 0xFFFFFF);   // left edge
+  EXPECT_EQ(t.rgb(3, 4), kRed & 0xFFFFFF);   // bottom edge
   EXPECT_EQ(t.rgb(2, 2), kBlue & 0xFFFFFF);  // the centre is transparent: skipped
   // Rendered: the centre is written with its mask value as alpha.
   auto surface = DibSurface::from_picture(p, {6, 5});
@@ -259,7 +259,8 @@ TEST_F(PictureTest, OnePixelPartsAreSolidFillsWhereTheMaskIsOpaque) {
 TEST_F(PictureTest, TransparencyFollowsTheMaskThroughTheNineSliceGeometry) {
   // Mask columns: black, white, black, white, black; one row.
   put_picture("shape.bmp", ui_test::make_bmp(ui_test::plain_image(5, 1, kRed)));
-  put_picture("shape_1.bmp", ui_test::make_bmp(ui_test::image_of(5, 1, [](int x, int) { return x % 2 ? kWhite : kBlack; })));
+  put_picture("shape_1.bmp",
+              ui_test::make_bmp(ui_test::image_of(5, 1, [](int x, int) { return x % 2 ? kWhite : kBlack; })));
   Picture p = picture(L"shape", false);
   p.set_inner_origin({1, 0});
   p.set_inner_end({3, 1});  // borders 1 and 2, a centre of 2

@@ -1,6 +1,6 @@
 // What the UI tests share: a process-wide registry of their own, a temporary folder that is also
 // the program folder (so the log file lands there), the log switched on and read back, and small
-// pixel helpers.
+// pixel targets.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,10 +16,12 @@
 #include "foundation/path.h"
 #include "foundation/registry.h"
 #include "platform/folders.h"
+#include "platform/gdi/dc.h"
 #include "platform/gdi/surface.h"
 #include "platform/native_path.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "ui/canvas.h"
 
 namespace ui_test {
 
@@ -77,16 +79,31 @@ class TempFolder : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-// A surface of one colour (0xAARRGGBB).
-inline std::shared_ptr<platform::gdi::Surface> solid_surface(int w, int h, uint32_t argb) {
-  auto s = platform::gdi::Surface::create(w, h);
-  s->fill(argb);
-  return s;
-}
-
 // The RGB part of a pixel.
 inline uint32_t rgb_at(const platform::gdi::Surface& s, int x, int y) {
   return s.at(x, y) & 0xFFFFFF;
 }
+
+// A canvas on a surface of its own, filled with one colour (0xAARRGGBB), so the pixels can be
+// read back. The canvas covers the whole surface unless given its own area.
+struct Target {
+  Target(int w, int h, uint32_t argb, skinner::Point origin = {}, skinner::Point size = {-1, -1})
+      : surface(platform::gdi::Surface::create(w, h)),
+        dc(platform::gdi::DeviceContext::over(surface)),
+        canvas(std::make_unique<skinner::CanvasImpl>(dc.get(), origin,
+                                                     size.x < 0 ? skinner::Point{w, h} : size)) {
+    surface->fill(argb);
+  }
+  uint32_t rgb(int x, int y) const { return rgb_at(*surface, x, y); }
+  // Which columns of row y hold any colour: '#' for colour, '.' for black.
+  std::string row(int y) const {
+    std::string out;
+    for (int x = 0; x < surface->width(); ++x) out += rgb(x, y) ? '#' : '.';
+    return out;
+  }
+  std::shared_ptr<platform::gdi::Surface> surface;
+  std::unique_ptr<platform::gdi::DeviceContext> dc;
+  skinner::Canvas canvas;
+};
 
 }  // namespace ui_test
