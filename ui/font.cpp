@@ -79,7 +79,10 @@ std::strong_ordering operator<=>(const FontSpec& a, const FontSpec& b) {
 }
 
 int32_t font_height(const FontSpec& spec) {
-  const int64_t h = int64_t{spec.size} * spec.scale * -96 / 72;
+  // Any product this large makes no font; the clamp only keeps the arithmetic defined.
+  const int64_t points =
+      std::clamp<int64_t>(int64_t{spec.size} * spec.scale, -(int64_t{1} << 40), int64_t{1} << 40);
+  const int64_t h = points * -96 / 72;
   return static_cast<int32_t>(
       std::clamp<int64_t>(h, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }

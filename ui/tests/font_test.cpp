@@ -80,6 +80,7 @@ TEST(FontSpec, PixelHeightAndOrder) {
   EXPECT_EQ(height(10, 1), -13);
   EXPECT_EQ(height(12, 2), -32);
   EXPECT_EQ(height(-10, 1), 13);  // truncated toward zero
+  EXPECT_EQ(height(INT32_MAX, INT32_MAX), INT32_MIN);
   FontSpec a(1), b(2);
   a.size = 40;
   EXPECT_LT(a, b);  // scale before size

@@ -25,18 +25,20 @@
 
 namespace ui_test {
 
-// Every UI test reads the log switch, so the whole test program gets a registry file of its own
-// before any test runs: the real one is never touched.
 inline std::filesystem::path make_temp_folder(const char* prefix) {
   std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
   if (!mkdtemp(pattern.data())) return {};
   return pattern;
 }
-inline const std::filesystem::path registry_folder = [] {
-  std::filesystem::path folder = make_temp_folder("morlenta-ui-registry-");
-  setenv("MORLENTA_REGISTRY", (folder / "registry").c_str(), 1);
-  std::atexit([] { std::filesystem::remove_all(registry_folder); });
-  return folder;
+
+// Every UI test reads the log switch, so the whole test program gets a registry file of its own
+// before any test runs: the real one is never touched. A death test's child inherits the parent's.
+inline const bool registry_isolated = [] {
+  if (getenv("MORLENTA_REGISTRY")) return true;
+  static const std::string* folder = new std::string(make_temp_folder("morlenta-ui-registry-").string());
+  setenv("MORLENTA_REGISTRY", (*folder + "/registry").c_str(), 1);
+  std::atexit([] { std::filesystem::remove_all(*folder); });
+  return true;
 }();
 
 class TempFolder : public ::testing::Test {
