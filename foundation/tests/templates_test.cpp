@@ -41,7 +41,7 @@ TEST(SingletonDeathTest, SecondInstanceEndsTheProgram) {
         TestDocument first;
         TestDocument second;
       },
-      failed, "Gluck: Singleton is already instantiated @ Singleton::Singleton\\(\\)");
+      failed, "Singleton::Singleton\\(\\): Singleton is already instantiated");
 }
 
 TEST(DocumentTest, ViewsAreCalledInRegistrationOrder) {
@@ -257,7 +257,7 @@ TEST_F(HDCSelectorTest, FailedSelectionEndsTheProgram) {
   FakeDrawing::fail_select = true;
   auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
   EXPECT_EXIT(os::HDCSelector(nullptr, &FakeDrawing::bitmap), failed,
-              "Failed to select bitmap into context @ HDCSelector::HDCSelector");
+              "HDCSelector::HDCSelector: Failed to select bitmap into context");
 }
 
 struct FakeCursor {

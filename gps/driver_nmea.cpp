@@ -1,0 +1,190 @@
+// NMEA framing, checksums, point assembly and the driver's state.
+#include "gps/driver_nmea.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "foundation/log.h"
+#include "platform/text.h"
+
+namespace gps {
+
+namespace {
+
+// 0-15 for a hexadecimal digit of either case, else -1.
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// line[0] is "$", line[c] the carriage return and line[c - 3] the "*".
+bool checksum_matches(const char* line, size_t c) {
+  int high = hex_value(line[c - 2]), low = hex_value(line[c - 1]);
+  // A character that is not a hex digit fails the line; counted as -1 it could make a garbled
+  // checksum match.
+  if (high < 0 || low < 0) return false;
+  int sum = 0;
+  // Each octet sign-extended: an odd number of octets above 127 never matches.
+  for (size_t i = 1; i + 3 < c; ++i) sum ^= static_cast<int>(static_cast<signed char>(line[i]));
+  return sum == 16 * high + low;
+}
+
+bool same_time_of_day(const DateTime& a, const DateTime& b) {
+  return a.hour() == b.hour() && a.minute() == b.minute() && a.second() == b.second() &&
+         a.millisecond() == b.millisecond();
+}
+
+// "%f" (six decimals, no exponent) without the allocation of a formatted string; to_chars is
+// locale-free and rounds exactly as printf does.
+void append_fixed(std::wstring& out, double value) {
+  char text[400];  // the longest double in this form has 317 characters
+  auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+  if (error != std::errc()) return;
+  for (const char* c = text; c != end; ++c) out += static_cast<wchar_t>(*c);
+}
+
+void append_int(std::wstring& out, int value) {
+  char text[16];
+  auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  if (error != std::errc()) return;
+  for (const char* c = text; c != end; ++c) out += static_cast<wchar_t>(*c);
+}
+
+}  // namespace
+
+DriverNMEA::DriverNMEA(Listener* listener) : begun_by_(&rmc_), listener_(listener) {
+  buffer_.reserve(4 * max_line);
+  satellites_.reserve(ParserNMEA::max_prn + 1);
+  sentence_text_.reserve(2 * max_line);
+  log_line_.reserve(128);
+}
+
+void DriverNMEA::process(const char* data, size_t count) {
+  if (count > 0) buffer_.append(data, count);
+  // Consumed lines are cut off once at the end rather than one by one.
+  size_t start = 0;
+  for (;;) {
+    size_t dollar = buffer_.find('$', start);
+    if (dollar == std::string::npos) {
+      buffer_.clear();
+      return;
+    }
+    start = dollar;
+    size_t cr = buffer_.find('\r', start);
+    if (cr == std::string::npos) {
+      buffer_.erase(0, start);
+      if (buffer_.size() > max_line) buffer_.erase(0, buffer_.size() - max_line);
+      return;
+    }
+    size_t c = cr - start;
+    const char* line = buffer_.data() + start;
+    if (c >= 6 && line[c - 3] == '*' && checksum_matches(line, c)) handle_sentence(line, c - 3);
+    // The carriage return (and a line feed after it) goes with the search for the next "$".
+    start = cr;
+  }
+}
+
+void DriverNMEA::handle_sentence(const char* text, size_t length) {
+  if (listener_) {
+    sentence_text_.resize(length);
+    for (size_t i = 0; i < length; ++i)
+      sentence_text_[i] = platform::text::ansi_char_to_wide(static_cast<unsigned char>(text[i]));
+    listener_->on_nmea_sentence(this, sentence_text_);
+  }
+  State old_state = state_;
+  if (state_ == UNKNOWN || state_ == NO_GPS) state_ = NO_DATA;
+  bool gsa_seen = false;
+
+  bool rmc_was_set = rmc_.flag;
+  if (rmc_.parse(text, length)) {
+    if (!same_time_of_day(rmc_.time, pending_.time) || begun_by_ == &rmc_ || rmc_was_set) {
+      send_point();
+      begun_by_ = &rmc_;
+    }
+    rmc_.flag = true;
+    if (rmc_.valid) {
+      pending_.time = rmc_.time;
+      pending_.latitude = rmc_.latitude;
+      pending_.longitude = rmc_.longitude;
+      pending_.speed = rmc_.speed;
+      pending_.course = rmc_.course;
+    } else {
+      state_ = NO_POSITION;
+    }
+  }
+
+  if (gga_.parse(text, length)) {
+    if (!same_time_of_day(gga_.time, pending_.time) || begun_by_ == &gga_) {
+      send_point();
+      begun_by_ = &gga_;
+    }
+    gga_.flag = true;
+    if (gga_.quality != 0) {
+      dgps_ = gga_.quality == 2;
+      state_ = POSITION;
+      // The time of day field by field: through the double seconds a millisecond could be lost.
+      DateTime::Fields f = pending_.time.fields();
+      const DateTime::Fields& g = gga_.time.fields();
+      f.hour = g.hour;
+      f.minute = g.minute;
+      f.second = g.second;
+      f.milli = g.milli;
+      pending_.time.set_system_time(f);
+      pending_.latitude = gga_.latitude;
+      pending_.longitude = gga_.longitude;
+      pending_.altitude = gga_.altitude;
+      pending_.hdop = gga_.hdop;
+      pending_.satellites = static_cast<uint8_t>(gga_.satellites);
+    } else {
+      state_ = NO_POSITION;
+    }
+  }
+
+  if (gsv_.parse(text, length)) gsv_.flag = true;
+
+  if (gsa_.parse(text, length)) {
+    gsa_.flag = true;
+    satellites_ = gsv_.satellites;  // capacity kept
+    for (int prn : gsa_.prns)
+      if (prn >= 0 && static_cast<size_t>(prn) < satellites_.size()) satellites_[static_cast<size_t>(prn)].used = true;
+    gsa_seen = true;
+  }
+
+  if ((state_ != old_state || gsa_seen) && listener_) listener_->on_gps_change(this);
+}
+
+void DriverNMEA::send_point() {
+  static const DateTime empty;
+  if (pending_.time.year() != empty.year()) {
+    time_text_.clear();
+    pending_.time.append_fields(time_text_);
+    log_line_.assign(L"Send point time=");
+    for (char c : time_text_) log_line_ += platform::text::ansi_char_to_wide(static_cast<unsigned char>(c));
+    log_line_ += L" height=";
+    append_fixed(log_line_, pending_.altitude);
+    log_line_ += L" speed=";
+    append_fixed(log_line_, pending_.speed);
+    log_line_ += L" n_sat=";
+    append_int(log_line_, pending_.satellites);
+    log_line_ += L'\n';
+    log_stream() << log_line_;
+    if (listener_) {
+      last_point_ = pending_;
+      listener_->on_point(this, last_point_, DateTime::now());
+    }
+  }
+  pending_ = Point();
+  rmc_.flag = false;
+  gga_.flag = false;
+}
+
+void DriverNMEA::switch_off() {
+  if (state_ == NO_GPS) return;
+  state_ = NO_GPS;
+  satellites_.clear();
+  if (listener_) listener_->on_gps_change(this);
+}
+
+}  // namespace gps

@@ -1,0 +1,68 @@
+// The GPS driver that reads NMEA 0183: framing and checksums, the sentence parsers, the point
+// assembled from RMC and GGA, the state and the satellite table.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "gps/driver.h"
+#include "gps/nmea.h"
+
+namespace gps {
+
+class DriverNMEA : public Driver {
+ public:
+  explicit DriverNMEA(Listener* listener = nullptr);
+
+  // Later events go to listener (not owned; may be null).
+  void set_listener(Listener* listener) { listener_ = listener; }
+
+  // Consumes one block of bytes as they came from the receiver, on the UI thread; a sentence may
+  // arrive split over any number of blocks. Each line runs from "$" to a carriage return and
+  // must end in "*hh" right before it, hh being the hexadecimal XOR of the octets between "$"
+  // and "*"; other lines are dropped silently. Of an unfinished line at most the last 1000
+  // characters are kept. Checked sentences go to the listener's on_nmea_sentence and then to
+  // the RMC, GGA, GSV and GSA parsers; fixes reach on_point, state and satellite changes
+  // on_gps_change. Drivers that own a port (the serial driver) call this with what they read.
+  void process(const char* data, size_t count);
+
+  // Unless already switched off: state NO_GPS, the satellite table emptied, and the listener
+  // told. The DGPS flag and the last point stay.
+  void switch_off();
+
+  State state() const override { return state_; }
+  bool is_dgps() const override { return dgps_; }
+  int64_t reserved() const override { return 0; }
+  void last_point(Point& out) const override { out = last_point_; }
+  const std::vector<SatelliteInfo>& satellites() const override { return satellites_; }
+
+  // How much of an unfinished line is kept.
+  static constexpr size_t max_line = 1000;
+
+ private:
+  void handle_sentence(const char* text, size_t length);
+  // Delivers the pending point when its time has a date (only RMC with status A gives one), then
+  // starts a new one.
+  void send_point();
+
+  CSRMC rmc_;
+  CSGGA gga_;
+  CSGSA gsa_;
+  CSGSV gsv_;
+  // Which of RMC and GGA began the pending point: the same kind again means a new moment.
+  ParserNMEA* begun_by_;
+  Point pending_;
+  std::string buffer_;  // received bytes not yet consumed
+  std::vector<SatelliteInfo> satellites_;
+  Point last_point_;
+  State state_ = UNKNOWN;
+  bool dgps_ = false;
+  Listener* listener_;
+  // Kept between sentences so the steady state allocates nothing.
+  std::wstring sentence_text_;
+  std::string time_text_;
+  std::wstring log_line_;
+};
+
+}  // namespace gps
