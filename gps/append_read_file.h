@@ -33,6 +33,7 @@ class AppendReadFile : public os::File {
   // False when position < 0 or position > size.
   bool seek(int position) override;
   int position() override { return position_; }
+  int tell() const { return position_; }
 
   // Writes out the pending octets and puts the file on storage. What the file does not take stays
   // pending for the next try; true when nothing is pending afterwards.

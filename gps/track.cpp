@@ -25,7 +25,8 @@ double free_space(const std::wstring& folder) {
 // A writer over a fixed array, for a record that must reach its level file whole or not at all.
 class OctetArrayWriter : public liba::ResourceWriter {
  public:
-  OctetArrayWriter(void* data, int capacity) : data_(static_cast<unsigned char*>(data)), capacity_(capacity) {}
+  OctetArrayWriter(void* data, int capacity)
+      : data_(static_cast<unsigned char*>(data)), capacity_(capacity) {}
   int write(const void* data, int count) override {
     int n = std::clamp(capacity_ - size_, 0, std::max(count, 0));
     std::memcpy(data_ + size_, data, static_cast<size_t>(n));
@@ -208,7 +209,8 @@ int Track::read_records(int level, int index, int count, void* out) {
 
 bool Track::read_point(int index, Point& point) {
   unsigned char record[point_record_size];
-  if (index < 0 || !read_octets(0, int64_t{index} * point_record_size, record, point_record_size)) return false;
+  if (index < 0 || !read_octets(0, int64_t{index} * point_record_size, record, point_record_size))
+    return false;
   OctetSpanReader reader(record, point_record_size);
   return gps::read_point(reader, point);
 }
@@ -246,7 +248,8 @@ double Track::read_speed(int index) {
 
 bool Track::read_record(int level, int index, LevelRecord& record) {
   unsigned char octets[level_record_size];
-  if (level < 1 || index < 0 || !read_octets(level, int64_t{index} * level_record_size, octets, level_record_size))
+  if (level < 1 || index < 0 ||
+      !read_octets(level, int64_t{index} * level_record_size, octets, level_record_size))
     return false;
   record = decode_level_record(octets);
   return true;
@@ -448,8 +451,8 @@ bool Track::bounds(Point& centre, double& radius, int first, int last, int budge
   double dx = (east - west) / 2.0 * metres_per_degree_equator * std::cos(centre.latitude * pi / 180.0);
   radius = std::sqrt(dy * dy + dx * dx) + threshold(u) / 2.0;
 
-  log_stream() << L"dimension: left=" << first << L" right=" << end << L" time=" << static_cast<int>(ticks.lap())
-               << L"\n";
+  log_stream() << L"dimension: left=" << first << L" right=" << end << L" time="
+               << static_cast<int>(ticks.lap()) << L"\n";
   return true;
 }
 

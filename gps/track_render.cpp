@@ -79,7 +79,8 @@ int Track::render(const RenderRequest& request, int quota, LineProcessor* proces
         break;
       }
     }
-    longitude_units = 4294967296.0 / (360.0 * 111321.37777777777 * std::cos(request.centre.latitude * pi / 180.0));
+    longitude_units =
+        4294967296.0 / (360.0 * 111321.37777777777 * std::cos(request.centre.latitude * pi / 180.0));
     latitude_units = 107.35123607328933;  // 2^32 / 40008550
   }
   int j = finest;
@@ -142,13 +143,15 @@ int Track::render(const RenderRequest& request, int quota, LineProcessor* proces
           }
           point = decode_level_record(work_.data() + size_t(r - buffer_first) * level_record_size);
         }
-        bool segment = have_previous &&
-                       (!request.clip_by_index ||
-                        clip_by_index(previous, point, request.first_index, request.last_index)) &&
-                       (!request.clip_by_area || clip_by_area(previous, point, centre, half_longitude, half_latitude));
+        bool segment =
+            have_previous &&
+            (!request.clip_by_index ||
+             clip_by_index(previous, point, request.first_index, request.last_index)) &&
+            (!request.clip_by_area || clip_by_area(previous, point, centre, half_longitude, half_latitude));
         if (segment) {
           // Finer indexes from a damaged file must not send the next pass outside its level.
-          if (!previous_listed) kept.push_back({std::clamp(previous.finer, 0, finer_end), starts_line, previous});
+          if (!previous_listed)
+            kept.push_back({std::clamp(previous.finer, 0, finer_end), starts_line, previous});
           kept.push_back({std::clamp(point.finer, 0, finer_end), joined_to_previous, point});
           ++visible;
           span += int64_t{point.index} - previous.index;
@@ -178,8 +181,8 @@ int Track::render(const RenderRequest& request, int quota, LineProcessor* proces
   uint32_t on_line = ticks.lap();
   const int handed = static_cast<int>(out.size());
   log_stream() << (L"render: basic time=" + std::to_wstring(basic) + L"\nrender: on_line time=" +
-                   std::to_wstring(on_line) + L"\nrender: quota=" + std::to_wstring(quota) +
-                   L" return=" + std::to_wstring(handed) + L"\n");
+                   std::to_wstring(on_line) + L"\nrender: quota=" + std::to_wstring(quota) + L" return=" +
+                   std::to_wstring(handed) + L"\n");
   return handed;
 }
 

@@ -34,7 +34,9 @@ class TrackFolder : public ::testing::Test {
   }
 
   // The base path in the internal form, as the program gives it.
-  std::wstring base(const char* name = "track") const { return platform::internal_path((dir_ / name).string()); }
+  std::wstring base(const char* name = "track") const {
+    return platform::internal_path((dir_ / name).string());
+  }
   std::filesystem::path level_file(int level, const char* name = "track") const {
     return dir_ / (std::string(name) + "." + std::to_string(level));
   }

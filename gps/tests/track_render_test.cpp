@@ -93,7 +93,7 @@ TEST_F(TrackRender, LeavingAndComingBackGivesTwoPieces) {
   auto pieces = r.pieces();
   ASSERT_EQ(pieces.size(), 2u);
   EXPECT_EQ(pieces[0].front(), 0);
-  EXPECT_EQ(pieces[0].back(), 3);  // the first point beyond the square ends the piece
+  EXPECT_EQ(pieces[0].back(), 3);   // the first point beyond the square ends the piece
   EXPECT_EQ(pieces[1].front(), 5);  // the last point beyond it starts the next
   EXPECT_EQ(pieces[1].back(), 7);
 }
@@ -138,7 +138,9 @@ TEST_F(TrackRender, ClipByIndex) {
 }
 
 TEST_F(TrackRender, SegmentTests) {
-  auto rec = [](int32_t lon, int32_t lat, int32_t index = 0) { return Track::LevelRecord{lon, lat, index, 0}; };
+  auto rec = [](int32_t lon, int32_t lat, int32_t index = 0) {
+    return Track::LevelRecord{lon, lat, index, 0};
+  };
   const Track::LevelRecord c = rec(0, 0);
   struct Case {
     Track::LevelRecord a, b;
@@ -150,8 +152,8 @@ TEST_F(TrackRender, SegmentTests) {
       {rec(-200, 0), rec(300, 0), true},    // from west to east over it
       {rec(0, 200), rec(0, 101), false},    // both north
       {rec(200, 200), rec(-200, -200), true},
-      {rec(100, 0), rec(150, 0), true},  // on the edge counts as inside
-      {rec(INT32_MAX, 0), rec(INT32_MIN, 0), true},   // ends on both sides count as passing over it
+      {rec(100, 0), rec(150, 0), true},              // on the edge counts as inside
+      {rec(INT32_MAX, 0), rec(INT32_MIN, 0), true},  // ends on both sides count as passing over it
   };
   for (const Case& k : cases) EXPECT_EQ(Track::clip_by_area(k.a, k.b, c, 100, 100), k.kept) << k.a.longitude;
   // Differences wrap: a centre at 180 degrees sees both sides of the meridian close by.
@@ -220,7 +222,8 @@ TEST_F(TrackRender, LongTrackStaysWithinTheQuotaAndCoversTheView) {
   struct View {
     Point centre;
     double half;
-  } views[] = {{c, radius}, {c, radius / 4}, {points[20000], 300.0}, {points[100], 50.0}, {points[39999], 2000.0}};
+  } views[] = {
+      {c, radius}, {c, radius / 4}, {points[20000], 300.0}, {points[100], 50.0}, {points[39999], 2000.0}};
   for (int quota : {500, 1000, 60}) {
     for (const View& v : views) {
       SCOPED_TRACE(testing::Message() << "quota " << quota << " half " << v.half);
@@ -229,7 +232,8 @@ TEST_F(TrackRender, LongTrackStaysWithinTheQuotaAndCoversTheView) {
       EXPECT_EQ(n, static_cast<int>(r.handed.size()));
       EXPECT_LE(n, quota);
       ASSERT_GT(n, 1);
-      for (size_t k = 1; k < r.handed.size(); ++k) EXPECT_LT(r.handed[k - 1].point.index, r.handed[k].point.index);
+      for (size_t k = 1; k < r.handed.size(); ++k)
+        EXPECT_LT(r.handed[k - 1].point.index, r.handed[k].point.index);
       // Every point well inside the view lies on a handed-over segment. Coarse levels may round a
       // track off by a third of their threshold, so the margin grows with the view.
       double margin = v.half > 20000 ? 22000 : v.half / 2;

@@ -69,11 +69,11 @@ TEST(PointRecord, LayoutOfEveryField) {
   EXPECT_EQ(static_cast<int32_t>(s.u32(0)), -5965232);  // -0.5 x 2^32 / 360, toward zero
   EXPECT_EQ(static_cast<int32_t>(s.u32(4)), 2982616);
   EXPECT_EQ(static_cast<int32_t>(s.u32(8)), -1225);
-  EXPECT_EQ(s.u32(12) & 0xFFFFFF, 150u);     // speed, 3 octets
-  EXPECT_EQ((s.u32(15) & 0xFFFF), 9u);       // satellites, 2 octets
-  EXPECT_EQ(s.u32(17), 5965232u);            // course: radians in the coordinates' scale
-  EXPECT_EQ(s.u32(21) & 0xFFFFFF, 150u);     // HDOP 1.5
-  EXPECT_EQ(s.u32(24), 0x01234567u);         // time, high word first
+  EXPECT_EQ(s.u32(12) & 0xFFFFFF, 150u);  // speed, 3 octets
+  EXPECT_EQ((s.u32(15) & 0xFFFF), 9u);    // satellites, 2 octets
+  EXPECT_EQ(s.u32(17), 5965232u);         // course: radians in the coordinates' scale
+  EXPECT_EQ(s.u32(21) & 0xFFFFFF, 150u);  // HDOP 1.5
+  EXPECT_EQ(s.u32(24), 0x01234567u);      // time, high word first
   EXPECT_EQ(s.u32(28), 0x89ABCDEFu);
 }
 
@@ -97,8 +97,8 @@ TEST(PointRecord, RoundTrips) {
       {"24-bit speed wraps", 0, 0, 0, 90000.0, 3, 0, 0, 0, 0, 0, (9000000 - 16777216) * 0.01, 0, 0},
       {"24-bit HDOP edge", 0, 0, 0, 0, 3, 0, 83886.07, 0, 0, 0, 0, 0, 83886.07},
       // INT32_MAX keeps 0xFFFFFF in 24 bits (-1), INT32_MIN keeps 0.
-      {"huge products saturate", 1e300, 0, 1e12, 1e12, 255, 1e12, -1e12, 0, 0, 21474836.47, -0.01, 2147483647 * kUnit,
-       0},
+      {"huge products saturate", 1e300, 0, 1e12, 1e12, 255, 1e12, -1e12, 0, 0, 21474836.47, -0.01,
+       2147483647 * kUnit, 0},
       {"not a number", nan, nan, nan, nan, 3, nan, nan, 0, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -235,8 +235,12 @@ TEST_F(TrackTest, FullBufferFlushesEveryLevel) {
   EXPECT_GT(together, 3);
 }
 
-double free_space_175(const std::wstring&) { return 175.0; }
-double free_space_176(const std::wstring&) { return 176.0; }
+double free_space_175(const std::wstring&) {
+  return 175.0;
+}
+double free_space_176(const std::wstring&) {
+  return 176.0;
+}
 std::wstring asked_folder;
 double free_space_recorded(const std::wstring& folder) {
   asked_folder = folder;
@@ -340,7 +344,8 @@ TEST_F(TrackTest, CheckDamageRebuildCheck) {
     for (const Point& p : walk(14000)) ASSERT_TRUE(t.add(p, false));
     EXPECT_TRUE(t.check());
   }
-  for (int level = 1; level < Track::level_count; ++level) built[size_t(level)] = file_octets(level_file(level));
+  for (int level = 1; level < Track::level_count; ++level)
+    built[size_t(level)] = file_octets(level_file(level));
   ASSERT_GT(built[9].size(), 16u);
 
   // Level 1 loses its last records, as after a crash: its last point is now well behind.
@@ -419,7 +424,8 @@ TEST_F(TrackTest, BoundsOfARangeHoldItsPoints) {
   for (const Point& q : points) ASSERT_TRUE(t.add(q, false));
   struct Range {
     int first, last, budget;
-  } ranges[] = {{0, 20000, 2000}, {0, 99999, 5}, {5000, 6000, 2000}, {5000, 6000, 3}, {19990, 20000, 2000}, {1, 2, 1}};
+  } ranges[] = {{0, 20000, 2000}, {0, 99999, 5},        {5000, 6000, 2000},
+                {5000, 6000, 3},  {19990, 20000, 2000}, {1, 2, 1}};
   for (const Range& range : ranges) {
     SCOPED_TRACE(testing::Message() << range.first << ".." << range.last << " budget " << range.budget);
     Point c;
@@ -427,7 +433,8 @@ TEST_F(TrackTest, BoundsOfARangeHoldItsPoints) {
     ASSERT_TRUE(t.bounds(c, r, range.first, range.last, range.budget));
     int end = std::min(range.last, 20000);
     double needed = 0;
-    for (int i = range.first; i < end; ++i) needed = std::max(needed, gps::distance(c, points[size_t(i)], false));
+    for (int i = range.first; i < end; ++i)
+      needed = std::max(needed, gps::distance(c, points[size_t(i)], false));
     EXPECT_GE(r * 1.01, needed);
     // And not much more than the range's own half length, plus the level's rounding.
     double half = gps::distance(points[size_t(range.first)], points[size_t(end - 1)], false) / 2;
