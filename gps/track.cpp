@@ -280,26 +280,26 @@ bool Track::add(const Point& point, bool force) {
   if (folder.empty()) folder = L".";
   if (!(free_space(folder) >= add_space_needed)) return false;
   const int n = count(0);
-  bool went_out = false;
-  for (int level = 0; level < level_count; ++level) {
+  bool went_out = false, stored = true;
+  for (int level = 0; level < level_count && stored; ++level) {
     if (!admits(point, level, force)) break;
     if (level == 0) {
       // Encoded first, so the level file gets the whole record or nothing.
       unsigned char record[point_record_size];
       OctetArrayWriter writer(record, point_record_size);
       write_point(writer, point);
-      if (!append_octets(0, record, point_record_size)) return false;
+      stored = append_octets(0, record, point_record_size);
     } else {
       LevelRecord r = to_fixed(point, n);
       r.finer = level == 1 ? n : count(level - 1) - 1;
-      if (!append_record(r, level)) return false;
+      stored = append_record(r, level);
     }
     went_out = went_out || file(level).pending() == 0;
   }
   // A level's buffer just went to its file: the others follow once the point is in all of them,
   // so the ten files reach storage together and agree.
   if (went_out) flush();
-  return true;
+  return stored;
 }
 
 bool Track::check() {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -12,21 +11,15 @@
 #include <iterator>
 #include <string>
 
+#include "gps/tests/track_fixture.h"
 #include "platform/native_path.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class AppendReadFileTest : public ::testing::Test {
+class AppendReadFileTest : public track_test::TrackFolder {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "morlenta-arf-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::wstring path(const char* name) const { return platform::internal_path((dir_ / name).string()); }
   std::string on_disk(const char* name) const {
     std::ifstream in(dir_ / name, std::ios::binary);
@@ -44,8 +37,6 @@ class AppendReadFileTest : public ::testing::Test {
   static int write(AppendReadFile& f, const std::string& octets) {
     return f.write(octets.data(), static_cast<int>(octets.size()));
   }
-
-  fs::path dir_;
 };
 
 std::string digits(int n, char first = '0') {

@@ -300,6 +300,17 @@ TEST_F(TrackTest, ReadersAreRangeCheckedAndRecordingGoesOn) {
   ASSERT_TRUE(t.read_point(2, q));
 }
 
+TEST_F(TrackTest, UnopenableLevelsTakeOneBufferThenRefuse) {
+  Track t(platform::internal_path((dir_ / "missing" / "track").string()));
+  Point p = at(2, 2);
+  for (int i = 0; i < 1024; ++i) ASSERT_TRUE(t.add(p, false)) << i;  // level 0's buffer holds 1024
+  EXPECT_FALSE(t.add(p, false));
+  EXPECT_EQ(t.count(0), 1024);
+  Point q;
+  EXPECT_TRUE(t.read_point(1023, q));
+  EXPECT_FALSE(t.flush());
+}
+
 TEST_F(TrackTest, ClearEmptiesEveryLevel) {
   Track t(base());
   Point p = at(1, 1);
