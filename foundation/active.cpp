@@ -73,7 +73,8 @@ class CActiveScheduler::Impl {
 CActive::CActive(int) : id_(g_next_id.fetch_add(1)) {}
 
 CActive::~CActive() {
-  if (active_.load()) report(L"CActive::~CActive()", L"Active object " + decimal(id_) + L" is already active");
+  if (active_.load())
+    report(L"CActive::~CActive()", L"Active object " + decimal(id_) + L" is already active");
 }
 
 void CActive::SetActive() {
@@ -106,7 +107,8 @@ CActiveScheduler::CActiveScheduler(void*) : impl_(std::make_unique<Impl>()) {
                                     pw::CW_USEDEFAULT, 0, nullptr);
   // Without its window no completion would ever run: every request would hang without a word.
   if (!impl_->window)
-    report(L"CActiveScheduler::CActiveScheduler()", L"The scheduler's window cannot be created on this thread");
+    report(L"CActiveScheduler::CActiveScheduler()",
+           L"The scheduler's window cannot be created on this thread");
   pw::set_user_data(impl_->window, this);
 }
 
@@ -114,7 +116,8 @@ CActiveScheduler::~CActiveScheduler() {
   run_deferred(true);
   const int32_t count = impl_->active_counter.load();
   if (count != 0)
-    report(L"", L"Some active objects still live while scheduler is terminating active_counter=" + decimal(count));
+    report(L"",
+           L"Some active objects still live while scheduler is terminating active_counter=" + decimal(count));
   pw::set_user_data(impl_->window, nullptr);
   pw::kill_timer(impl_->window, kWindowTimer);
   pw::destroy_window(impl_->window);
@@ -147,7 +150,8 @@ bool CActiveScheduler::complete(CActive* object, bool strict) {
   ScopedLock hold(impl_->lock);
   if (impl_->completion_log.load()) log_stream() << L"In CActive::Notify() " << object->id_ << L"\n";
   if (!object->active_.load()) {
-    if (strict) report(L"CActiveScheduler::notify()", L"Active object " + decimal(object->id_) + L" is not active");
+    if (strict)
+      report(L"CActiveScheduler::notify()", L"Active object " + decimal(object->id_) + L" is not active");
     return false;
   }
   // One request completes once: a second completion before RunL would run RunL for a request that

@@ -34,7 +34,8 @@ class Application {
   // program). Waits until no other instance is between its own check and its close bracket, then
   // hands command_line to a running instance's main window (or raises a dialog of it titled with
   // the name): true when one was found. This instance then holds the lock until the close bracket.
-  bool show_running_instance_open_bracket(const std::wstring& command_line, const std::wstring& application_name);
+  bool show_running_instance_open_bracket(const std::wstring& command_line,
+                                          const std::wstring& application_name);
   // Releases the lock when held; call once this instance's main window exists.
   void show_running_instance_close_bracket();
 

@@ -334,8 +334,8 @@ TEST_F(ActiveTest, LogLinesOfBothBuilds) {
   p.SetActive();
   p.Notify();
   pump();
-  EXPECT_EQ(log_text(), L"CActive::SetActive() " + id + L"\nCActive::SetActive() " + id + L"\nIn CActive::Notify() " +
-                            id + L"\nCActive::RunL() " + id + L"\n");
+  EXPECT_EQ(log_text(), L"CActive::SetActive() " + id + L"\nCActive::SetActive() " + id +
+                            L"\nIn CActive::Notify() " + id + L"\nCActive::RunL() " + id + L"\n");
 }
 
 TEST_F(ActiveTest, IdsStartAtOne) {

@@ -82,8 +82,7 @@ TEST_F(ApplicationTest, ARunningInstanceReceivesTheCommandLineExactly) {
   ASSERT_EQ(running.line(), "ready");
   os::Application app(nullptr);
   const std::wstring texts[] = {
-      L"",
-      L"/open \"C:\\My Documents\\tracks\\a b.kmz\"",
+      L"", L"/open \"C:\\My Documents\\tracks\\a b.kmz\"",
       L"Gr\u00FC\u00DFe \u2014 \u65E5\u672C \xD834\xDD1E",  // beyond the first plane too
   };
   for (const std::wstring& text : texts) {
@@ -92,8 +91,9 @@ TEST_F(ApplicationTest, ARunningInstanceReceivesTheCommandLineExactly) {
     EXPECT_EQ(running.line(), copydata_line("main", text));
   }
   app.show_running_instance_close_bracket();
-  EXPECT_EQ(log_text(), L"Application::EnumProc window found\nApplication::EnumProc window found\n"
-                        L"Application::EnumProc window found\n");
+  EXPECT_EQ(log_text(),
+            L"Application::EnumProc window found\nApplication::EnumProc window found\n"
+            L"Application::EnumProc window found\n");
 }
 
 TEST_F(ApplicationTest, ADialogTitledWithTheNameIsRaisedInsteadOfSentTo) {

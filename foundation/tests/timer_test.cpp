@@ -165,8 +165,17 @@ TEST_F(TimerTest, SecondsBecomeMillisecondsTruncatedAndClamped) {
     double seconds;
     uint32_t ms;
   } cases[] = {
-      {0.5, 500}, {0.0019, 1}, {0.0009, 0}, {3.0, 3000}, {-1.0, 0}, {nan, 0}, {-inf, 0},
-      {inf, 0x7FFFFFFF}, {1e12, 0x7FFFFFFF}, {2147483.647, 2147483647}, {20'000, 20'000'000},
+      {0.5, 500},
+      {0.0019, 1},
+      {0.0009, 0},
+      {3.0, 3000},
+      {-1.0, 0},
+      {nan, 0},
+      {-inf, 0},
+      {inf, 0x7FFFFFFF},
+      {1e12, 0x7FFFFFFF},
+      {2147483.647, 2147483647},
+      {20'000, 20'000'000},
   };
   for (const auto& c : cases) EXPECT_EQ(liba::TimerImpl::milliseconds(c.seconds), c.ms) << c.seconds;
 }

@@ -72,7 +72,8 @@ int serve(const std::wstring& name, int argc, char** argv) {
   pw::register_class({app.class_name(), 0, &instance_proc});
   g_main = pw::create_window(app.class_name(), L"main", pw::WS_POPUP, 0, 0, 0, 0, nullptr);
   if (!g_main) return 2;
-  if (has(argc, argv, "owned")) pw::create_window(app.class_name(), L"owned", pw::WS_POPUP, 0, 0, 0, 0, g_main);
+  if (has(argc, argv, "owned"))
+    pw::create_window(app.class_name(), L"owned", pw::WS_POPUP, 0, 0, 0, 0, g_main);
   if (has(argc, argv, "dialog")) {
     pw::register_class({L"#32770", 0, &instance_proc});
     pw::create_window(L"#32770", name, pw::WS_POPUP, 0, 0, 0, 0, nullptr);

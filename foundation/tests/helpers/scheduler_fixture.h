@@ -47,7 +47,8 @@ class SchedulerEnvironment : public ::testing::Test {
     set_log(false);
     pw::shutdown();
     platform::clock::use_virtual_clock(false);
-    for (const char* name : {"MORLENTA_REGISTRY", "MORLENTA_APP_PATH", "XDG_RUNTIME_DIR", "MORLENTA_INSTANCE_NAMESPACE"})
+    for (const char* name :
+         {"MORLENTA_REGISTRY", "MORLENTA_APP_PATH", "XDG_RUNTIME_DIR", "MORLENTA_INSTANCE_NAMESPACE"})
       unsetenv(name);
     platform::registry::reset_store();
     platform::folders::reset_for_tests();
