@@ -65,22 +65,22 @@ locale_t c_locale() {
 
 }  // namespace
 
+char32_t next_code_point(std::wstring_view text, size_t& i) {
+  char32_t u = static_cast<char16_t>(text[i++]);
+  if (u >= 0xD800 && u <= 0xDBFF && i < text.size()) {
+    char32_t v = static_cast<char16_t>(text[i]);
+    if (v >= 0xDC00 && v <= 0xDFFF) {
+      ++i;
+      return 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+    }
+  }
+  return (u >= 0xD800 && u <= 0xDFFF) ? kReplacement : u;
+}
+
 std::string utf16_to_utf8(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t u = static_cast<char16_t>(text[i]);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size()) {
-      char32_t v = static_cast<char16_t>(text[i + 1]);
-      if (v >= 0xDC00 && v <= 0xDFFF) {
-        append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    if (u >= 0xD800 && u <= 0xDFFF) u = kReplacement;
-    append_utf8(out, u);
-  }
+  for (size_t i = 0; i < text.size();) append_utf8(out, next_code_point(text, i));
   return out;
 }
 

@@ -12,6 +12,9 @@ namespace platform::text {
 std::string utf16_to_utf8(std::wstring_view text);
 // Malformed UTF-8 becomes U+FFFD; code points above U+FFFF become surrogate pairs.
 std::wstring utf8_to_utf16(std::string_view text);
+// The code point of the UTF-16 units at text[i] (i < size), moving i past them; a surrogate pair
+// is joined, a lone surrogate becomes U+FFFD.
+char32_t next_code_point(std::wstring_view text, size_t& i);
 
 // UTF-16LE octets (the stored form of wide text) <-> one unit per element. An odd last octet is
 // dropped.

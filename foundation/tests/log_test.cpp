@@ -10,9 +10,13 @@
 #include <sstream>
 #include <thread>
 
+#include "foundation/path.h"
 #include "foundation/registry.h"
 #include "foundation/report.h"
+#include "platform/folders.h"
+#include "platform/native_path.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace fs = std::filesystem;
 
@@ -80,4 +84,42 @@ TEST_F(LogTest, MissingOrZeroValueDiscards) {
 
 TEST(ReportDeathTest, EndsWithNonZeroCodeAfterTheMessageBox) {
   EXPECT_EXIT(report(L"Place::here", L"what broke"), ::testing::ExitedWithCode(1), "Place::here: what broke");
+}
+
+TEST_F(LogTest, SwitchedOnAndOffByTheRegistryValue) {
+  setenv("MORLENTA_APP_PATH", dir_.c_str(), 1);
+  platform::folders::reset_for_tests();
+  const wchar_t* key = L"HKEY_CURRENT_USER\\Software\\Ostrel";
+  fs::path file = fs::path(platform::native_path(os::path_expand(L"%app_full_name%"))).string() + ".txt";
+  ASSERT_EQ(file.parent_path(), dir_);
+
+  log_stream() << L"off";
+  EXPECT_FALSE(fs::exists(file));
+  liba::registry_write_dword(key, L"Log", 1);
+  log_stream() << L"A\n";
+  EXPECT_EQ(contents(file), std::string("\xFF\xFE" "A\0\n\0", 6));
+  liba::registry_write_dword(key, L"Log", 0);
+  log_stream() << L"dropped";
+  EXPECT_EQ(contents(file), std::string("\xFF\xFE" "A\0\n\0", 6));
+  liba::registry_write_dword(key, L"Log", 1);
+  log_stream() << L"B";
+  EXPECT_EQ(contents(file), std::string("\xFF\xFE" "B\0", 4));  // created anew
+  liba::registry_write_dword(key, L"Log", 0);
+  log_stream();
+  unsetenv("MORLENTA_APP_PATH");
+  platform::folders::reset_for_tests();
+}
+
+TEST_F(LogTest, ReportWritesTheLineToTheLogBeforeEnding) {
+  // Forked, so the child writes into this fixture's folder and registry.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  setenv("MORLENTA_APP_PATH", dir_.c_str(), 1);
+  platform::folders::reset_for_tests();
+  liba::registry_write_dword(L"HKEY_CURRENT_USER\\Software\\Ostrel", L"Log", 1);
+  fs::path file = fs::path(platform::native_path(os::path_expand(L"%app_full_name%"))).string() + ".txt";
+  EXPECT_EXIT(report(L"X", L"Y"), ::testing::ExitedWithCode(1), "X: Y");
+  EXPECT_EQ(contents(file), platform::text::wide_to_utf16le(L"\uFEFFGluck: Y @ X\n"));
+  liba::registry_write_dword(L"HKEY_CURRENT_USER\\Software\\Ostrel", L"Log", 0);
+  unsetenv("MORLENTA_APP_PATH");
+  platform::folders::reset_for_tests();
 }

@@ -230,7 +230,7 @@ TEST(IntegerCoding, MoreThanFourOctetsEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   MemoryStream m;
   EXPECT_EXIT(Stream::write_integer(m, 1, 5), ::testing::ExitedWithCode(1),
-              "Gluck: OctetStreamOut::write - octets > 4 @ ");
+              "OctetStreamOut::write - octets > 4");
 }
 
 TEST(ReadText, EncodingIsChosenByLengthAndMark) {

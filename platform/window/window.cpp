@@ -1,0 +1,383 @@
+// Window classes and windows: creation, destruction, attributes, z-order and lookup.
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "platform/window/core.h"
+#include "platform/window/instance.h"
+
+namespace platform::window {
+namespace core {
+
+State& state() {
+  static State* s = [] {
+    auto* made = new State;
+    made->backend = make_headless_backend();  // the SDL2 backend will be chosen here by MORLENTA_BACKEND
+    return made;
+  }();
+  return *s;
+}
+
+Backend& backend() {
+  return *state().backend;
+}
+
+Window* find_locked(State& s, HWND window) {
+  auto it = s.windows.find(window);
+  return it == s.windows.end() ? nullptr : &it->second;
+}
+
+bool is_ui_locked(const State& s) {
+  return s.has_ui_thread && s.ui_thread == std::this_thread::get_id();
+}
+
+bool admits_window_locked(State& s, const Filter& filter, HWND window) {
+  if (!filter.window) return true;
+  if (filter.exact) return window == filter.window;
+  for (HWND h = window; h;) {
+    if (h == filter.window) return true;
+    Window* w = find_locked(s, h);
+    h = w ? w->parent : nullptr;
+  }
+  return false;
+}
+
+}  // namespace core
+
+using core::find_locked;
+using core::state;
+
+namespace {
+
+void wake_on_clock_advance() {
+  core::backend().wake();
+}
+
+bool is_top_level(const core::Window& w) {
+  return !w.message_only && !w.parent;
+}
+
+bool is_instance_class(std::wstring_view name) {
+  return name.starts_with(kInstanceClassPrefix);
+}
+
+// The windows that must go before this one: the ones it owns and its children.
+std::vector<HWND> dependents_locked(core::State& s, HWND window) {
+  std::vector<HWND> found;
+  for (auto& [h, w] : s.windows)
+    if ((w.owner == window || w.parent == window) && !w.destroying) found.push_back(h);
+  return found;
+}
+
+}  // namespace
+
+bool init_ui_thread() {
+  auto& s = state();
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (!s.has_ui_thread) {
+      s.has_ui_thread = true;
+      s.ui_thread = std::this_thread::get_id();
+    }
+    if (!core::is_ui_locked(s)) return false;
+  }
+  // Timers on the virtual clock fall due when a test moves it; the hook wakes a waiting loop.
+  clock::set_advance_hook(&wake_on_clock_advance);
+  return true;
+}
+
+bool is_ui_thread() {
+  auto& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return core::is_ui_locked(s);
+}
+
+void shutdown() {
+  auto& s = state();
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.has_ui_thread && !core::is_ui_locked(s)) return;
+  }
+  for (;;) {
+    HWND next = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(s.lock);
+      for (auto& [h, w] : s.windows) {
+        if (w.destroying) continue;
+        if (!next) next = h;
+        if (!w.owner && !w.parent) {
+          next = h;
+          break;
+        }
+      }
+    }
+    if (!next) break;
+    destroy_window(next);
+  }
+  core::stop_instance_listener();
+  std::lock_guard<std::mutex> hold(s.lock);
+  s.posted.clear();
+  s.timers.clear();
+  s.classes.clear();
+  for (auto& call : s.calls) call->done = call->dropped = true;
+  s.calls.clear();
+  s.call_done.notify_all();
+  s.stopped_groups.clear();
+  s.quit = false;
+  s.quit_code = 0;
+  s.loop_depth = 0;
+  s.quit_seen_by_outermost = false;
+  s.foreground = nullptr;
+  s.has_ui_thread = false;
+  s.ui_thread = {};
+}
+
+bool register_class(const WindowClass& window_class) {
+  if (window_class.name.empty()) return false;
+  auto& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return s.classes.emplace(window_class.name, window_class).second;
+}
+
+bool unregister_class(std::wstring_view name) {
+  auto& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  auto it = s.classes.find(name);
+  if (it == s.classes.end()) return false;
+  for (auto& [h, w] : s.windows)
+    if (w.class_name == name) return false;
+  s.classes.erase(it);
+  return true;
+}
+
+HWND create_window(std::wstring_view class_name, std::wstring_view title, uint32_t style, int x, int y,
+                   int width, int height, HWND parent, void* create_param) {
+  if (!init_ui_thread()) return nullptr;
+  auto& s = state();
+  HWND handle = nullptr;
+  bool top_level = false;
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    auto cls = s.classes.find(class_name);
+    if (cls == s.classes.end()) return nullptr;
+    core::Window w;
+    w.class_name = cls->second.name;
+    w.procedure = cls->second.procedure;
+    w.title = std::wstring(title);
+    w.style = style;
+    w.x = x, w.y = y, w.width = width, w.height = height;
+    if (parent == HWND_MESSAGE) {
+      w.message_only = true;
+    } else if (parent) {
+      core::Window* p = find_locked(s, parent);
+      if (!p) return nullptr;
+      if (style & WS_CHILD) {
+        w.parent = parent;
+      } else {
+        // A top-level window is owned by the top-level ancestor of the window it was given.
+        HWND owner = parent;
+        while (p && p->parent) owner = p->parent, p = find_locked(s, owner);
+        w.owner = owner;
+      }
+    } else if (style & WS_CHILD) {
+      return nullptr;
+    }
+    top_level = is_top_level(w);
+    handle = reinterpret_cast<HWND>(s.next_handle++);
+    s.windows.emplace(handle, std::move(w));
+    if (top_level) s.z_order.insert(s.z_order.begin(), handle);
+  }
+  core::backend().window_created(handle);
+  std::wstring name(class_name), text(title);
+  CREATESTRUCT cs{create_param, parent, style, x, y, width, height, text.c_str(), name.c_str()};
+  if (send_message(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    destroy_window(handle);
+    return nullptr;
+  }
+  if (top_level && is_instance_class(name) && is_window(handle)) core::instance_window_created(name);
+  return handle;
+}
+
+bool destroy_window(HWND window) {
+  auto& s = state();
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (!core::is_ui_locked(s)) return false;
+    core::Window* w = find_locked(s, window);
+    if (!w || w->destroying) return false;
+    w->destroying = true;
+  }
+  for (;;) {
+    std::vector<HWND> first;
+    {
+      std::lock_guard<std::mutex> hold(s.lock);
+      first = dependents_locked(s, window);
+    }
+    if (first.empty()) break;
+    for (HWND h : first) destroy_window(h);
+  }
+  send_message(window, WM_DESTROY, 0, 0);
+  std::wstring class_name;
+  bool instance_window = false;
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    core::Window* w = find_locked(s, window);
+    class_name = w->class_name;
+    instance_window = is_top_level(*w) && is_instance_class(class_name);
+    s.windows.erase(window);
+    std::erase(s.z_order, window);
+    if (s.foreground == window) s.foreground = s.z_order.empty() ? nullptr : s.z_order.front();
+    core::drop_timers_locked(s, window);
+    core::drop_calls_locked(s, window);
+    std::erase_if(s.posted, [window](const MSG& m) { return m.hwnd == window; });
+  }
+  s.call_done.notify_all();
+  core::backend().window_destroyed(window);
+  if (instance_window) core::instance_window_destroyed(class_name);
+  return true;
+}
+
+bool is_window(HWND window) {
+  auto& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return find_locked(s, window) != nullptr;
+}
+
+namespace {
+
+// Reads one attribute of a window under the lock; the fallback for a handle that is not valid.
+template <typename T, typename F>
+T read(HWND window, T fallback, F field) {
+  auto& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  const core::Window* w = find_locked(s, window);
+  return w ? field(*w) : fallback;
+}
+
+}  // namespace
+
+HWND get_parent(HWND window) {
+  return read<HWND>(window, nullptr, [](const core::Window& w) { return w.parent ? w.parent : w.owner; });
+}
+HWND get_owner(HWND window) {
+  return read<HWND>(window, nullptr, [](const core::Window& w) { return w.owner; });
+}
+bool is_message_only(HWND window) {
+  return read<bool>(window, false, [](const core::Window& w) { return w.message_only; });
+}
+uint32_t get_style(HWND window) {
+  return read<uint32_t>(window, 0, [](const core::Window& w) { return w.style; });
+}
+std::wstring get_class_name(HWND window) {
+  return read<std::wstring>(window, {}, [](const core::Window& w) { return w.class_name; });
+}
+std::wstring get_window_text(HWND window) {
+  return read<std::wstring>(window, {}, [](const core::Window& w) { return w.title; });
+}
+WNDPROC get_window_proc(HWND window) {
+  return read<WNDPROC>(window, nullptr, [](const core::Window& w) { return w.procedure; });
+}
+void* get_user_data(HWND window) {
+  return read<void*>(window, nullptr, [](const core::Window& w) { return w.user_data; });
+}
+
+bool set_window_text(HWND window, std::wstring_view text) {
+  {
+    auto& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    core::Window* w = find_locked(s, window);
+    if (!w) return false;
+    w->title = std::wstring(text);
+  }
+  core::backend().title_changed(window);
+  return true;
+}
+
+WNDPROC set_window_proc(HWND window, WNDPROC procedure) {
+  auto& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  core::Window* w = find_locked(s, window);
+  if (!w) return nullptr;
+  WNDPROC previous = w->procedure ? w->procedure : &def_window_proc;
+  w->procedure = procedure;
+  return previous;
+}
+
+bool set_user_data(HWND window, void* data) {
+  auto& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  core::Window* w = find_locked(s, window);
+  if (!w) return false;
+  w->user_data = data;
+  return true;
+}
+
+void enum_windows(const std::function<bool(HWND)>& callback) {
+  std::vector<HWND> order;
+  {
+    auto& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    order = s.z_order;
+  }
+  for (HWND h : order)
+    if (is_window(h) && !callback(h)) return;
+}
+
+HWND find_window(std::wstring_view class_name, std::wstring_view title) {
+  auto& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  for (HWND h : s.z_order) {
+    const core::Window* w = find_locked(s, h);
+    if ((class_name.empty() || w->class_name == class_name) && (title.empty() || w->title == title)) return h;
+  }
+  return nullptr;
+}
+
+namespace core {
+
+std::vector<TopLevel> snapshot_top_level() {
+  auto& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  std::vector<TopLevel> out;
+  for (HWND h : s.z_order) {
+    const Window* w = find_locked(s, h);
+    out.push_back(TopLevel{h, w->owner != nullptr, w->class_name, w->title});
+  }
+  return out;
+}
+
+}  // namespace core
+
+bool set_foreground_window(HWND window) {
+  {
+    auto& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    core::Window* w = find_locked(s, window);
+    while (w && w->parent) window = w->parent, w = find_locked(s, window);
+    if (!w || w->message_only) return false;
+    std::erase(s.z_order, window);
+    s.z_order.insert(s.z_order.begin(), window);
+    s.foreground = window;
+  }
+  core::backend().foreground_changed(window);
+  return true;
+}
+
+HWND get_foreground_window() {
+  auto& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return s.foreground;
+}
+
+LRESULT def_window_proc(HWND window, UINT message, WPARAM, LPARAM) {
+  switch (message) {
+    case WM_CLOSE:
+      destroy_window(window);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace platform::window
