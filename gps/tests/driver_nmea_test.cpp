@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -74,20 +75,21 @@ class Recorder : public Driver::Listener {
  public:
   void on_point(Driver* driver, const Point& point, const DateTime& received) override {
     EXPECT_NE(driver, nullptr);
-    Delivered d;
-    d.point = point;  // assignment keeps the time exact
+    Delivered& d = points.emplace_back();
+    d.point = point;  // assignment keeps the time exact, a copy would rebuild it
     d.received = received;
-    points.push_back(d);
   }
   void on_gps_change(Driver* driver) override { changes.push_back(driver ? driver->state() : -1); }
   void on_nmea_sentence(Driver*, const std::wstring& sentence) override { sentences.push_back(sentence); }
 
-  std::vector<Delivered> points;
-  std::vector<int> changes;  // the state at each change
+  std::deque<Delivered> points;  // never relocates, so never copies a time
+  std::vector<int> changes;      // the state at each change
   std::vector<std::wstring> sentences;
 };
 
-void feed(DriverNMEA& driver, const std::string& bytes) { driver.process(bytes.data(), bytes.size()); }
+void feed(DriverNMEA& driver, const std::string& bytes) {
+  driver.process(bytes.data(), bytes.size());
+}
 
 TEST(NmeaFraming, WhatPassesTheChecksumAndTheFrame) {
   const std::string rmc = "GPRMC,102233,A,4807.038,N,01131.000,E,1.0,2.0,140625";
@@ -109,8 +111,15 @@ TEST(NmeaFraming, WhatPassesTheChecksumAndTheFrame) {
       {"two in one block, no LF", "$AB*03\r$AB*03\r", {"$AB", "$AB"}},
       {"a line runs from its first $", "$GP$AB*03\r", {}},
       {"no CR yet", "$AB*03", {}},
-      {"two octets above 127 cancel their sign", "$\xE9\xE9" "AB*03\r", {"$\xE9\xE9" "AB"}},
-      {"one octet above 127 never matches", "$\xE9" "AB*EA\r", {}},
+      {"two octets above 127 cancel their sign",
+       "$\xE9\xE9"
+       "AB*03\r",
+       {"$\xE9\xE9"
+        "AB"}},
+      {"one octet above 127 never matches",
+       "$\xE9"
+       "AB*EA\r",
+       {}},
   };
   for (const Case& c : cases) {
     Recorder r;
@@ -126,9 +135,13 @@ TEST(NmeaFraming, WhatPassesTheChecksumAndTheFrame) {
 TEST(NmeaFraming, SentenceTextIsConvertedFromTheAnsiCodePage) {
   Recorder r;
   DriverNMEA driver(&r);
-  feed(driver, "$\xE9\x80" "AB*" + std::string("9A") + "\r");  // 0xE9 ^ 0x80 ^ A ^ B
+  feed(driver,
+       "$\xE9\x80"
+       "AB*" +
+           std::string("6A") + "\r");  // 0xE9 ^ 0x80 ^ A ^ B
   ASSERT_EQ(r.sentences.size(), 1u);
-  EXPECT_EQ(r.sentences[0], std::wstring(L"$\u00E9\u20AC" L"AB"));
+  EXPECT_EQ(r.sentences[0], std::wstring(L"$\u00E9\u20AC"
+                                         L"AB"));
 }
 
 TEST(NmeaFraming, UnfinishedLinesKeepTheirLast1000Characters) {
@@ -157,8 +170,8 @@ std::string rmc(const char* time, const char* position = "4807.038,N,01131.000,E
 }
 std::string gga(const char* time, const char* position = "4807.038,N,01131.000,E", int quality = 1,
                 const char* altitude = "545.4") {
-  return std::string("GPGGA,") + time + "," + position + "," + std::to_string(quality) + ",08,0.9," + altitude +
-         ",M,46.9,M,,";
+  return std::string("GPGGA,") + time + "," + position + "," + std::to_string(quality) + ",08,0.9," +
+         altitude + ",M,46.9,M,,";
 }
 
 TEST(NmeaDriver, SentenceSequencesToPointsAndStates) {
@@ -174,11 +187,19 @@ TEST(NmeaDriver, SentenceSequencesToPointsAndStates) {
       {"two RMC of one time", {rmc("102233"), rmc("102233")}, {0, 1}, {2, 2}},
       {"GGA, RMC, RMC of one time", {gga("102233"), rmc("102233"), rmc("102233")}, {0, 0, 1}, {4, 4, 4}},
       {"only GGA", {gga("102233"), gga("102234"), gga("102235")}, {0, 0, 0}, {4, 4, 4}},
-      {"RMC void", {rmc("102233", ",,,", "V"), gga("102233"), rmc("102234", ",,,", "V")}, {0, 0, 0}, {3, 4, 3}},
+      {"RMC void",
+       {rmc("102233", ",,,", "V"), gga("102233"), rmc("102234", ",,,", "V")},
+       {0, 0, 0},
+       {3, 4, 3}},
       {"GGA without fix", {gga("102233", ",,,", 0), gga("102234", ",,,", 0)}, {0, 0}, {3, 3}},
-      {"milliseconds carried exactly", {gga("102233.20"), rmc("102233.20"), gga("102234.20")}, {0, 0, 1}, {4, 4, 4}},
-      {"failed parse changes nothing", {rmc("102233"), rmc("102233", "9100.000,N,00000.000,E"), gga("102234")},
-       {0, 0, 1}, {2, 2, 4}},
+      {"milliseconds carried exactly",
+       {gga("102233.20"), rmc("102233.20"), gga("102234.20")},
+       {0, 0, 1},
+       {4, 4, 4}},
+      {"failed parse changes nothing",
+       {rmc("102233"), rmc("102233", "9100.000,N,00000.000,E"), gga("102234")},
+       {0, 0, 1},
+       {2, 2, 4}},
   };
   for (const Case& c : cases) {
     Recorder r;
@@ -257,7 +278,7 @@ TEST(NmeaDriver, SatelliteTableFromGsvAndGsa) {
   DriverNMEA driver(&r);
   feed(driver, line("GPGSV,2,1,05,03,10,100,30,07,20,200,,32,45,045,41"));
   feed(driver, line("GPGSV,2,2,05,300,1,1,1,12,60,300,22"));  // PRN 300 is not kept
-  EXPECT_TRUE(driver.satellites().empty());                      // only a GSA copies the table
+  EXPECT_TRUE(driver.satellites().empty());                   // only a GSA copies the table
   EXPECT_EQ(r.changes, (std::vector<int>{Driver::NO_DATA}));
 
   feed(driver, line("GPGSA,A,3,03,32,40,-1,,,,,,,,,1.8,0.9,1.5"));
@@ -403,13 +424,14 @@ TEST_P(NmeaSession, SameResultAtEverySplit) {
   EXPECT_EQ(summary(bytewise), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, NmeaSession,
-                         ::testing::Values(Session{"Full1Hz", "session_1hz.nmea", 9, Driver::POSITION, false},
-                                           Session{"OnlyGga", "session_gga_only.nmea", 0, Driver::POSITION, false},
-                                           Session{"NoFix", "session_no_fix.nmea", 0, Driver::NO_POSITION, false},
-                                           Session{"DgpsOverMidnight", "session_gn_dgps_midnight.nmea", 5,
-                                                   Driver::POSITION, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, NmeaSession,
+    ::testing::Values(Session{"Full1Hz", "session_1hz.nmea", 9, Driver::POSITION, false},
+                      Session{"OnlyGga", "session_gga_only.nmea", 0, Driver::POSITION, false},
+                      Session{"NoFix", "session_no_fix.nmea", 0, Driver::NO_POSITION, false},
+                      Session{"DgpsOverMidnight", "session_gn_dgps_midnight.nmea", 5, Driver::POSITION,
+                              true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NmeaSessions, MidnightTakesTheNewDateFromRmc) {
   Recorder r;

@@ -17,9 +17,9 @@ TEST(FieldReaders, IdAndChar) {
     const char* type;
     size_t end;
   } ids[] = {
-      {"$GPRMC,1", "RMC", 6}, {"$GNRMC", "RMC", 6},   {"$GLRMC,", "RMC", 6},
+      {"$GPRMC,1", "RMC", 6},      {"$GNRMC", "RMC", 6},     {"$GLRMC,", "RMC", 6},
       {"$GPRMCX,", "RMC", failed},  // seven characters
-      {"$GPGGA,", "RMC", failed},   {"$RMC,", "RMC", failed}, {"", "RMC", failed},
+      {"$GPGGA,", "RMC", failed},  {"$RMC,", "RMC", failed}, {"", "RMC", failed},
   };
   for (const Case& c : ids) EXPECT_EQ(ParserNMEA::read_id(c.text, 0, c.type), c.end) << c.text;
 
@@ -29,7 +29,7 @@ TEST(FieldReaders, IdAndChar) {
   EXPECT_EQ(ParserNMEA::read_char("A,B", 0, v), 1u);
   EXPECT_EQ(v, 'A');
   EXPECT_EQ(ParserNMEA::read_char("AB,", 0, v), failed);
-  EXPECT_EQ(ParserNMEA::read_char("A", 1, v), 1u);  // present and empty at the very end
+  EXPECT_EQ(ParserNMEA::read_char("A", 1, v), 1u);      // present and empty at the very end
   EXPECT_EQ(ParserNMEA::read_char("A", 2, v), failed);  // missing beyond the end
   EXPECT_EQ(v, 'A');
 }
@@ -40,7 +40,7 @@ TEST(FieldReaders, Numbers) {
     size_t end;
     int value;
   } ints[] = {
-      {",", 0, 99},  {"42,", 2, 42}, {" -7x,", 4, -7}, {"+12", 3, 12},
+      {",", 0, 99},       {"42,", 2, 42},     {" -7x,", 4, -7},   {"+12", 3, 12},
       {"x,", failed, 99}, {"+,", failed, 99}, {" ,", failed, 99},
   };
   for (const IntCase& c : ints) {
@@ -53,8 +53,8 @@ TEST(FieldReaders, Numbers) {
     size_t end;
     double value;
   } doubles[] = {
-      {"", 0, 9.5},   {"1.5,", 3, 1.5}, {".5", 2, 0.5}, {"5.", 2, 5.0}, {"-2.25", 5, -2.25}, {"1e3", 3, 1000.0},
-      {"1e,", failed, 9.5}, {"x", failed, 9.5},
+      {"", 0, 9.5},           {"1.5,", 3, 1.5},   {".5", 2, 0.5},       {"5.", 2, 5.0},
+      {"-2.25", 5, -2.25},    {"1e3", 3, 1000.0}, {"1e,", failed, 9.5}, {"x", failed, 9.5},
       {"1e999", failed, 9.5},  // not finite: it would reach the point as infinity
       {"0e999", failed, 9.5},  // NaN
   };
@@ -72,10 +72,18 @@ TEST(FieldReaders, TimeAndDate) {
     int hour = 0, minute = 0;
     double seconds = 0.0;
   } times[] = {
-      {"102233,", true, 10, 22, 33.0}, {"102233.50", true, 10, 22, 33.5}, {"000000", true, 0, 0, 0.0},
-      {"235959.999", true, 23, 59, 59.999}, {"", false}, {"10223,", false}, {"242233", false},
-      {"106033", false}, {"102260", false},  // a 60th second would store a wrong time
-      {"102299.5", false}, {"1022-1", false}, {"ab2233", false},
+      {"102233,", true, 10, 22, 33.0},
+      {"102233.50", true, 10, 22, 33.5},
+      {"000000", true, 0, 0, 0.0},
+      {"235959.999", true, 23, 59, 59.999},
+      {"", false},
+      {"10223,", false},
+      {"242233", false},
+      {"106033", false},
+      {"102260", false},  // a 60th second would store a wrong time
+      {"102299.5", false},
+      {"1022-1", false},
+      {"ab2233", false},
   };
   for (const TimeCase& c : times) {
     int h = -1, m = -1;
@@ -95,10 +103,19 @@ TEST(FieldReaders, TimeAndDate) {
     bool ok;
     int day = 0, month = 0, year = 0;
   } dates[] = {
-      {"140625,", true, 14, 6, 2025}, {"290224", true, 29, 2, 2024}, {"311299", true, 31, 12, 2099},
-      {"010100", true, 1, 1, 2000},   {"290225", false},  {"310225", false},  // no such day
-      {"310425", false},  {"000125", false}, {"011325", false}, {"14062", false}, {"1406255", false},
-      {"", false},        {"1406-1", false},
+      {"140625,", true, 14, 6, 2025},
+      {"290224", true, 29, 2, 2024},
+      {"311299", true, 31, 12, 2099},
+      {"010100", true, 1, 1, 2000},
+      {"290225", false},
+      {"310225", false},  // no such day
+      {"310425", false},
+      {"000125", false},
+      {"011325", false},
+      {"14062", false},
+      {"1406255", false},
+      {"", false},
+      {"1406-1", false},
   };
   for (const DateCase& c : dates) {
     int d = -1, m = -1, y = -1;
@@ -118,12 +135,21 @@ TEST(FieldReaders, Degrees) {
     bool ok;
     double value = 0.0;
   } cases[] = {
-      {"4807.038,", true, 48.1173},  {"01131.000", true, 11.516666666666667}, {"4860.0000", true, 49.0},
-      {"18000.0000", true, 180.0},   {"00000.0000", true, 0.0},             {"4717.1139912", true, 47.28523318666667},
-      {"", true, -5.0},                                      // empty: left as it was
-      {"480.7038", false},                                   // minutes 80.7038
-      {"4860.0001", false},  {"18100.0000", false},  {"-807.0380", false}, {"12.345678", false},
-      {"4807038X", false},   {"407.038", false},     {"4717.11399123", false},
+      {"4807.038,", true, 48.1173},
+      {"01131.000", true, 11.516666666666667},
+      {"4860.0000", true, 49.0},
+      {"18000.0000", true, 180.0},
+      {"00000.0000", true, 0.0},
+      {"4717.1139912", true, 47.28523318666667},
+      {"", true, -5.0},     // empty: left as it was
+      {"480.7038", false},  // minutes 80.7038
+      {"4860.0001", false},
+      {"18100.0000", false},
+      {"-807.0380", false},
+      {"12.345678", false},
+      {"4807038X", false},
+      {"407.038", false},
+      {"4717.11399123", false},
   };
   for (const Case& c : cases) {
     double v = -5.0;

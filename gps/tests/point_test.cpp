@@ -68,8 +68,8 @@ TEST(Point, Validity) {
     Point p = fix(c.latitude, c.longitude, c.altitude, c.satellites);
     p.hdop = c.hdop;
     p.speed = c.speed;
-    EXPECT_EQ(p.is_valid(), c.valid) << c.latitude << " " << c.altitude << " sats " << c.satellites << " hdop "
-                                     << c.hdop << " speed " << c.speed;
+    EXPECT_EQ(p.is_valid(), c.valid) << c.latitude << " " << c.altitude << " sats " << c.satellites
+                                     << " hdop " << c.hdop << " speed " << c.speed;
   }
 }
 
@@ -141,7 +141,8 @@ TEST(Geometry, OffsetsOnTheFlatEarth) {
   Vector3 across = local_offset(fix(0.0, 179.5), fix(0.0, -179.5), true);
   EXPECT_NEAR(across.x, metres_per_degree_longitude, 1e-6);  // one degree east, not 359 west
   EXPECT_DOUBLE_EQ(local_offset(fix(0.0, -179.5), fix(0.0, 179.5), false).x, -metres_per_degree_longitude);
-  EXPECT_NEAR(local_offset(fix(0.0, 10.0), fix(0.0, 10.0 + 721.0), false).x, metres_per_degree_longitude, 1e-6);
+  EXPECT_NEAR(local_offset(fix(0.0, 10.0), fix(0.0, 10.0 + 721.0), false).x, metres_per_degree_longitude,
+              1e-6);
 
   Vector3 north = local_offset(fix(47.0, 8.0, 400.0), fix(48.0, 8.0, 450.0), true);
   EXPECT_DOUBLE_EQ(north.y, metres_per_degree_latitude);
