@@ -218,12 +218,7 @@ TEST(NmeaDriver, AssembledPointTakesEachValueFromItsSentence) {
   feed(driver, line(rmc("102233")) + line(gga("102233")) + line(rmc("102234")));
   ASSERT_EQ(r.points.size(), 1u);
   const Point& p = r.points[0].point;
-  EXPECT_EQ(p.time.year(), 2025u);
-  EXPECT_EQ(p.time.month(), 6u);
-  EXPECT_EQ(p.time.day(), 14u);
-  EXPECT_EQ(p.time.hour(), 10u);
-  EXPECT_EQ(p.time.minute(), 22u);
-  EXPECT_EQ(p.time.second(), 33u);
+  EXPECT_EQ(p.time.to_compact_seconds(), L"20250614T102233");
   EXPECT_NEAR(p.latitude, 48.1173, 1e-12);
   EXPECT_NEAR(p.longitude, 11.516666666666667, 1e-12);
   EXPECT_DOUBLE_EQ(p.speed, 10.0 * 0.5144444444444445);
@@ -438,8 +433,8 @@ TEST(NmeaSessions, MidnightTakesTheNewDateFromRmc) {
   DriverNMEA driver(&r);
   feed(driver, session_bytes("session_gn_dgps_midnight.nmea"));
   ASSERT_EQ(r.points.size(), 5u);
-  EXPECT_EQ(narrow(r.points[2].point.time.to_compact_seconds()), "20251231T235959");
-  EXPECT_EQ(narrow(r.points[3].point.time.to_compact_seconds()), "20260101T000000");
+  EXPECT_EQ(r.points[2].point.time.to_compact_seconds(), L"20251231T235959");
+  EXPECT_EQ(r.points[3].point.time.to_compact_seconds(), L"20260101T000000");
   EXPECT_LT(r.points[0].point.latitude, 0.0);
   EXPECT_LT(r.points[0].point.longitude, 0.0);
 }

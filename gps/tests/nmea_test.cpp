@@ -200,12 +200,7 @@ TEST(SentenceParsers, Rmc) {
   CSRMC rmc;
   ASSERT_TRUE(parse(rmc, "$GPRMC,102233.20,A,4807.038,N,01131.000,W,022.4,084.4,230394,003.1,W"));
   EXPECT_TRUE(rmc.valid);
-  EXPECT_EQ(rmc.time.year(), 2094u);  // two-digit years are 20yy
-  EXPECT_EQ(rmc.time.month(), 3u);
-  EXPECT_EQ(rmc.time.day(), 23u);
-  EXPECT_EQ(rmc.time.hour(), 10u);
-  EXPECT_EQ(rmc.time.minute(), 22u);
-  EXPECT_EQ(rmc.time.second(), 33u);
+  EXPECT_EQ(rmc.time.to_compact_seconds(), L"20940323T102233");  // two-digit years are 20yy
   EXPECT_NEAR(rmc.latitude, 48.1173, 1e-12);
   EXPECT_NEAR(rmc.longitude, -11.516666666666667, 1e-12);
   EXPECT_DOUBLE_EQ(rmc.speed, 22.4 * 0.5144444444444445);
