@@ -16,4 +16,25 @@ std::wstring internal_path(std::string_view native);
 // Returns false (and leaves the target as it was) on any failure.
 bool write_file_atomically(const std::string& native_target, std::string_view octets);
 
+// The same safe replace for a writer that opens the file by name itself (a library): it writes to
+// temp_path(), a new empty file beside the target with the target's permissions; commit() puts it
+// on disk and renames it over the target. A replacement not committed is deleted at destruction,
+// leaving the target as it was.
+class ReplacingFile {
+ public:
+  explicit ReplacingFile(std::string native_target);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // Empty when the temporary file could not be made (a missing folder, no permission).
+  const std::string& temp_path() const { return temp_; }
+  // False when it cannot be put on disk or renamed; the temporary file then goes at destruction.
+  bool commit();
+
+ private:
+  std::string target_;
+  std::string temp_;
+};
+
 }  // namespace platform

@@ -34,3 +34,27 @@ TEST(WriteFileAtomically, ReplacesAndLeavesNoTemporary) {
   EXPECT_FALSE(platform::write_file_atomically((dir / "missing" / "x").string(), "x"));
   fs::remove_all(dir);
 }
+
+TEST(ReplacingFile, TakesTheTargetsPlaceOnlyWhenCommitted) {
+  fs::path dir = fs::temp_directory_path() / ("morlenta-rf-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::string target = (dir / "a.kmz").string();
+  std::ofstream(target) << "old";
+  {
+    platform::ReplacingFile file(target);
+    ASSERT_FALSE(file.temp_path().empty());
+    std::ofstream(file.temp_path()) << "new";
+  }  // dropped without commit
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  {
+    platform::ReplacingFile file(target);
+    std::ofstream(file.temp_path()) << "new";
+    EXPECT_TRUE(file.commit());
+  }
+  std::ifstream in(target);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  fs::remove_all(dir);
+}

@@ -1,0 +1,220 @@
+// ZipReader and ZipWriter over minizip's unzip and zip calls.
+#include "foundation/zip.h"
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "foundation/datetime.h"
+#include "foundation/file.h"
+#include "foundation/file_ops.h"
+#include "foundation/log.h"
+#include "foundation/path.h"
+#include "foundation/report.h"
+#include "foundation/text.h"
+#include "platform/native_path.h"
+
+namespace {
+
+constexpr int kCopyChunk = 4096;
+
+// The current member's name at its real length: the first call asks only for the length.
+bool current_name(unzFile archive, std::wstring& name, unz_file_info& info) {
+  if (unzGetCurrentFileInfo(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+  std::string raw(info.size_filename, '\0');
+  if (unzGetCurrentFileInfo(archive, &info, raw.data(), raw.size(), nullptr, 0, nullptr, 0) != UNZ_OK)
+    return false;
+  return liba::convert_to_wide(raw, name);
+}
+
+// The source's modification time in the members' date fields, which hold 1980 to 2107 only.
+tm_zip member_time(const DateTime& modified) {
+  tm_zip t{};
+  t.tm_year = 1980;
+  t.tm_mday = 1;
+  if (modified.empty() || modified.year() < 1980 || modified.year() > 2107) return t;
+  t.tm_year = modified.year();
+  t.tm_mon = modified.month() - 1;
+  t.tm_mday = modified.day();
+  t.tm_hour = modified.hour();
+  t.tm_min = modified.minute();
+  t.tm_sec = modified.second();
+  return t;
+}
+
+}  // namespace
+
+// --- ZipReader ---
+
+ZipReader::ZipReader(const std::wstring& path) {
+  // minizip opens the file itself, so it gets the native path rather than an ANSI text.
+  archive_ = unzOpen(platform::native_path(os::path_expand(path)).c_str());
+}
+
+ZipReader::~ZipReader() {
+  if (archive_) unzClose(archive_);
+}
+
+std::vector<std::wstring> ZipReader::entry_names() {
+  std::vector<std::wstring> names;
+  if (!archive_) return names;
+  for (int r = unzGoToFirstFile(archive_); r == UNZ_OK; r = unzGoToNextFile(archive_)) {
+    std::wstring name;
+    unz_file_info info;
+    if (!current_name(archive_, name, info)) break;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+bool ZipReader::open_entry(const std::wstring& name) {
+  if (!archive_) return false;
+  if (member_open_) unzCloseCurrentFile(archive_);
+  member_open_ = false;
+  member_size_ = 0;
+  for (int r = unzGoToFirstFile(archive_); r == UNZ_OK; r = unzGoToNextFile(archive_)) {
+    std::wstring found;
+    unz_file_info info;
+    if (!current_name(archive_, found, info)) return false;
+    if (found != name) continue;
+    if (unzOpenCurrentFile(archive_) != UNZ_OK) return false;
+    member_open_ = true;
+    member_size_ = static_cast<int>(std::min<uLong>(info.uncompressed_size, INT_MAX));
+    return true;
+  }
+  return false;
+}
+
+int ZipReader::read(void* buffer, int count) {
+  if (!member_open_ || count <= 0) return 0;
+  return unzReadCurrentFile(archive_, buffer, static_cast<unsigned>(count));
+}
+
+int ZipReader::skip(int count) {
+  if (!member_open_ || count <= 0) return 0;
+  // A fixed scratch buffer: the count may come from outside and must not size an allocation.
+  char scratch[kCopyChunk];
+  int dropped = 0;
+  while (dropped < count) {
+    int n = read(scratch, std::min(count - dropped, kCopyChunk));
+    if (n < 0) return n;
+    if (n == 0) break;
+    dropped += n;
+  }
+  return dropped;
+}
+
+int ZipReader::size() {
+  return member_open_ ? member_size_ : 0;
+}
+
+bool ZipReader::seek(int) {
+  return false;
+}
+
+int ZipReader::position() {
+  if (!member_open_) return 0;
+  z_off_t p = unztell(archive_);
+  return p > 0 ? static_cast<int>(std::min<z_off_t>(p, INT_MAX)) : 0;
+}
+
+// --- ZipWriter ---
+
+int ZipWriter::ZipStream::write(const void* data, int count) {
+  if (count <= 0) return ZIP_OK;
+  return zipWriteInFileInZip(archive_, data, static_cast<unsigned>(count));
+}
+
+ZipWriter::ZipWriter(const std::wstring& path)
+    : target_(std::make_unique<platform::ReplacingFile>(platform::native_path(os::path_expand(path)))) {
+  if (!target_->temp_path().empty()) archive_ = zipOpen(target_->temp_path().c_str(), APPEND_STATUS_CREATE);
+}
+
+ZipWriter::~ZipWriter() {
+  close();
+}
+
+ZipWriter::ZipStream* ZipWriter::open_stream(const std::wstring& source, const std::wstring& folder) {
+  if (stream_) {
+    log_stream() << L"ZipWriter - can't open second stream\n";
+    return nullptr;
+  }
+  if (!archive_) return nullptr;
+  std::wstring name = os::path_to_slashes(os::path_join(folder, os::path_file_name(source)));
+  os::FileInfo info(source);
+  uint32_t attributes = info.exists() ? info.attributes() : os::FileInfo::attribute_file;
+  if (attributes & os::FileInfo::attribute_directory) name += L"/";
+  std::string narrow = os::path_expand_narrow(name);
+  std::replace(narrow.begin(), narrow.end(), '\\', '/');
+
+  zip_fileinfo properties{};
+  properties.tmz_date = member_time(info.modified());
+  properties.dosDate = 0;  // take the date from tmz_date
+  properties.internal_fa = 2;
+  properties.external_fa = attributes;
+  if (zipOpenNewFileInZip(archive_, narrow.c_str(), &properties, nullptr, 0, nullptr, 0, "no comment",
+                          Z_DEFLATED, Z_DEFAULT_COMPRESSION) != ZIP_OK)
+    return nullptr;
+  stream_ = std::make_unique<ZipStream>(archive_);
+  return stream_.get();
+}
+
+bool ZipWriter::close_stream() {
+  if (!stream_) return false;
+  stream_.reset();
+  return zipCloseFileInZip(archive_) == ZIP_OK;
+}
+
+bool ZipWriter::add_file(const std::wstring& source, const std::wstring& folder) {
+  if (!archive_) return false;
+  // Opened first, so that a source that cannot be read adds neither a member nor a folder entry.
+  os::File file(source, os::File::mode_read);
+  if (file.has_error()) return false;
+  if (!folder.empty() && std::none_of(folders_.begin(), folders_.end(),
+                                      [&](const std::wstring& f) { return os::path_equal(f, folder); })) {
+    // The entry names the source's own folder inside the parent of folder; callers pass a folder
+    // whose last component is that folder's name.
+    std::wstring own_folder = os::path_trim_separator(os::path_directory(source));
+    std::wstring parent = os::path_directory(os::path_trim_separator(folder));
+    if (!own_folder.empty() && (!open_stream(own_folder, parent) || !close_stream())) return false;
+    folders_.push_back(folder);
+  }
+  ZipStream* stream = open_stream(source, folder);
+  if (!stream) return false;
+  int64_t expected = file.size();
+  int64_t copied = 0;
+  bool ok = true;
+  char buffer[kCopyChunk];
+  for (;;) {
+    int n = file.read(buffer, kCopyChunk);
+    if (n <= 0) break;
+    if (stream->write(buffer, n) != ZIP_OK) {
+      ok = false;
+      break;
+    }
+    copied += n;
+  }
+  // A read that fails looks like the end of the file; only the count tells them apart.
+  if (copied < expected) ok = false;
+  return close_stream() && ok;
+}
+
+bool ZipWriter::close() {
+  if (!archive_) {
+    target_.reset();
+    return false;
+  }
+  stream_.reset();  // zipClose ends an open member itself
+  int result = zipClose(archive_, "comment");
+  archive_ = nullptr;
+  bool ok = result == ZIP_OK && target_->commit();
+  target_.reset();
+  return ok;
+}
+
+int ZipWriter::write(const void*, int) {
+  report(L"ZipWriter", L"write method don't defined");
+}
