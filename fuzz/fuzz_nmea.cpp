@@ -1,6 +1,6 @@
 // Arbitrary octets, split at arbitrary points, through the NMEA driver; every delivered fix must
-// be a real position at a real date and every table bounded. Half the runs mend the checksums
-// first, so that mutated fields reach the sentence parsers.
+// be a real position at a real date and every table bounded. Inputs with an even first octet get
+// their checksums mended first, so that mutated fields reach the sentence parsers.
 #include <unistd.h>
 
 #include <cmath>
@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first octet also chooses the mode and the block sizes.
   unsigned seed = data[0];
   std::string bytes(reinterpret_cast<const char*>(data), size);
-  if (seed & 1) mend_checksums(bytes);
+  // Seeds start with "$", an even octet: mutations of them reach the parsers.
+  if ((seed & 1) == 0) mend_checksums(bytes);
   Checker checker;
   gps::DriverNMEA driver(&checker);
   for (size_t at = 0; at < bytes.size();) {
