@@ -56,7 +56,7 @@ class FontCache {
   using Entry = Shared::Entry;
   static void acquire() { shared().acquire(); }
   static void release() { shared().release(); }
-  // The entry for the spec, made with its font when absent; its reference count goes up by one.
+  // The entry for this font spec, made with its font when absent; its reference count goes up by one.
   static Entry* find_or_create(const FontSpec& spec);
   // Reference count down; at 0 the font is destroyed and the entry erased.
   static void release_entry(Entry* entry) { shared().release_entry(entry); }
