@@ -50,7 +50,8 @@ Mark read_mark(const XmlNode& node) {
   if (xml_get_int(node, L"type", number)) mark.type = number;
   std::wstring text;
   double value = 0.0;
-  if (xml_get_attribute(node, L"value", text) && liba::parse_double(value, text.data(), text.data() + text.size()))
+  if (xml_get_attribute(node, L"value", text) &&
+      liba::parse_double(value, text.data(), text.data() + text.size()))
     mark.value = value;
   xml_get_bool(node, L"checked", mark.checked);
   return mark;

@@ -46,17 +46,10 @@ std::vector<std::string> show(const std::vector<Mark>& marks) {
   return out;
 }
 
-DateTime at(int year, int month, int day, int hour, int minute, int second) {
-  DateTime t;
-  t.set_date(year, month, day);
-  t.set_time(hour, minute, second);
-  return t;
-}
-
 TEST_F(MarksFolder, SaveWritesTheFileAndLoadReadsItBack) {
   TrackMarks saved;
   saved.base_path = base();
-  saved.date = at(2008, 5, 17, 9, 5, 3);
+  saved.date = DateTime::from_compact(L"20080517T090503");
   saved.marks = {Mark(L"", 0, MarkType::Track_begin, 1234.25, true),
                  Mark(L"caf\u00e9 <\"&'>\nline two", 12, MarkType::Pushpin, 0.0, false),
                  Mark(L"", 40, MarkType::Break, 12.5, true)};
@@ -96,35 +89,41 @@ TEST_F(MarksFolder, LoadTable) {
     std::vector<std::string> marks;
   } cases[] = {
       {"valid, sorted by index on load",
-       head + "<Mark name=\"pin\" index=\"30\" type=\"5\" value=\"0.000000\" checked=\"false\"/>"
-              "<Mark name=\"\" index=\"0\" type=\"6\" value=\"812.500000\" checked=\"true\"/>" +
+       head +
+           "<Mark name=\"pin\" index=\"30\" type=\"5\" value=\"0.000000\" checked=\"false\"/>"
+           "<Mark name=\"\" index=\"0\" type=\"6\" value=\"812.500000\" checked=\"true\"/>" +
            tail,
        L"20080517T101500",
        {"0/6/812.5/c/", "30/5/0/-/pin"}},
-      {"no date",
-       "<Track><Marks><Mark index=\"3\" type=\"3\"/></Marks></Track>",
-       L"",
-       {"3/3/0/c/"}},
+      {"no date", "<Track><Marks><Mark index=\"3\" type=\"3\"/></Marks></Track>", L"", {"3/3/0/c/"}},
       {"a later duplicate of index and type wins, in the first one's place",
-       head + "<Mark name=\"a\" index=\"5\" type=\"5\"/><Mark index=\"5\" type=\"4\" value=\"7\"/>"
-              "<Mark name=\"b\" index=\"5\" type=\"5\" checked=\"false\"/>" +
+       head +
+           "<Mark name=\"a\" index=\"5\" type=\"5\"/><Mark index=\"5\" type=\"4\" value=\"7\"/>"
+           "<Mark name=\"b\" index=\"5\" type=\"5\" checked=\"false\"/>" +
            tail,
        L"20080517T101500",
        {"5/5/0/-/b", "5/4/7/c/"}},
       {"missing and unreadable attributes keep the scratch mark's values",
-       head + "<Mark/><Mark index=\"abc\" type=\"4\" value=\"x\" checked=\"yes\"/><Mark index=\" 9x\" value=\"2.5e1\"/>" +
+       head +
+           "<Mark/><Mark index=\"abc\" type=\"4\" value=\"x\" checked=\"yes\"/><Mark index=\" 9x\" "
+           "value=\"2.5e1\"/>" +
            tail,
        L"20080517T101500",
        {"0/0/0/c/", "0/4/0/c/", "9/0/25/c/"}},
       {"comments, white space and text between marks are no marks",
-       head + "\n  <!-- first -->\n  <Mark index=\"1\" type=\"6\"/>\n  stray text\n  <Other index=\"2\" type=\"5\"/>\n"
-              "  <![CDATA[x]]><Mark index=\"4\" type=\"3\"/>\n" +
+       head +
+           "\n  <!-- first -->\n  <Mark index=\"1\" type=\"6\"/>\n  stray text\n  <Other index=\"2\" "
+           "type=\"5\"/>\n"
+           "  <![CDATA[x]]><Mark index=\"4\" type=\"3\"/>\n" +
            tail,
        L"20080517T101500",
        {"1/6/0/c/", "4/3/0/c/"}},
       {"a date that is no date", "<Track date=\"20081317T000000\"><Marks/></Track>", L"", {}},
       {"no Marks element keeps the date", "<Track date=\"20080517T101500\"/>", L"20080517T101500", {}},
-      {"no Track element", "<Route date=\"20080517T101500\"><Marks><Mark index=\"1\"/></Marks></Route>", L"", {}},
+      {"no Track element",
+       "<Route date=\"20080517T101500\"><Marks><Mark index=\"1\"/></Marks></Route>",
+       L"",
+       {}},
       {"not XML", "Track date=20080517", L"", {}},
       {"cut short", head + "<Mark index=\"1\" type=\"6\"/><Mark ind", L"", {}},
   };
@@ -146,7 +145,7 @@ TEST_F(MarksFolder, LoadTable) {
 
 TEST(TrackMarksTest, HasDateNeedsBasePathAndDate) {
   TrackMarks marks;
-  marks.date = at(2008, 5, 17, 0, 0, 0);
+  marks.date = DateTime::from_compact(L"20080517T000000");
   EXPECT_FALSE(marks.has_date());
   EXPECT_FALSE(marks.save());  // no base path: nothing to write to
   marks.base_path = L"track";
@@ -175,28 +174,40 @@ TEST(TrackMarksTest, PutSortAndIndexes) {
       {"pushpin and pass at one index are both kept",
        {Mark(L"", 0, 6, 0, true), Mark(L"note", 10, 5, 0, true), Mark(L"", 10, 4, 3.5, true)},
        {"0/6/0/c/", "10/5/0/c/note", "10/4/3.5/c/"},
-       0, 2, 3},
+       0,
+       2,
+       3},
       {"a second pushpin at one index replaces the first, name included",
        {Mark(L"first", 10, 5, 0, true), Mark(L"second", 10, 5, 0, false)},
        {"10/5/0/-/second"},
-       1, 1, 1},
+       1,
+       1,
+       1},
       {"no track begin: every index is the count",
        {Mark(L"", 20, 3, 0, true), Mark(L"", 5, 5, 0, true)},
        {"5/5/0/c/", "20/3/0/c/"},
-       2, 2, 2},
+       2,
+       2,
+       2},
       {"track begin at 0 with marks after it; the last pass and last break count",
-       {Mark(L"", 50, 2, 30, true), Mark(L"", 0, 6, 0, true), Mark(L"", 30, 4, 8, true), Mark(L"", 10, 2, 60, true),
-        Mark(L"", 40, 4, 2, true), Mark(L"", 60, 3, 0, true)},
+       {Mark(L"", 50, 2, 30, true), Mark(L"", 0, 6, 0, true), Mark(L"", 30, 4, 8, true),
+        Mark(L"", 10, 2, 60, true), Mark(L"", 40, 4, 2, true), Mark(L"", 60, 3, 0, true)},
        {"0/6/0/c/", "10/2/60/c/", "30/4/8/c/", "40/4/2/c/", "50/2/30/c/", "60/3/0/c/"},
-       0, 3, 4},
+       0,
+       3,
+       4},
       {"the first mark above pushpin is the start, unknown types included",
        {Mark(L"", 3, 7, 0, true), Mark(L"", 8, 6, 0, true)},
        {"3/7/0/c/", "8/6/0/c/"},
-       0, 2, 2},
+       0,
+       2,
+       2},
       {"equal indexes keep the order they were put in",
        {Mark(L"", 9, 3, 0, true), Mark(L"", 9, 2, 1, true), Mark(L"", 1, 6, 0, true)},
        {"1/6/0/c/", "9/3/0/c/", "9/2/1/c/"},
-       0, 3, 2},
+       0,
+       3,
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -223,13 +234,18 @@ TEST(TrackMarksTest, CheckedRange) {
       {"a checked run in the middle", {{0, false}, {20, true}, {40, true}, {70, false}}, 100, 20, 70},
       {"a checked mark at end does not start the range", {{0, false}, {100, true}}, 100, 0, 100},
       {"checked marks only at or past end", {{0, false}, {100, true}, {120, true}}, 100, 0, 100},
-      {"the first checked before end starts; the last checked ends at end", {{10, true}, {100, true}}, 100, 10, 100},
+      {"the first checked before end starts; the last checked ends at end",
+       {{10, true}, {100, true}},
+       100,
+       10,
+       100},
       {"an unchecked mark past end still ends the range", {{10, true}, {150, false}}, 100, 10, 150},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TrackMarks marks;
-    for (auto [index, checked] : c.marks) marks.marks.push_back(Mark(L"", index, MarkType::Pushpin, 0.0, checked));
+    for (auto [index, checked] : c.marks)
+      marks.marks.push_back(Mark(L"", index, MarkType::Pushpin, 0.0, checked));
     int first = -1, last = -1;
     marks.checked_range(c.end, first, last);
     EXPECT_EQ(first, c.first);
@@ -311,7 +327,7 @@ TEST_F(MarksFolder, MarkedTrackLoadsOpensSavesAndClears) {
 
 TEST_F(MarksFolder, MarkedTrackDeletedThroughItsMarksStillSaves) {
   std::unique_ptr<TrackMarks> owner = std::make_unique<MarkedTrack>(base());
-  owner->date = at(2008, 5, 17, 10, 0, 0);
+  owner->date = DateTime::from_compact(L"20080517T100000");
   owner.reset();
   EXPECT_TRUE(TrackMarks(base()).has_date());
 }
