@@ -88,6 +88,13 @@ bool ZipReader::open_entry(const std::wstring& name) {
   return false;
 }
 
+bool ZipReader::close_entry() {
+  if (!member_open_) return false;
+  member_open_ = false;
+  member_size_ = 0;
+  return unzCloseCurrentFile(archive_) == UNZ_OK;
+}
+
 int ZipReader::read(void* buffer, int count) {
   if (!member_open_ || count <= 0) return 0;
   return unzReadCurrentFile(archive_, buffer, static_cast<unsigned>(count));

@@ -26,6 +26,9 @@ class ZipReader : public liba::ResourceReader {
   // Closes the open member and opens the first one whose name equals name exactly (case
   // matters); false when none does or it cannot be opened.
   bool open_entry(const std::wstring& name);
+  // Closes the open member. False when none was open, or when it was read to its end and its
+  // CRC-32 differs from the one the archive records.
+  bool close_entry();
 
   // With no member open every operation answers 0 (seek false).
   // Octets inflated into buffer; 0 at the member's end; negative for a damaged member, which
