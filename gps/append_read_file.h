@@ -1,0 +1,61 @@
+// AppendReadFile: a file that grows only at its end through a write buffer and can be read at any
+// position meanwhile, the octets still waiting in the buffer included.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/file.h"
+
+// The content is [0, size): the file part [0, size - pending) is on storage, the pending part
+// [size - pending, size) waits in the buffer. The read position moves with reads, seek and skip;
+// every write appends at the end and leaves the position there.
+class AppendReadFile : public os::File {
+ public:
+  // Opens (or creates) the file for reading and writing; capacity is the write buffer's size in
+  // octets (at least 1). A file that cannot be opened starts empty and inert: its buffer takes
+  // writes until it is full, then nothing more.
+  AppendReadFile(const std::wstring& path, int capacity);
+  // Writes out the pending octets.
+  ~AppendReadFile() override;
+  AppendReadFile(const AppendReadFile&) = delete;
+  AppendReadFile& operator=(const AppendReadFile&) = delete;
+
+  // Appends through the buffer; a full buffer goes to the file and to storage. When the file
+  // takes fewer octets than the buffer holds, the rest stays pending and the write stops taking
+  // data: the result is the number of octets taken.
+  int write(const void* data, int count) override;
+  // From the position: first the file part, then the pending part.
+  int read(void* buffer, int count) override;
+  // Moves the read position without any check; returns count.
+  int skip(int count) override;
+  int size() override { return size_; }
+  // False when position < 0 or position > size.
+  bool seek(int position) override;
+  int position() override { return position_; }
+  int tell() const { return position_; }
+
+  // Writes out the pending octets and puts the file on storage. What the file does not take stays
+  // pending for the next try; true when nothing is pending afterwards.
+  bool flush();
+  // Cuts the content to length octets: false when length < 0 or length > size. The read position
+  // goes back to 0. True when the content is exactly length octets afterwards.
+  bool truncate(int length);
+  // Makes sure the buffer can take count octets without a file write in between, writing out the
+  // pending octets when it cannot; false when it still cannot. A caller that writes a record only
+  // after this never leaves a torn record in the buffer.
+  bool make_room(int count);
+
+  int pending() const { return pending_; }
+  int capacity() const { return static_cast<int>(buffer_.size()); }
+
+ private:
+  // Writes the pending octets at the end of the file part and syncs; the octets not written move
+  // to the front of the buffer. Returns the number written.
+  int write_out();
+
+  int size_ = 0;      // file part + pending part
+  int position_ = 0;  // read position
+  int pending_ = 0;   // octets in the buffer not yet in the file
+  std::vector<unsigned char> buffer_;
+};

@@ -1,0 +1,65 @@
+// What the track tests share: a temporary folder with its own registry file, a base path in it,
+// and points placed by metres from a start.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "gps/point.h"
+#include "gps/track.h"
+#include "platform/native_path.h"
+#include "platform/registry.h"
+
+namespace track_test {
+
+class TrackFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "morlenta-track-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    // The track logs, and the log asks the registry: keep both away from the real home.
+    setenv("MORLENTA_REGISTRY", (dir_ / "registry").c_str(), 1);
+    platform::registry::reset_store();
+  }
+  void TearDown() override {
+    gps::testing::set_free_space_query(nullptr);
+    platform::registry::reset_store();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // The base path in the internal form, as the program gives it.
+  std::wstring base(const char* name = "track") const {
+    return platform::internal_path((dir_ / name).string());
+  }
+  std::filesystem::path level_file(int level, const char* name = "track") const {
+    return dir_ / (std::string(name) + "." + std::to_string(level));
+  }
+
+  std::filesystem::path dir_;
+};
+
+inline gps::Point at(double longitude, double latitude, double altitude = 0.0) {
+  gps::Point p;
+  p.longitude = longitude;
+  p.latitude = latitude;
+  p.altitude = altitude;
+  p.satellites = 7;
+  p.hdop = 1.0;
+  return p;
+}
+
+// The point east and north of p by the given metres, measured the way gps::distance measures.
+inline gps::Point moved(const gps::Point& p, double east, double north) {
+  gps::Point q = p;
+  q.latitude += north / gps::metres_per_degree_latitude;
+  q.longitude += east / (gps::metres_per_degree_longitude * std::cos(q.latitude * 0.017453292519943295));
+  return q;
+}
+
+}  // namespace track_test

@@ -1,0 +1,459 @@
+// The track's level files: record coding, adding with the level thresholds, the readers, checking,
+// rebuilding and the bounds of a range.
+#include "gps/track.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "foundation/datetime.h"
+#include "foundation/file_ops.h"
+#include "foundation/log.h"
+#include "foundation/path.h"
+#include "gps/track_codec.h"
+
+namespace gps {
+namespace {
+
+testing::FreeSpaceQuery free_space_query = nullptr;
+
+double free_space(const std::wstring& folder) {
+  return free_space_query ? free_space_query(folder) : os::free_disk_space(folder);
+}
+
+// A writer over a fixed array, for a record that must reach its level file whole or not at all.
+class OctetArrayWriter : public liba::ResourceWriter {
+ public:
+  OctetArrayWriter(void* data, int capacity)
+      : data_(static_cast<unsigned char*>(data)), capacity_(capacity) {}
+  int write(const void* data, int count) override {
+    int n = std::clamp(capacity_ - size_, 0, std::max(count, 0));
+    std::memcpy(data_ + size_, data, static_cast<size_t>(n));
+    size_ += n;
+    return n;
+  }
+  int size() override { return size_; }
+  bool seek(int) override { return false; }
+  int position() override { return size_; }
+
+ private:
+  unsigned char* data_;
+  int capacity_;
+  int size_ = 0;
+};
+
+void encode_record(const Track::LevelRecord& r, unsigned char* out) {
+  store_le32(out, r.longitude);
+  store_le32(out + 4, r.latitude);
+  store_le32(out + 8, r.index);
+  store_le32(out + 12, r.finer);
+}
+
+// Metres per degree along a meridian and along the equator (40,008,550 and 40,075,696 m / 360).
+constexpr double metres_per_degree_meridian = 111134.86111111111;
+constexpr double metres_per_degree_equator = 111321.37777777777;
+constexpr double pi = 3.14159265358979323846;
+
+}  // namespace
+
+int32_t to_fixed_units(double degrees) {
+  if (!std::isfinite(degrees)) return 0;
+  // Through a 2^32 remainder rather than a 32-bit conversion, which would overflow at 180.
+  double v = std::fmod(std::trunc(degrees * fixed_per_degree), 4294967296.0);
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(v)));
+}
+
+Track::LevelRecord to_fixed(const Point& point, int index) {
+  return {to_fixed_units(point.longitude), to_fixed_units(point.latitude), index, 0};
+}
+
+void OctetSpanReader::reset(const void* data, int size) {
+  data_ = static_cast<const unsigned char*>(data);
+  size_ = std::max(size, 0);
+  position_ = 0;
+}
+
+int OctetSpanReader::read(void* buffer, int count) {
+  int n = std::clamp(size_ - position_, 0, std::max(count, 0));
+  if (n > 0) std::memcpy(buffer, data_ + position_, static_cast<size_t>(n));
+  position_ += n;
+  return n;
+}
+
+int OctetSpanReader::skip(int count) {
+  int target = std::clamp<int64_t>(static_cast<int64_t>(position_) + count, 0, size_);
+  int moved = target - position_;
+  position_ = target;
+  return moved;
+}
+
+bool OctetSpanReader::seek(int position) {
+  if (position < 0 || position > size_) return false;
+  position_ = position;
+  return true;
+}
+
+bool write_point(liba::ResourceWriter& writer, const Point& point) {
+  Stream::write_integer(writer, to_fixed_units(point.longitude), 4);
+  Stream::write_integer(writer, to_fixed_units(point.latitude), 4);
+  Stream::write_integer(writer, saturate_to_int32(point.altitude * 100.0), 4);
+  Stream::write_integer(writer, saturate_to_int32(point.speed * 100.0), 3);
+  Stream::write_integer(writer, point.satellites, 2);
+  Stream::write_integer(writer, saturate_to_int32(point.course * fixed_per_degree), 4);
+  Stream::write_integer(writer, saturate_to_int32(point.hdop * 100.0), 3);
+  point.time.write(writer);
+  return !writer.has_error();
+}
+
+bool read_point(liba::ResourceReader& reader, Point& point) {
+  point.longitude = Stream::read_integer(reader, 4) * degrees_per_fixed;
+  point.latitude = Stream::read_integer(reader, 4) * degrees_per_fixed;
+  point.altitude = Stream::read_integer(reader, 4) * 0.01;
+  point.speed = Stream::read_integer(reader, 3) * 0.01;
+  point.satellites = static_cast<uint8_t>(Stream::read_integer(reader, 2));
+  point.course = Stream::read_integer(reader, 4) * degrees_per_fixed;
+  point.hdop = Stream::read_integer(reader, 3) * 0.01;
+  point.time.read(reader);
+  return !reader.has_error();
+}
+
+namespace testing {
+void set_free_space_query(FreeSpaceQuery query) {
+  free_space_query = query;
+}
+}  // namespace testing
+
+// --- the track ---
+
+Track::Track(const std::wstring& base_path) : base_path_(base_path) {
+  for (int level = 0; level < level_count; ++level) {
+    thresholds_[static_cast<size_t>(level)] = std::pow(4.0, level - 1);
+  }
+  thresholds_[0] = 0.0;
+  log_stream() << L"Track::Track {" << base_path_ << L"}\n";
+  for (int level = 0; level < level_count; ++level) {
+    auto& f = levels_[static_cast<size_t>(level)];
+    f = std::make_unique<AppendReadFile>(level_path(base_path_, level), buffer_size(level));
+    // A power loss can leave part of a record at the end; every later record would be read
+    // shifted, so the part goes.
+    int size = f->size();
+    int torn = size % record_size(level);
+    if (torn != 0) {
+      f->truncate(size - torn);
+      log_stream() << L"Track::Track cut " << torn << L" octets off " << level_path(base_path_, level)
+                   << L"\n";
+    }
+  }
+}
+
+Track::~Track() {
+  log_stream() << L"Track::~Track {" << base_path_ << L"}\n";
+  for (int level = level_count - 1; level >= 0; --level) levels_[static_cast<size_t>(level)].reset();
+}
+
+std::wstring Track::level_path(const std::wstring& base_path, int level) {
+  return base_path + L"." + std::to_wstring(level);
+}
+
+int Track::buffer_size(int level) {
+  return record_size(level) * std::max(1024 >> std::clamp(level, 0, level_count - 1), 1);
+}
+
+double Track::threshold(int level) const {
+  return level >= 0 && level < level_count ? thresholds_[static_cast<size_t>(level)] : 0.0;
+}
+
+int Track::count(int level) {
+  if (level < 0 || level >= level_count) return 0;
+  return file(level).size() / record_size(level);
+}
+
+int Track::total_size() {
+  int64_t total = 0;
+  for (auto& f : levels_) total += f->size();
+  return static_cast<int>(std::min<int64_t>(total, INT_MAX));
+}
+
+bool Track::flush() {
+  bool all = true;
+  for (auto& f : levels_) all = f->flush() && all;
+  return all;
+}
+
+void Track::clear() {
+  for (auto& f : levels_) f->truncate(0);
+}
+
+bool Track::read_octets(int level, int64_t offset, void* out, int count) {
+  if (level < 0 || level >= level_count || offset < 0) return false;
+  AppendReadFile& f = file(level);
+  if (offset + count > f.size()) return false;
+  return f.seek(static_cast<int>(offset)) && f.read(out, count) == count;
+}
+
+bool Track::append_octets(int level, const void* data, int count) {
+  AppendReadFile& f = file(level);
+  return f.make_room(count) && f.write(data, count) == count;
+}
+
+int Track::read_records(int level, int index, int count, void* out) {
+  if (level < 0 || level >= level_count || index < 0 || count <= 0) return 0;
+  int n = std::min(count, this->count(level) - index);
+  if (n <= 0) return 0;
+  AppendReadFile& f = file(level);
+  const int size = record_size(level);
+  if (!f.seek(index * size)) return 0;
+  return f.read(out, n * size) / size;
+}
+
+bool Track::read_point(int index, Point& point) {
+  unsigned char record[point_record_size];
+  if (index < 0 || !read_octets(0, int64_t{index} * point_record_size, record, point_record_size))
+    return false;
+  OctetSpanReader reader(record, point_record_size);
+  return gps::read_point(reader, point);
+}
+
+Point Track::get_point(int index) {
+  Point point;
+  if (!read_point(index, point)) return Point();
+  return point;
+}
+
+Track::LevelRecord Track::read_level0_record(int index) {
+  unsigned char octets[8];
+  if (index < 0 || !read_octets(0, int64_t{index} * point_record_size, octets, 8)) return {0, 0, index, 0};
+  return {load_le32(octets), load_le32(octets + 4), index, 0};
+}
+
+bool Track::read_position(int index, double& longitude, double& latitude) {
+  LevelRecord r = read_level0_record(index);
+  longitude = r.longitude * degrees_per_fixed;
+  latitude = r.latitude * degrees_per_fixed;
+  return index >= 0 && index < count(0);
+}
+
+double Track::read_altitude(int index) {
+  unsigned char octets[4];
+  if (index < 0 || !read_octets(0, int64_t{index} * point_record_size + 8, octets, 4)) return 0.0;
+  return load_le32(octets) * 0.01;
+}
+
+double Track::read_speed(int index) {
+  unsigned char octets[3];
+  if (index < 0 || !read_octets(0, int64_t{index} * point_record_size + 12, octets, 3)) return 0.0;
+  return load_le24(octets) * 0.01;
+}
+
+bool Track::read_record(int level, int index, LevelRecord& record) {
+  unsigned char octets[level_record_size];
+  if (level < 1 || index < 0 ||
+      !read_octets(level, int64_t{index} * level_record_size, octets, level_record_size))
+    return false;
+  record = decode_level_record(octets);
+  return true;
+}
+
+bool Track::append_record(const LevelRecord& record, int level) {
+  if (level < 1 || level >= level_count) return false;
+  unsigned char octets[level_record_size];
+  encode_record(record, octets);
+  return append_octets(level, octets, level_record_size);
+}
+
+bool Track::admits(const Point& point, int level, bool force) {
+  if (level < 0 || level >= level_count) return false;
+  if (force || count(0) == 0) return true;
+  // Threshold 0: every point enters level 0, whatever its distance (even one that is not a number).
+  if (level == 0) return true;
+  int n = count(level);
+  if (n == 0) return true;
+  LevelRecord last;
+  Point kept;
+  if (!read_record(level, n - 1, last) || !read_point(last.index, kept)) return true;
+  return distance(point, kept, true) >= threshold(level);
+}
+
+bool Track::add(const Point& point, bool force) {
+  std::wstring folder = os::path_directory(base_path_);
+  if (folder.empty()) folder = L".";
+  if (!(free_space(folder) >= add_space_needed)) return false;
+  const int n = count(0);
+  bool went_out = false, stored = true;
+  for (int level = 0; level < level_count && stored; ++level) {
+    if (!admits(point, level, force)) break;
+    if (level == 0) {
+      // Encoded first, so the level file gets the whole record or nothing.
+      unsigned char record[point_record_size];
+      OctetArrayWriter writer(record, point_record_size);
+      write_point(writer, point);
+      stored = append_octets(0, record, point_record_size);
+    } else {
+      LevelRecord r = to_fixed(point, n);
+      r.finer = level == 1 ? n : count(level - 1) - 1;
+      stored = append_record(r, level);
+    }
+    went_out = went_out || file(level).pending() == 0;
+  }
+  // A level's buffer just went to its file: the others follow once the point is in all of them,
+  // so the ten files reach storage together and agree.
+  if (went_out) flush();
+  return stored;
+}
+
+bool Track::check() {
+  const int n = count(0);
+  for (int level = 1; level < level_count; ++level) {
+    if (count(level) > n) return false;
+  }
+  if (n == 0) return true;
+  Point last;
+  if (!read_point(n - 1, last)) return false;
+  for (int level = 1; level < level_count; ++level) {
+    int c = count(level);
+    LevelRecord record;
+    Point kept;
+    if (c == 0 || !read_record(level, c - 1, record) || !read_point(record.index, kept)) return false;
+    if (distance(kept, last, true) > 2.0 * threshold(level)) return false;
+  }
+  return true;
+}
+
+void Track::rebuild() {
+  const int n = count(0);
+  for (int level = 1; level < level_count; ++level) file(level).truncate(0);
+  if (n == 0) return;
+  constexpr int block = 4096;
+  if (work_.size() < size_t{block} * point_record_size) work_.resize(size_t{block} * point_record_size);
+  std::array<Point, level_count> kept;  // the last point of each level, instead of reading it back
+  int block_first = 0, block_count = 0;
+  for (int i = 0; i < n; ++i) {
+    if (i % block == 0) {
+      block_first = i;
+      block_count = read_records(0, i, std::min(n - i, block), work_.data());
+    }
+    if (i - block_first >= block_count) break;  // level 0 could not be read further
+    const unsigned char* p = work_.data() + size_t(i - block_first) * point_record_size;
+    Point point;
+    point.longitude = load_le32(p) * degrees_per_fixed;
+    point.latitude = load_le32(p + 4) * degrees_per_fixed;
+    point.altitude = load_le32(p + 8) * 0.01;
+    for (int level = 1; level < level_count; ++level) {
+      if (i != 0 && distance(point, kept[static_cast<size_t>(level)], true) < threshold(level)) break;
+      LevelRecord r{load_le32(p), load_le32(p + 4), i, level == 1 ? i : count(level - 1) - 1};
+      append_record(r, level);
+      kept[static_cast<size_t>(level)] = point;
+    }
+  }
+}
+
+bool Track::bounds(Point& centre, double& radius, int first, int last, int budget) {
+  if (budget <= 0 || first < 0) return false;
+  const int n = count(0);
+  const int end = std::min(last, n);
+  if (first >= end) return false;
+  TickCounter ticks;
+
+  // The finest level whose share of the range stays within the budget, walking down from the
+  // coarsest; each level's share is found from the one above through the finer indexes.
+  int u = level_count - 1, lo = 0, hi = count(u);
+  while (u > 1) {
+    const int h = u - 1;
+    const int ch = count(h);
+    LevelRecord r;
+    int lo_h = 0;
+    if (first > 0) {
+      int k = read_record(u, lo, r) ? std::clamp(r.finer, 0, ch) : 0;
+      for (; k < ch && read_record(h, k, r) && r.index <= first; ++k) lo_h = k;
+    }
+    int hi_h = ch;
+    if (end < n) {
+      int k = hi >= 1 && read_record(u, hi - 1, r) ? std::clamp(r.finer, 0, ch) : 0;
+      for (; k < ch && read_record(h, k, r); ++k) {
+        if (r.index >= end) {
+          hi_h = k;
+          break;
+        }
+      }
+    }
+    if (hi_h - lo_h > budget) break;
+    u = h;
+    lo = lo_h;
+    hi = hi_h;
+  }
+
+  // Records lo to hi of level u, hi included; one past the level's end stands for the last point.
+  const LevelRecord last_point = read_level0_record(n - 1);
+  const int cu = count(u);
+  constexpr int per_read = 4096 / level_record_size;
+  unsigned char buffer[per_read * level_record_size];
+  int buffer_first = 0, buffer_count = 0;
+  int32_t south = INT32_MAX, north = INT32_MIN;
+  int32_t west_min = INT32_MAX, west_max = INT32_MIN, east_min = INT32_MAX, east_max = INT32_MIN;
+  bool any_west = false, any_east = false, any = false;
+  for (int k = lo; k <= hi; ++k) {
+    LevelRecord record;
+    if (k >= cu) {
+      record = last_point;
+    } else {
+      if (buffer_count == 0 || k - buffer_first >= buffer_count) {
+        buffer_first = k;
+        buffer_count = read_records(u, k, std::min(per_read, hi - k + 1), buffer);
+        if (buffer_count == 0) continue;
+      }
+      record = decode_level_record(buffer + size_t(k - buffer_first) * level_record_size);
+    }
+    any = true;
+    south = std::min(south, record.latitude);
+    north = std::max(north, record.latitude);
+    // Longitudes at or west of the prime meridian and those east of it are kept apart, to tell
+    // later which meridian the range crosses.
+    if (record.longitude <= 0) {
+      any_west = true;
+      west_min = std::min(west_min, record.longitude);
+      west_max = std::max(west_max, record.longitude);
+    } else {
+      any_east = true;
+      east_min = std::min(east_min, record.longitude);
+      east_max = std::max(east_max, record.longitude);
+    }
+  }
+  if (!any) return false;
+
+  double west, east;
+  if (any_west && any_east) {
+    double wmin = west_min * degrees_per_fixed, wmax = west_max * degrees_per_fixed;
+    double emin = east_min * degrees_per_fixed, emax = east_max * degrees_per_fixed;
+    if (emin - wmax < wmin + 360.0 - emax) {  // the shorter way is across the prime meridian
+      west = wmin;
+      east = emax;
+    } else {  // across the 180th meridian
+      west = emin;
+      east = wmax + 360.0;
+    }
+  } else if (any_west) {
+    west = west_min * degrees_per_fixed;
+    east = west_max * degrees_per_fixed;
+  } else {
+    west = east_min * degrees_per_fixed;
+    east = east_max * degrees_per_fixed;
+  }
+  double longitude = (west + east) / 2.0;
+  if (longitude > 180.0)
+    longitude -= 360.0;
+  else if (longitude < -180.0)
+    longitude += 360.0;
+  const double lat_south = south * degrees_per_fixed, lat_north = north * degrees_per_fixed;
+  centre.longitude = longitude;
+  centre.latitude = (lat_north + lat_south) / 2.0;
+  double dy = (lat_north - lat_south) / 2.0 * metres_per_degree_meridian;
+  double dx = (east - west) / 2.0 * metres_per_degree_equator * std::cos(centre.latitude * pi / 180.0);
+  radius = std::sqrt(dy * dy + dx * dx) + threshold(u) / 2.0;
+
+  log_stream() << L"dimension: left=" << first << L" right=" << end << L" time="
+               << static_cast<int>(ticks.lap()) << L"\n";
+  return true;
+}
+
+}  // namespace gps

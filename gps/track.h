@@ -1,0 +1,186 @@
+// The track store: the points of one track in ten level files (every point in full at level 0,
+// thinned copies above), their record formats, checking and rebuilding, bounds and rendering.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/stream.h"
+#include "gps/append_read_file.h"
+#include "gps/point.h"
+
+namespace gps {
+
+// Fixed units: degrees x 2^32 / 360, truncated toward zero, as a wrapping signed 32-bit value, so
+// 180 degrees is the same value as -180 and differences taken in 32 bits wrap across the 180th
+// meridian and stay small.
+inline constexpr double fixed_per_degree = 4294967296.0 / 360.0;  // 11930464.711111112
+inline constexpr double degrees_per_fixed = 360.0 / 4294967296.0;
+
+// Degrees (or any angle in the same scale) to fixed units; NaN gives 0.
+int32_t to_fixed_units(double degrees);
+
+// A readable stream over octets that lie elsewhere (a record, a window of records); reading past
+// the end delivers what there is, so the integer decoder records its error here and nowhere else.
+class OctetSpanReader : public liba::ResourceReader {
+ public:
+  OctetSpanReader() = default;
+  OctetSpanReader(const void* data, int size) { reset(data, size); }
+  void reset(const void* data, int size);
+
+  int read(void* buffer, int count) override;
+  int skip(int count) override;
+  int size() override { return size_; }
+  bool seek(int position) override;
+  int position() override { return position_; }
+
+ private:
+  const unsigned char* data_ = nullptr;
+  int size_ = 0;
+  int position_ = 0;
+};
+
+class Track {
+ public:
+  static constexpr int level_count = 10;
+  static constexpr int point_record_size = 32;  // level 0
+  static constexpr int level_record_size = 16;  // levels 1 to 9
+  // The most one add writes (a point record and a level record at every level above).
+  static constexpr double add_space_needed = 176.0;
+
+  // The record of levels 1 to 9; at level 0 and in the render callback only the first three
+  // fields count. finer is the index of the same point's record one level down (at level 1 the
+  // point index itself).
+  struct LevelRecord {
+    int32_t longitude = 0;  // fixed units
+    int32_t latitude = 0;   // fixed units
+    int32_t index = 0;      // of the point in level 0
+    int32_t finer = 0;
+  };
+
+  // What render hands over: the points in track order; joined tells whether the line goes on
+  // to the next point handed over.
+  class LineProcessor {
+   public:
+    virtual ~LineProcessor() = default;
+    virtual void on_line(const LevelRecord& point, bool joined) = 0;
+  };
+
+  struct RenderRequest {
+    RenderRequest(const Point& centre, double half_size, double resolution)
+        : centre(centre), half_size(half_size), resolution(resolution) {}
+
+    bool clip_by_area = true;    // drop segments outside the visible square
+    bool clip_by_index = false;  // drop segments outside [first_index, last_index]
+    Point centre;                // only latitude and longitude are used
+    double half_size;            // metres, half the side of the visible square
+    double resolution;           // metres per pixel: the finest level worth reading
+    int first_index = 0;
+    int last_index = 0;
+  };
+
+  // Opens (creating when missing) the ten files base.0 ... base.9. A file whose length is not a
+  // whole number of records (a write cut short by a power loss) is cut back to whole records.
+  explicit Track(const std::wstring& base_path);
+  // Writes out every level, from level 9 down to level 0.
+  ~Track();
+  Track(const Track&) = delete;
+  Track& operator=(const Track&) = delete;
+
+  static std::wstring level_path(const std::wstring& base_path, int level);
+  // The write buffer of a level: record size x max(1024 >> level, 1).
+  static int buffer_size(int level);
+  static int record_size(int level) { return level == 0 ? point_record_size : level_record_size; }
+  // Metres: 0 at level 0, then 1, 4, 16, ... 65536 at level 9.
+  double threshold(int level) const;
+  const std::wstring& base_path() const { return base_path_; }
+
+  // Appends the point at level 0 and at every level up to the first that does not admit it.
+  // False (nothing written) when the base path's volume has less than 176 octets free, or when a
+  // record could not be stored.
+  bool add(const Point& point, bool force);
+  // Whether the point enters the level: always when forced, into an empty track or level, or
+  // when its last point cannot be read; else when it lies at least the threshold from it (3-D).
+  bool admits(const Point& point, int level, bool force);
+  // Writes out every level; true when nothing is left pending.
+  bool flush();
+  // Empties every level.
+  void clear();
+  // Octets in all ten levels, pending ones included.
+  int total_size();
+  // Whole records in the level (0 for a level outside 0 to 9).
+  int count(int level);
+
+  // The readers check the index against the level, so a wrong index never touches the level
+  // file's error list (which would stop it taking writes).
+  bool read_point(int index, Point& point);
+  // The point, or a default point when it cannot be read.
+  Point get_point(int index);
+  // Longitude and latitude of level-0 record index in fixed units, point index = index, finer 0;
+  // zeros for an index outside the level.
+  LevelRecord read_level0_record(int index);
+  // Degrees; false (outputs 0) for an index outside level 0.
+  bool read_position(int index, double& longitude, double& latitude);
+  // Metres and metres per second; 0 for an index outside level 0.
+  double read_altitude(int index);
+  double read_speed(int index);
+  bool read_record(int level, int index, LevelRecord& record);
+  // Appends at the level's end; true when the whole record was taken.
+  bool append_record(const LevelRecord& record, int level);
+  // Reads up to count whole records of the level from index on into out; the number read.
+  int read_records(int level, int index, int count, void* out);
+
+  // Whether levels 1 to 9 agree with level 0: no level longer than level 0, and the last point
+  // of level 0 within twice each level's threshold of that level's last point.
+  bool check();
+  // Builds levels 1 to 9 anew from level 0 (an empty level 0 leaves them empty).
+  void rebuild();
+  // A circle (centre longitude and latitude in degrees, radius in metres) around the points first
+  // to last - 1, read from the finest level that holds at most budget + 1 records of the range.
+  // False for budget <= 0, first < 0 or first >= min(last, count(0)).
+  bool bounds(Point& centre, double& radius, int first, int last, int budget);
+
+  // Hands the processor the points that the visible square needs, refining level by level while
+  // the kept segments stay within half the quota; returns the number of points handed over
+  // (at most quota, unless the coarsest level alone already shows more).
+  int render(const RenderRequest& request, int quota, LineProcessor* processor);
+  // False when the segment lies wholly beyond one side of the square around centre; half
+  // extents are in fixed units.
+  static bool clip_by_area(const LevelRecord& previous, const LevelRecord& point, const LevelRecord& centre,
+                           uint32_t half_longitude, uint32_t half_latitude);
+  // False when both ends are at or before first, or both at or after last.
+  static bool clip_by_index(const LevelRecord& previous, const LevelRecord& point, int first, int last);
+
+ private:
+  bool read_octets(int level, int64_t offset, void* out, int count);
+  bool append_octets(int level, const void* data, int count);
+  AppendReadFile& file(int level) { return *levels_[static_cast<size_t>(level)]; }
+
+  std::wstring base_path_;
+  std::array<std::unique_ptr<AppendReadFile>, level_count> levels_;
+  std::array<double, level_count> thresholds_{};
+  std::vector<unsigned char> work_;  // rebuild's and render's read buffer, kept for the track's life
+};
+
+// The triple {longitude, latitude, index} in fixed units (finer 0).
+Track::LevelRecord to_fixed(const Point& point, int index);
+
+// The 32-octet level-0 record, field after field through the stream: longitude, latitude (4
+// each, fixed units), altitude in cm (4), speed in cm/s (3), satellites (2), course (4, radians
+// in the coordinates' scale), HDOP x 100 (3), time as a file time, high word first. Products
+// beyond 32 bits are saturated first; the 3-octet fields then keep their low 24 bits, so speeds
+// and HDOPs of 2^23 / 100 and more read back negative. True when the stream has no error.
+bool write_point(liba::ResourceWriter& writer, const Point& point);
+bool read_point(liba::ResourceReader& reader, Point& point);
+
+namespace testing {
+// Replaces the free-space query of Track::add (the octets free on the volume of a folder);
+// nullptr restores the real one.
+using FreeSpaceQuery = double (*)(const std::wstring& folder);
+void set_free_space_query(FreeSpaceQuery query);
+}  // namespace testing
+
+}  // namespace gps
