@@ -170,14 +170,14 @@ TEST_F(Kml, LineRanges) {
   const Case cases[] = {
       {10, 21, true, points(10, 21) + point(10)},  // closed: back to its first point
       {10, 21, false, points(10, 21)},
-      {7, 8, true, point(7)},                // a single point is not repeated
-      {20, 1000, false, points(20, 25)},     // cut to the point count
+      {7, 8, true, point(7)},             // a single point is not repeated
+      {20, 1000, false, points(20, 25)},  // cut to the point count
       {20, 1000, true, points(20, 25) + point(20)},
-      {25, 30, true, ""},                    // starts at the end
-      {40, 50, false, ""},                   // starts beyond it
-      {12, 12, true, ""},                    // empty
-      {12, 5, true, ""},                     // reversed
-      {-5, 2, false, points(0, 2)},          // a negative start is the track's start
+      {25, 30, true, ""},            // starts at the end
+      {40, 50, false, ""},           // starts beyond it
+      {12, 12, true, ""},            // empty
+      {12, 5, true, ""},             // reversed
+      {-5, 2, false, points(0, 2)},  // a negative start is the track's start
   };
   {
     gps::KmlDocument document(internal(doc()));
@@ -284,7 +284,8 @@ class KmlReaders : public Kml {
     for (size_t i = 0; i < gps::IconTable::kRows; ++i) {
       const auto& row = gps::IconTable::rows()[i];
       document.add_mark(at(-122.0 + static_cast<double>(i) * 0.01, 37.0 + static_cast<double>(i) * 0.005),
-                        L"mark " + std::wstring(row.name), L"<i>" + std::wstring(row.name) + L"</i>", std::wstring(row.name));
+                        L"mark " + std::wstring(row.name), L"<i>" + std::wstring(row.name) + L"</i>",
+                        std::wstring(row.name));
     }
     document.add_mark(at(0.0, 0.0), L"unknown icon", L"", L"PUSHPIN");
     document.add_track(*track_, 12, 30, L"Run two", L"", {255, 128, 0}, 2.0, true);
@@ -302,8 +303,10 @@ TEST_F(KmlReaders, SchemaOfTheSubsetAcceptsTheDocument) {
 
   // The schema is strict enough to notice a lost decimal, a lower-case colour or a missing blank.
   std::string good = read(doc());
-  for (auto [from, to] : {std::pair<std::string, std::string>{"8.501000,", "8.501,"}, {"FF0080FF", "FF0080ff"},
-                          {"8.511000,47.255500,0 <", "8.511000,47.255500,0<"}, {"<w>32</w>", "<w>3.2</w>"}}) {
+  for (auto [from, to] : {std::pair<std::string, std::string>{"8.501000,", "8.501,"},
+                          {"FF0080FF", "FF0080ff"},
+                          {"8.511000,47.255500,0 <", "8.511000,47.255500,0<"},
+                          {"<w>32</w>", "<w>3.2</w>"}}) {
     std::string bad = good;
     size_t at = bad.find(from);
     ASSERT_NE(at, std::string::npos) << from;
@@ -317,7 +320,8 @@ TEST_F(KmlReaders, SchemaOfTheSubsetAcceptsTheDocument) {
 TEST_F(KmlReaders, ConverterReadsMarksAsWaypointsAndLinesAsTracks) {
   int status = 0;
   stdfs::path gpx = dir_ / "out.gpx";
-  std::string out = run("gpsbabel -i kml -f '" + doc().string() + "' -o gpx -F '" + gpx.string() + "'", status);
+  std::string out =
+      run("gpsbabel -i kml -f '" + doc().string() + "' -o gpx -F '" + gpx.string() + "'", status);
   ASSERT_EQ(status, 0) << out;
   std::string text = read(gpx);
 
@@ -329,7 +333,8 @@ TEST_F(KmlReaders, ConverterReadsMarksAsWaypointsAndLinesAsTracks) {
   };
   std::vector<std::string> waypoints;
   for (const std::string& wpt : pieces(text, "<wpt ", "</wpt>"))
-    waypoints.push_back(texts_of(wpt, "name").at(0) + "@" + six(attribute(wpt, "lon")) + "," + six(attribute(wpt, "lat")));
+    waypoints.push_back(texts_of(wpt, "name").at(0) + "@" + six(attribute(wpt, "lon")) + "," +
+                        six(attribute(wpt, "lat")));
   ASSERT_EQ(waypoints.size(), gps::IconTable::kRows + 1);
   EXPECT_EQ(waypoints[0], "mark pushpin@-122.000000,37.000000");
   EXPECT_EQ(waypoints[80], "mark search@-121.200000,37.400000");
