@@ -1,34 +1,24 @@
-// The bitmap selection guard over the installed drawing service.
+// The bitmap selection guard over the drawing layer's memory device contexts.
 #include "foundation/hdc_selector.h"
 
-#include <atomic>
+#include <utility>
 
 #include "foundation/report.h"
 
 namespace os {
 
-namespace {
-std::atomic<const DrawingService*> drawing_service{nullptr};
-}
-
-void set_drawing_service(const DrawingService* service) {
-  drawing_service.store(service);
-}
-
-HDCSelector::HDCSelector(HDC dc, HBITMAP bitmap) {
-  const DrawingService* service = drawing_service.load();
-  if (bitmap == nullptr || service == nullptr) return;
-  service_ = service;
-  memory_dc_ = service->create_compatible_dc(dc);
+HDCSelector::HDCSelector(const platform::gdi::DeviceContext* dc, HBITMAP bitmap) {
+  if (!bitmap) return;
+  memory_dc_ = platform::gdi::DeviceContext::create_compatible(dc);
   // A context that could not be made fails the selection too: either way nothing can be drawn.
-  if (memory_dc_ != nullptr) previous_ = service->select_object(memory_dc_, bitmap);
-  if (previous_ == nullptr) report(L"HDCSelector::HDCSelector", L"Failed to select bitmap into context");
+  if (memory_dc_) previous_ = memory_dc_->select_surface(std::move(bitmap));
+  if (!previous_) report(L"HDCSelector::HDCSelector", L"Failed to select bitmap into context");
 }
 
 HDCSelector::~HDCSelector() {
-  if (memory_dc_ == nullptr) return;
-  service_->select_object(memory_dc_, previous_);
-  service_->delete_dc(memory_dc_);
+  if (!memory_dc_) return;
+  memory_dc_->select_surface(std::move(previous_));
+  memory_dc_.reset();
 }
 
 }  // namespace os

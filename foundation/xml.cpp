@@ -171,6 +171,10 @@ XmlNode xml_child_at(const XmlNode& node, int index) {
   return XmlNode();
 }
 
+XmlNode xml_next_sibling(const XmlNode& node) {
+  return handle(node, as_pugi(node).next_sibling());
+}
+
 int xml_child_count(const XmlNode& node) {
   int count = 0;
   for (pugi::xml_node child : as_pugi(node).children()) {

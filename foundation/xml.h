@@ -53,6 +53,9 @@ XmlNode xml_append_child(const XmlNode& parent, XmlNode& child);
 // names "#text", "#comment", "#cdata-section", so they never match an element's name.
 XmlNode xml_find_child(const XmlNode& node, const std::wstring& name);
 XmlNode xml_child_at(const XmlNode& node, int index);
+// The node after this one under the same parent; null after the last. With xml_child_at(node, 0)
+// it walks a node's children in one pass, where xml_child_at alone counts from the first each time.
+XmlNode xml_next_sibling(const XmlNode& node);
 int xml_child_count(const XmlNode& node);
 // The element's tag name, or the reserved name of any other node ("#document" for a document).
 std::wstring xml_node_name(const XmlNode& node);

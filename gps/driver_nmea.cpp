@@ -148,7 +148,8 @@ void DriverNMEA::handle_sentence(const char* text, size_t length) {
     gsa_.flag = true;
     satellites_ = gsv_.satellites;  // capacity kept
     for (int prn : gsa_.prns)
-      if (prn >= 0 && static_cast<size_t>(prn) < satellites_.size()) satellites_[static_cast<size_t>(prn)].used = true;
+      if (prn >= 0 && static_cast<size_t>(prn) < satellites_.size())
+        satellites_[static_cast<size_t>(prn)].used = true;
     gsa_seen = true;
   }
 

@@ -37,6 +37,9 @@ class DriverNMEA : public Driver {
   void last_point(Point& out) const override { out = last_point_; }
   const std::vector<SatelliteInfo>& satellites() const override { return satellites_; }
 
+  // Octets of an unfinished line kept for the next block.
+  size_t buffered() const { return buffer_.size(); }
+
   // How much of an unfinished line is kept.
   static constexpr size_t max_line = 1000;
 

@@ -179,7 +179,9 @@ bool CSGGA::parse(const char* text, size_t length) {
   return true;
 }
 
-CSGSA::CSGSA() { prns.reserve(12); }
+CSGSA::CSGSA() {
+  prns.reserve(12);
+}
 
 bool CSGSA::parse(const char* text, size_t length) {
   std::string_view s(text, length);
@@ -208,15 +210,17 @@ bool CSGSA::parse(const char* text, size_t length) {
   return true;
 }
 
-CSGSV::CSGSV() { satellites.reserve(max_prn + 1); }
+CSGSV::CSGSV() {
+  satellites.reserve(max_prn + 1);
+}
 
 bool CSGSV::parse(const char* text, size_t length) {
   if (length < 12) return false;
   std::string_view s(text, length);
   int total = 0, number = 0, in_view = 0;
   size_t p = read_id(s, 0, "GSV");
-  if (p == failed || (p = read_int(s, p + 1, total)) == failed || (p = read_int(s, p + 1, number)) == failed ||
-      (p = read_int(s, p + 1, in_view)) == failed)
+  if (p == failed || (p = read_int(s, p + 1, total)) == failed ||
+      (p = read_int(s, p + 1, number)) == failed || (p = read_int(s, p + 1, in_view)) == failed)
     return false;
   if (number == 1) satellites.clear();
   for (;;) {

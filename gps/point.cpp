@@ -6,7 +6,9 @@
 
 namespace gps {
 
-double Vector3::length() const { return std::sqrt(dot(*this)); }
+double Vector3::length() const {
+  return std::sqrt(dot(*this));
+}
 
 void Point::copy_from(const Point& other) {
   latitude = other.latitude;

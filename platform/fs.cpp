@@ -6,13 +6,17 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/calendar.h"
+#include "platform/dir.h"
 #include "platform/native_path.h"
+#include "platform/text.h"
 
 namespace platform::fs {
 namespace {
@@ -53,6 +57,13 @@ bool volume_of(std::wstring_view path, struct statvfs& out) {
     if (p.empty() || p == "/") return false;
     p = cut == std::string::npos ? std::string() : p.substr(0, cut == 0 ? 1 : cut);
   }
+}
+
+// folder + "\\" + name, without doubling a separator; name alone when folder is empty.
+std::wstring join(const std::wstring& folder, std::wstring_view name) {
+  if (folder.empty()) return std::wstring(name);
+  const wchar_t last = folder.back();
+  return folder + (last == L'\\' || last == L'/' ? L"" : L"\\") + std::wstring(name);
 }
 
 }  // namespace
@@ -123,6 +134,34 @@ uint64_t volume_free_bytes(std::wstring_view path) {
 uint64_t volume_total_bytes(std::wstring_view path) {
   struct statvfs v;
   return volume_of(path, v) ? static_cast<uint64_t>(v.f_blocks) * v.f_frsize : 0;
+}
+
+std::wstring resolve_ignoring_case(std::wstring_view path) {
+  if (path.empty() || exists(path)) return std::wstring(path);
+  std::wstring resolved;
+  size_t at = 0;
+  if (path[0] == L'\\' || path[0] == L'/') {
+    resolved = L"\\";
+    at = 1;
+  }
+  while (at < path.size()) {
+    size_t end = path.find_first_of(L"\\/", at);
+    if (end == std::wstring_view::npos) end = path.size();
+    const std::wstring_view part = path.substr(at, end - at);
+    at = end + 1;
+    if (part.empty()) continue;
+    std::wstring next = join(resolved, part);
+    if (part != L"." && part != L".." && !exists(next)) {
+      // The listing is sorted by name without regard to case, so the first match is taken.
+      const std::vector<dir::Entry> entries = dir::find(join(resolved.empty() ? L"." : resolved, L"*"));
+      auto match = std::find_if(entries.begin(), entries.end(),
+                                [&](const dir::Entry& e) { return text::equal_no_case(e.name, part); });
+      if (match == entries.end()) return std::wstring(path);
+      next = join(resolved, match->name);
+    }
+    resolved = std::move(next);
+  }
+  return resolved;
 }
 
 namespace testing {

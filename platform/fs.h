@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform::fs {
@@ -40,6 +41,11 @@ bool remove_directory(std::wstring_view path);
 // not exist yet is measured at its nearest existing parent. 0 when the volume cannot be asked.
 uint64_t volume_free_bytes(std::wstring_view path);
 uint64_t volume_total_bytes(std::wstring_view path);
+
+// The handheld's file system ignored case. The existing file or folder whose components equal
+// those of path when case is ignored (the exact name first, else the first match in name order);
+// the path unchanged when it exists as given or nothing matches.
+std::wstring resolve_ignoring_case(std::wstring_view path);
 
 namespace testing {
 // Makes move_no_replace take the link + unlink road that serves file systems refusing renameat2.

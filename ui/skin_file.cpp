@@ -5,6 +5,10 @@
 #include <set>
 #include <tuple>
 
+#include "foundation/file.h"
+#include "foundation/path.h"
+#include "foundation/zip_file.h"
+
 namespace skinner {
 
 static_assert(sizeof(IntegerNode) == IntegerNode::Size);
@@ -445,6 +449,59 @@ std::wstring load_failed_line(std::wstring_view path) {
 
 std::wstring archive_load_failed_line(std::wstring_view path) {
   return L"Error: skin [" + std::wstring(path) + L"] failed to load from archive\n";
+}
+
+std::wstring too_large_line(std::wstring_view path) {
+  return L"Error: skin [" + std::wstring(path) + L"] is larger than a skin may be\n";
+}
+
+namespace {
+
+// Reads the whole stream from where it stands: size first, capped, then one read.
+enum class Read { ok, short_read, too_large };
+Read read_all(liba::ResourceReader& reader, std::vector<std::uint8_t>& bytes) {
+  int size = reader.size();
+  if (size <= 0) return Read::ok;
+  if (static_cast<std::size_t>(size) > SkinFile::max_size) return Read::too_large;
+  bytes.resize(static_cast<std::size_t>(size));
+  int got = reader.read(bytes.data(), size);
+  bytes.resize(static_cast<std::size_t>(std::max(got, 0)));
+  return got == size ? Read::ok : Read::short_read;
+}
+
+}  // namespace
+
+SkinFile read_skin_file(const std::wstring& path, const LineSink& log) {
+  std::vector<std::uint8_t> bytes;
+  {
+    liba::ZipFile archive(path);
+    std::wstring member;
+    while (archive.next_entry(member)) {
+      if (!os::path_equal(os::path_extension(member), L"skin")) continue;
+      switch (read_all(archive, bytes)) {
+        case Read::ok:
+          return SkinFile(std::move(bytes));
+        case Read::short_read:
+          log(archive_load_failed_line(path));
+          return SkinFile();
+        case Read::too_large:
+          log(too_large_line(path));
+          return SkinFile();
+      }
+    }
+  }
+  os::File file(path, os::File::mode_read);
+  switch (read_all(file, bytes)) {
+    case Read::ok:
+      return SkinFile(std::move(bytes));
+    case Read::short_read:
+      log(load_failed_line(path));
+      break;
+    case Read::too_large:
+      log(too_large_line(path));
+      break;
+  }
+  return SkinFile();
 }
 
 }  // namespace skinner

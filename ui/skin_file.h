@@ -64,12 +64,7 @@ struct DesignResolution {
 bool check_header_name(std::span<const std::uint8_t, 64> field);
 
 // One skin file held in memory. Nodes, records and texts are addressed by their byte offsets into
-// the file (0 means none) and read in place.
-//
-// The bytes come from the skin path: the first member whose extension is "skin" among the leading
-// stored members of a zip archive, else the whole plain file; both reads cap the size at max_size
-// before allocating. That loader belongs with the property set, over os::File and liba::ZipFile,
-// and writes the node-size lines and the read-failure lines below to the program log.
+// the file (0 means none) and read in place. read_skin_file below obtains the bytes.
 class SkinFile {
  public:
   static constexpr std::uint32_t header_size = 540;
@@ -147,5 +142,14 @@ using LineSink = std::function<void(std::wstring_view line)>;
 void write_node_size_lines(const LineSink& sink);
 std::wstring load_failed_line(std::wstring_view path);
 std::wstring archive_load_failed_line(std::wstring_view path);
+// When a file or member is larger than SkinFile::max_size.
+std::wstring too_large_line(std::wstring_view path);
+
+// Reads and validates the skin at path (macros allowed). The skin is the first member whose
+// extension is "skin" (case ignored) among the leading stored members of a zip archive; when the
+// walk finds none, or the path is no archive, the whole file. The size is checked against
+// SkinFile::max_size before anything is allocated. A file that cannot be opened is an invalid
+// skin without a line; a short read or an oversized skin writes its line to log.
+SkinFile read_skin_file(const std::wstring& path, const LineSink& log);
 
 }  // namespace skinner

@@ -200,89 +200,39 @@ TEST(OwnedTest, ReleaseAndClear) {
   do_nothing(1, text);
 }
 
-// A drawing service that records its calls in the test.
-struct FakeDrawing {
-  static inline std::vector<std::string> calls;
-  static inline bool fail_select = false;
-  static os::HDC create(os::HDC) {
-    calls.push_back("create");
-    return &memory_dc;
-  }
-  static os::HGDIOBJ select(os::HDC, os::HGDIOBJ object) {
-    calls.push_back(object == &bitmap ? "select bitmap" : "select previous");
-    return fail_select ? nullptr : (object == &bitmap ? static_cast<os::HGDIOBJ>(&stock) : &bitmap);
-  }
-  static void remove(os::HDC) { calls.push_back("delete"); }
-  static inline int memory_dc, bitmap, stock;
-  static inline const os::DrawingService service{create, select, remove};
-};
+TEST(HDCSelectorTest, NoBitmapDoesNothing) {
+  os::HDCSelector selector(nullptr, nullptr);
+  EXPECT_EQ(selector.dc(), nullptr);
+}
 
-class HDCSelectorTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FakeDrawing::calls.clear();
-    FakeDrawing::fail_select = false;
-    os::set_drawing_service(&FakeDrawing::service);
-  }
-  void TearDown() override { os::set_drawing_service(nullptr); }
-};
-
-TEST_F(HDCSelectorTest, NoBitmapDoesNothing) {
+TEST(HDCSelectorTest, SelectsForItsLifetime) {
+  auto bitmap = platform::gdi::Surface::create(3, 2);
   {
-    os::HDCSelector selector(nullptr, nullptr);
-    EXPECT_EQ(selector.dc(), nullptr);
+    os::HDCSelector selector(nullptr, bitmap);
+    ASSERT_NE(selector.dc(), nullptr);
+    EXPECT_EQ(&selector.dc()->surface(), bitmap.get());
+    platform::gdi::fill_rect(*selector.dc(), {0, 0, 3, 2}, platform::gdi::rgb(1, 2, 3));
   }
-  EXPECT_TRUE(FakeDrawing::calls.empty());
+  // Drawn into, then handed back: the guard holds no reference after it ends.
+  EXPECT_EQ(bitmap->at(2, 1) & 0xFFFFFF, 0x010203u);
+  EXPECT_EQ(bitmap.use_count(), 1);
 }
-
-TEST_F(HDCSelectorTest, SelectsForItsLifetime) {
-  {
-    os::HDCSelector selector(nullptr, &FakeDrawing::bitmap);
-    EXPECT_EQ(selector.dc(), &FakeDrawing::memory_dc);
-  }
-  EXPECT_EQ(FakeDrawing::calls,
-            (std::vector<std::string>{"create", "select bitmap", "select previous", "delete"}));
-}
-
-TEST_F(HDCSelectorTest, WithoutServiceIsAStub) {
-  os::set_drawing_service(nullptr);
-  {
-    os::HDCSelector selector(nullptr, &FakeDrawing::bitmap);
-    EXPECT_EQ(selector.dc(), nullptr);
-  }
-  EXPECT_TRUE(FakeDrawing::calls.empty());
-}
-
-TEST_F(HDCSelectorTest, FailedSelectionEndsTheProgram) {
-  FakeDrawing::fail_select = true;
-  auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
-  EXPECT_EXIT(os::HDCSelector(nullptr, &FakeDrawing::bitmap), failed,
-              "HDCSelector::HDCSelector: Failed to select bitmap into context");
-}
-
-struct FakeCursor {
-  static inline int arrow, wait;
-  static inline os::HCURSOR current = &arrow;
-  static os::HCURSOR set(os::HCURSOR cursor) {
-    os::HCURSOR before = current;
-    current = cursor;
-    return before;
-  }
-  static os::HCURSOR wait_cursor() { return &wait; }
-  static inline const os::CursorService service{set, wait_cursor};
-};
 
 TEST(WaitCursorTest, ShowsTheWaitCursorWhileItLives) {
-  os::set_cursor_service(&FakeCursor::service);
+  platform::Cursor hand = platform::load_system_cursor(platform::IDC_HAND);
+  platform::Cursor before = platform::set_cursor(hand);
   auto* held = new WaitCursor;
-  EXPECT_EQ(FakeCursor::current, &FakeCursor::wait);
+  EXPECT_EQ(platform::current_cursor(), platform::load_system_cursor(platform::IDC_WAIT));
+  {
+    WaitCursor nested;
+    EXPECT_EQ(platform::current_cursor()->id, platform::IDC_WAIT);
+  }
   WaitCursor::delete_held(&held);
   EXPECT_EQ(held, nullptr);
-  EXPECT_EQ(FakeCursor::current, &FakeCursor::arrow);
+  EXPECT_EQ(platform::current_cursor(), hand);
   WaitCursor::delete_held(&held);  // none held: nothing
-  os::set_cursor_service(nullptr);
-  { WaitCursor stub; }  // no service: nothing to show
-  EXPECT_EQ(FakeCursor::current, &FakeCursor::arrow);
+  EXPECT_EQ(platform::current_cursor(), hand);
+  platform::set_cursor(before);
 }
 
 }  // namespace

@@ -142,6 +142,11 @@ TEST_F(XmlTest, ChildrenAndNames) {
   for (int i = 0; i < 7; ++i) EXPECT_EQ(xml_node_name(xml_child_at(root, i)), names[i]) << i;
   EXPECT_TRUE(xml_child_at(root, 7).is_null());
   EXPECT_TRUE(xml_child_at(root, -1).is_null());
+  int walked = 0;
+  for (XmlNode child = xml_child_at(root, 0); child; child = xml_next_sibling(child), ++walked)
+    EXPECT_EQ(child, xml_child_at(root, walked));
+  EXPECT_EQ(walked, 7);
+  EXPECT_TRUE(xml_next_sibling(XmlNode()).is_null());
 
   // The first child is text, yet the element is found; the match is exact and case-sensitive.
   std::wstring id;

@@ -175,3 +175,16 @@ TEST_F(FsTest, VolumeSizesOfThePathsOwnVolume) {
   write("file", "");
   EXPECT_EQ(pfs::volume_total_bytes(at("file\\below")), total);  // ENOTDIR walks up too
 }
+
+TEST_F(FsTest, ResolvesNamesIgnoringCase) {
+  stdfs::create_directory(dir_ / "Skins");
+  write("Skins/Back.PNG", "x");
+  write("Skins/icon.bmp", "exact");
+  write("Skins/ICON.bmp", "upper");
+  // Each component is matched on its own; the exact name wins over another case.
+  EXPECT_EQ(pfs::resolve_ignoring_case(at("skins/back.png")), at("Skins/Back.PNG"));
+  EXPECT_EQ(pfs::resolve_ignoring_case(at("SKINS\\icon.bmp")), at("Skins/icon.bmp"));
+  EXPECT_EQ(pfs::resolve_ignoring_case(at("skins/Icon.BMP")), at("Skins/ICON.bmp"));  // first in name order
+  EXPECT_EQ(pfs::resolve_ignoring_case(at("skins/missing.png")), at("skins/missing.png"));
+  EXPECT_EQ(pfs::resolve_ignoring_case(L""), L"");
+}

@@ -102,9 +102,16 @@ struct FormSource {
   std::string name, variant_of;
 };
 
+// Where a picture property uses a stem, and how far its corners reach.
+struct PictureUse {
+  int line;
+  std::string stem;
+  int end_x, end_y;
+};
+
 class Parser {
  public:
-  explicit Parser(std::string_view source) : source_(source) {}
+  Parser(std::string_view source, const Options& options) : source_(source), options_(options) {}
   Compiled run();
 
  private:
@@ -141,8 +148,11 @@ class Parser {
   bool property(pugi::xml_node p, skinwriter::Node& node, Type type, const std::string& key);
   void form(pugi::xml_node element);
   void check_forms();
+  void check_pictures(std::vector<PictureFile>& files);
 
   std::string_view source_;
+  const Options& options_;
+  std::vector<PictureUse> picture_uses_;
   std::vector<Diagnostic> diagnostics_;
   skinwriter::Skin skin_;
   std::vector<FormSource> forms_;
@@ -266,6 +276,8 @@ bool Parser::property(pugi::xml_node p, skinwriter::Node& node, Type type, const
       for (int i = 0; i < 4; ++i)
         *corners[i] = {static_cast<std::uint16_t>(v[2 * i]), static_cast<std::uint16_t>(v[2 * i + 1])};
       pic.stretch = *stretch != 0;
+      picture_uses_.push_back({line_of(p), p.attribute("stem").value(), static_cast<int>(v[6]),
+                               static_cast<int>(v[7])});
       node.picture(wkey, std::move(pic));
       return true;
     }
@@ -418,6 +430,34 @@ void Parser::check_forms() {
   }
 }
 
+// The stems against the files beside the source, as the run-time loader would find them.
+void Parser::check_pictures(std::vector<PictureFile>& files) {
+  std::map<std::string, StemFiles> stems;
+  auto add_file = [&](const std::optional<PictureFile>& f) {
+    if (f && std::none_of(files.begin(), files.end(), [&](const PictureFile& g) { return g.path == f->path; }))
+      files.push_back(*f);
+  };
+  for (const PictureUse& use : picture_uses_) {
+    auto [it, first] = stems.try_emplace(use.stem);
+    if (first) {
+      it->second = resolve_stem(*options_.picture_folder, use.stem, options_.pack);
+      for (const std::string& e : it->second.errors) diagnostics_.push_back({use.line, false, e});
+      for (const auto* f : {&it->second.color, &it->second.mask, &it->second.color_x2, &it->second.mask_x2})
+        add_file(*f);
+    }
+    auto inside = [&](const std::optional<PictureFile>& f, int factor) {
+      if (!f || (use.end_x * factor <= f->width && use.end_y * factor <= f->height)) return;
+      diagnostics_.push_back({use.line, false,
+                              "picture corners reach " + std::to_string(use.end_x * factor) + "," +
+                                  std::to_string(use.end_y * factor) + ", outside the " +
+                                  std::to_string(f->width) + "x" + std::to_string(f->height) + " bitmap \"" +
+                                  f->member + "\""});
+    };
+    inside(it->second.color, 1);
+    inside(it->second.color_x2, 2);
+  }
+}
+
 Compiled Parser::run() {
   Compiled out;
   pugi::xml_document doc;
@@ -464,6 +504,7 @@ Compiled Parser::run() {
     }
   }
   check_forms();
+  if (options_.picture_folder) check_pictures(out.picture_files);
 
   out.diagnostics = std::move(diagnostics_);
   bool failed = std::any_of(out.diagnostics.begin(), out.diagnostics.end(),
@@ -596,8 +637,8 @@ std::string Dumper::run() {
 
 }  // namespace
 
-Compiled compile(std::string_view source) {
-  return Parser(source).run();
+Compiled compile(std::string_view source, const Options& options) {
+  return Parser(source, options).run();
 }
 
 std::string format(const std::string& file, const Diagnostic& d) {

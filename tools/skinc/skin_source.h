@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tools/skinc/pictures.h"
 #include "tools/skinwriter/skin_writer.h"
 
 namespace skinner {
@@ -22,15 +25,27 @@ struct Diagnostic {
   std::string message;
 };
 
+struct Options {
+  // Where the pictures are (the source's folder); picture stems are checked only when set.
+  std::optional<std::filesystem::path> picture_folder;
+  // The skin will be packed with its pictures: only GIF and BMP files count.
+  bool pack = false;
+};
+
 struct Compiled {
   skinwriter::Skin skin;
   std::vector<Diagnostic> diagnostics;
   std::vector<std::uint8_t> bytes;  // the compiled file; empty when any error was found
+  // With a picture folder: every file the stems resolved to (pictures, masks, scale variants),
+  // each once, in the order of first use.
+  std::vector<PictureFile> picture_files;
   bool ok() const { return !bytes.empty(); }
 };
 
-// Parses and checks the source, then writes the file when no error was found.
-Compiled compile(std::string_view source);
+// Parses and checks the source, then writes the file when no error was found. With a picture
+// folder, also: every stem resolves to a picture file, corners lie inside the bitmap (and, doubled,
+// inside a "_x2" variant), and a mask has its picture's size.
+Compiled compile(std::string_view source, const Options& options = {});
 
 // "file:line: message", or "file: message" for the skin as a whole.
 std::string format(const std::string& file, const Diagnostic& d);

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include "foundation/zip_file.h"
+#include "platform/native_path.h"
 #include "tools/skinc/skin_source.h"
 #include "ui/skin_file.h"
 
@@ -184,10 +186,98 @@ Outcome run(const std::string& command) {
   return r;
 }
 
+// A 24-bit BMP of the given size, every pixel grey.
+std::string bmp(int width, int height) {
+  int stride = (width * 3 + 3) / 4 * 4, data = stride * height;
+  std::string b(54 + static_cast<std::size_t>(data), '\x80');
+  auto put = [&](std::size_t at, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, static_cast<std::uint32_t>(b.size()), 4);
+  put(6, 0, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<std::uint32_t>(width), 4);
+  put(22, static_cast<std::uint32_t>(height), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(30, 0, 4);
+  put(34, static_cast<std::uint32_t>(data), 4);
+  put(38, 2835, 4);
+  put(42, 2835, 4);
+  put(46, 0, 8);
+  return b;
+}
+
+// A temporary folder with picture files in it, removed at the end.
+struct PictureFolder {
+  std::filesystem::path dir;
+  PictureFolder() {
+    dir = std::filesystem::temp_directory_path() /
+          ("morlenta-skinc-" + std::to_string(getpid()) + "-" + std::to_string(counter()++));
+    std::filesystem::create_directories(dir);
+  }
+  ~PictureFolder() { std::filesystem::remove_all(dir); }
+  void add(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+  static int& counter() {
+    static int n = 0;
+    return n;
+  }
+};
+
+TEST(Skinc, PictureChecks) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string picture;  // the stem and corners of one picture property
+    bool pack;
+    const char* message;  // nullptr: compiles
+  };
+  const std::string png = "\x89PNG\r\n\x1a\n";  // a signature without a picture
+  const Case cases[] = {
+      {{{"button.bmp", bmp(30, 20)}}, "stem=\"button\" corners=\"0 0 4 4 26 16 30 20\"", false, nullptr},
+      {{{"Button.BMP", bmp(30, 20)}}, "stem=\"button\" corners=\"0 0 4 4 26 16 30 20\"", true, nullptr},
+      {{}, "stem=\"button\" corners=\"0 0 1 1 2 2 3 3\"", false, "resolves to no file"},
+      {{{"b.bmp", bmp(8, 8)}}, "stem=\"../b\" corners=\"0 0 1 1 2 2 3 3\"", false, "inside the skin's folder"},
+      {{{"button.bmp", bmp(30, 20)}}, "stem=\"button\" corners=\"0 0 4 4 26 16 31 20\"", false,
+       "reach 31,20, outside the 30x20 bitmap \"button.bmp\""},
+      {{{"button.bmp", bmp(30, 20)}, {"button_x2.bmp", bmp(59, 40)}},
+       "stem=\"button\" corners=\"0 0 4 4 26 16 30 20\"", false, "reach 60,40, outside the 59x40"},
+      {{{"button.bmp", bmp(30, 20)}, {"button_1.bmp", bmp(30, 21)}},
+       "stem=\"button\" corners=\"0 0 4 4 26 16 30 20\"", false, "mask \"button_1.bmp\" is 30x21"},
+      {{{"button.bmp", bmp(30, 20)}, {"button_8.bmp", bmp(29, 20)}},
+       "stem=\"button\" corners=\"0 0 4 4 26 16 30 20\"", false, "mask \"button_8.bmp\" is 29x20"},
+      {{{"button.png", png}}, "stem=\"button\" corners=\"0 0 1 1 2 2 3 3\"", false, "cannot be decoded"},
+      {{{"button.png", png}}, "stem=\"button\" corners=\"0 0 1 1 2 2 3 3\"", true, "GIF and BMP pictures only"},
+  };
+  for (const Case& c : cases) {
+    PictureFolder folder;
+    for (const auto& [name, bytes] : c.files) folder.add(name, bytes);
+    skinc::Options options;
+    options.picture_folder = folder.dir;
+    options.pack = c.pack;
+    skinc::Compiled out = skinc::compile(with_form("<picture key=\"P\" " + c.picture + "/>"), options);
+    if (!c.message) {
+      EXPECT_TRUE(out.ok()) << c.picture << "\n" << messages(out);
+      ASSERT_EQ(out.picture_files.size(), 1u);
+      EXPECT_EQ(out.picture_files[0].width, 30);
+      continue;
+    }
+    EXPECT_FALSE(out.ok()) << c.message;
+    bool found = false;
+    for (const auto& d : out.diagnostics) found |= d.line == 3 && d.message.find(c.message) != std::string::npos;
+    EXPECT_TRUE(found) << "expected: " << c.message << "\n" << messages(out);
+  }
+}
+
 TEST(Skinc, Program) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("morlenta-skinc-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  PictureFolder folder;
+  fs::path dir = folder.dir;
+  folder.add("button.bmp", bmp(30, 20));
   std::string skinc = std::string(MORLENTA_BINARY_DIR) + "/tools/skinc/skinc";
   std::ofstream(dir / "good.xml") << sample;
   std::ofstream(dir / "bad.xml") << with_form(
@@ -208,7 +298,28 @@ TEST(Skinc, Program) {
   Outcome not_skin = run(skinc + " --dump " + (dir / "good.xml").string());
   EXPECT_NE(not_skin.status, 0);
   EXPECT_NE(not_skin.output.find("not a valid skin"), std::string::npos) << not_skin.output;
-  fs::remove_all(dir);
+
+  // Packed: the skin first, then its picture, all stored; the reader and the dump take it whole.
+  Outcome packed = run(skinc + " " + (dir / "good.xml").string() + " -o " + (dir / "packed.skin").string() +
+                       " --pack");
+  ASSERT_EQ(packed.status, 0) << packed.output;
+  skinner::SkinFile f = skinner::read_skin_file(platform::internal_path((dir / "packed.skin").string()),
+                                                [](std::wstring_view) {});
+  EXPECT_TRUE(f.is_valid());
+  liba::ZipFile zip(platform::internal_path((dir / "packed.skin").string()));
+  std::vector<std::wstring> names;
+  for (std::wstring name; zip.next_entry(name);) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"packed.skin", L"button.bmp"}));
+  Outcome dumped_packed = run(skinc + " --dump " + (dir / "packed.skin").string());
+  EXPECT_EQ(dumped_packed.status, 0);
+  EXPECT_EQ(dumped_packed.output, dumped.output);
+
+  std::ofstream(dir / "nopicture.xml") << with_form("<picture key=\"P\" stem=\"gone\" corners=\"0 0 1 1 2 2 3 3\"/>");
+  Outcome missing = run(skinc + " " + (dir / "nopicture.xml").string() + " -o " + (dir / "n.skin").string());
+  EXPECT_NE(missing.status, 0);
+  EXPECT_NE(missing.output.find("nopicture.xml:3: error: picture stem \"gone\" resolves to no file"),
+            std::string::npos)
+      << missing.output;
 }
 
 // The build compiles the sample source into the run folder, with its pictures beside it.

@@ -1,0 +1,72 @@
+// The device queries over the platform's virtual device.
+#include "ui/device.h"
+
+#include <optional>
+#include <string>
+
+#include "foundation/log.h"
+#include "platform/device.h"
+#include "platform/text.h"
+
+namespace {
+
+std::optional<bool> g_smartphone, g_wm5;
+
+// The platform type, with the log line each capability writes when it asks for it.
+std::wstring platform_type_logged() {
+  std::wstring type = platform::device::platform_type();
+  log_stream() << (L"static_capability_is_smartphone=" + type + L"\n");
+  return type;
+}
+
+}  // namespace
+
+bool static_capability_is_smartphone() {
+  if (!g_smartphone) g_smartphone = platform::text::to_lower(platform_type_logged()) == L"smartphone";
+  return *g_smartphone;
+}
+
+bool static_capability_is_wm5() {
+  if (!g_wm5) {
+    bool smartphone = platform::text::to_lower(platform_type_logged()) == L"smartphone";
+    g_wm5 = smartphone || platform::device::major_version() > 4;
+  }
+  return *g_wm5;
+}
+
+namespace skinner {
+
+Point get_screen_size() {
+  platform::device::ScreenSize s = platform::device::screen_size();
+  return {s.width, s.height};
+}
+
+int32_t bar_height(bool smartphone, int32_t screen_width) {
+  if (!smartphone) return screen_width < 480 ? 26 : 52;
+  switch (screen_width) {
+    case 176:
+      return 20;
+    case 240:
+      return 27;
+    case 352:
+      return 40;
+    case 480:
+      return 54;
+    default:
+      return 0;
+  }
+}
+
+WorkArea get_work_area(bool /*use_input_panel: no input panel shows yet*/) {
+  Point screen = get_screen_size();
+  int32_t bar = bar_height(static_capability_is_smartphone(), screen.x);
+  return {{0, bar}, {screen.x, screen.y - 2 * bar}};
+}
+
+void reset_device_queries_for_tests() {
+  g_smartphone.reset();
+  g_wm5.reset();
+  platform::device::reset_for_tests();
+}
+
+}  // namespace skinner
