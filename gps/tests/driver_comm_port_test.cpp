@@ -190,8 +190,11 @@ TEST_F(DriverCommPortTest, AnExclusivePortOpensOnceAndAVirtualOneIsFlagged) {
   EXPECT_THAT(asked, ElementsAre(receiver.path()));
   EXPECT_TRUE(log_has(L"COM7: Is Virtual\n"));
   const std::string gsa = sentence("GPGSA,A,1,,,,,,,,,,,,,99.99,99.99,99.99");
-  receiver.pty().write(gsa.data(), gsa.size(), 100);
-  ASSERT_TRUE(pump_until([&] { return heard.sentences == 1; }));
+  // Until one is read the set-up may still purge what arrives.
+  ASSERT_TRUE(pump_until([&] {
+    if (heard.sentences == 0) receiver.pty().write(gsa.data(), gsa.size(), 100);
+    return heard.sentences > 0;
+  }));
 }
 
 TEST_F(DriverCommPortTest, DeletingTheDriverWhileItsReaderWaitsEndsTheThreadAndDropsTheCompletion) {
