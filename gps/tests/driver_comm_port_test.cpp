@@ -8,8 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include "gps/tests/serial_fixture.h"
 
 namespace serial_testing {
@@ -19,15 +17,6 @@ using gps::Driver;
 using gps::DriverCommPort;
 using gps::PortEntry;
 using ::testing::ElementsAre;
-
-// "$" body "*" checksum CR LF.
-std::string sentence(const std::string& body) {
-  unsigned sum = 0;
-  for (char c : body) sum ^= static_cast<unsigned char>(c);
-  char hex[3];
-  std::snprintf(hex, sizeof hex, "%02X", sum);
-  return "$" + body + "*" + hex + "\r\n";
-}
 
 class DriverCommPortTest : public SerialTest {};
 

@@ -6,8 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "gps/tests/serial_fixture.h"
 
 namespace serial_testing {
@@ -20,14 +18,6 @@ using gps::DriverHolder;
 using gps::PortEntry;
 using ::testing::DoubleEq;
 using ::testing::ElementsAre;
-
-std::string sentence(const std::string& body) {
-  unsigned sum = 0;
-  for (char c : body) sum ^= static_cast<unsigned char>(c);
-  char hex[3];
-  std::snprintf(hex, sizeof hex, "%02X", sum);
-  return "$" + body + "*" + hex + "\r\n";
-}
 
 // What the search told its listener, and what the listener does in return.
 class SearchRecorder : public DriverCommPortFinder::FinderListener, public Recorder {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,15 @@ inline const std::vector<nmea_feeder::Second>& sample_seconds() {
     return nmea_feeder::split_seconds(text.str());
   }();
   return seconds;
+}
+
+// "$" body "*" checksum CR LF: one sentence as a receiver sends it.
+inline std::string sentence(const std::string& body) {
+  unsigned sum = 0;
+  for (char c : body) sum ^= static_cast<unsigned char>(c);
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02X", sum);
+  return "$" + body + "*" + hex + "\r\n";
 }
 
 // A receiver on a pseudo-terminal: valid sentences while the line is at its rate, garbage at any
