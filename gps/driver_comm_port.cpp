@@ -109,9 +109,9 @@ bool DriverCommPort::set_port(int rate, int data_bits, int stop_bits) {
   state_read_ = state.has_value();
   const platform::serial::LineSettings shown = state.value_or(platform::serial::LineSettings{0, 0, {}, 0});
   log(L"DriverCommPort::set_port " + name_ + L" " + decimal(rate) + L" GetCommStateSuccess=" +
-          (state ? L"true" : L"false") + L" baud=" + decimal(state ? shown.rate : 0) +
-          L" bits=" + decimal(state ? shown.data_bits : 0) + L" stop=" +
-          decimal(state ? stop_code(shown.stop_bits) : 0) + L"\n",
+          (state ? L"true" : L"false") + L" baud=" + decimal(state ? shown.rate : 0) + L" bits=" +
+          decimal(state ? shown.data_bits : 0) + L" stop=" + decimal(state ? stop_code(shown.stop_bits) : 0) +
+          L"\n",
       true);
   if (!state) return true;  // used as it is
   // termios has no code for one and a half stop bits: its two-stop-bit setting gives one and a
@@ -153,13 +153,7 @@ void DriverCommPort::run() {
   // armed there, from now, before any data is parsed.
   count_ = 0;
   opened_ = true;
-  active().Notify();
-  event().wait();
-  if (stop_requested()) {
-    log(tick() + name_ + L" DriverCommPort::run need_termination()\n");
-    port_.close();
-    return;
-  }
+  if (!hand_over()) return;
 
   for (;;) {
     // A full read means more is waiting: read on at once. Otherwise a short pause keeps the loop
@@ -172,18 +166,19 @@ void DriverCommPort::run() {
     if (stop_requested()) break;
     // The UI thread gave the port up (a rate it could not set): close it here, where reads are.
     if (port_.cancel_requested()) port_.close();
-    if (count_ != 0) {
-      active().Notify();
-      event().wait();
-      if (stop_requested()) {
-        log(tick() + name_ + L" DriverCommPort::run need_termination()\n");
-        port_.close();
-        return;
-      }
-    }
+    if (count_ != 0 && !hand_over()) return;
   }
   log(tick() + name_ + L" canceled\n");
   port_.close();
+}
+
+bool DriverCommPort::hand_over() {
+  active().Notify();
+  event().wait();
+  if (!stop_requested()) return true;
+  log(tick() + name_ + L" DriverCommPort::run need_termination()\n");
+  port_.close();
+  return false;
 }
 
 int DriverCommPort::RunL() {

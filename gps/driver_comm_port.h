@@ -63,6 +63,9 @@ class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, pu
   bool set_port(int rate, int data_bits, int stop_bits);
 
   void run() override;
+  // Completes the object for RunL and waits until it has run (reading thread); false when a stop
+  // came meanwhile, the port then closed.
+  bool hand_over();
   int RunL() override;
   void DoCancel() override;
 

@@ -83,7 +83,8 @@ void DriverCommPortFinder::on_gps_change(Driver* driver) {
   if (stopped_ || !probe_ || driver != probe_.get()) return;
   const PortEntry probed = probe_->port_entry();
   const Driver::State state = probe_->state();
-  log_stream() << L"DriverCommPortFinder::on_gps_change " + probed.name + L" " + std::to_wstring(state) + L"\n";
+  log_stream() << L"DriverCommPortFinder::on_gps_change " + probed.name + L" " + std::to_wstring(state) +
+                      L"\n";
   if (state == Driver::NO_GPS) {
     if (PortEntry* listed = entry_named(ports_, probed.name); listed && listed->rate == 0) listed->rate = -1;
     timer1_.start(0);

@@ -32,7 +32,8 @@ class DriverCommPortFinder : public liba::Timer::Listener, public Driver::Listen
     // now. It still reports to the finder, which ignores it: a listener that keeps it points it
     // at its own listener (set_listener) before the finder goes. Dropping the holder deletes the
     // driver once its event has returned.
-    virtual void on_finder_found(DriverCommPortFinder* finder, const PortEntry& entry, DriverHolder driver) = 0;
+    virtual void on_finder_found(DriverCommPortFinder* finder, const PortEntry& entry,
+                                 DriverHolder driver) = 0;
   };
 
   // Builds a probe driver for an entry, reporting to the given listener.

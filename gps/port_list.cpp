@@ -38,7 +38,8 @@ std::vector<PortEntry> list_ports() {
   }
   if (std::wstring first = intermediate_driver_name(); !first.empty()) {
     ports.insert(ports.begin(), {first, 0, false});
-    auto again = std::find_if(ports.begin() + 1, ports.end(), [&](const PortEntry& p) { return p.name == first; });
+    auto again =
+        std::find_if(ports.begin() + 1, ports.end(), [&](const PortEntry& p) { return p.name == first; });
     if (again != ports.end()) ports.erase(again);
   }
   return ports;

@@ -13,8 +13,8 @@ namespace gps {
 class DriverCommPort;
 
 struct PortEntry {
-  std::wstring name;  // as the port is opened: "COM4:", "BTC1:"
-  int rate = 0;       // bits per second; 0 not yet known, -1 failed in the port search
+  std::wstring name;        // as the port is opened: "COM4:", "BTC1:"
+  int rate = 0;             // bits per second; 0 not yet known, -1 failed in the port search
   bool is_virtual = false;  // could be opened a second time while held exclusively (not saved)
   bool operator==(const PortEntry&) const = default;
 };

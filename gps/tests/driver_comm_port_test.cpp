@@ -42,10 +42,12 @@ TEST_F(DriverCommPortTest, SetModeAtAKnownRateDeliversPoints) {
         L"DriverCommPort::create_port COM7: created file\n", L"DriverCommPort::set_port COM7: 57600 start\n",
         L"DriverCommPort::create_port COM7: finish (true) 1000\n", L"Long operation set mode COM7:9600\n",
         L"DriverCommPort::set_port COM7: 9600 GetCommStateSuccess=true baud=57600 bits=8 stop=0\n",
-        L"1000COM7: starting Read\n", L"1000COM7: finished Read\n", L"COM7: DriverCommPort::~DriverCommPort\n",
-        L"DriverCommPort::DoCancel() COM7: 9600start\n", L"DriverCommPort::DoCancel() COM7: 9600finish\n"})
+        L"1000COM7: starting Read\n", L"1000COM7: finished Read\n",
+        L"COM7: DriverCommPort::~DriverCommPort\n", L"DriverCommPort::DoCancel() COM7: 9600start\n",
+        L"DriverCommPort::DoCancel() COM7: 9600finish\n"})
     EXPECT_TRUE(log_has(line)) << line;
-  EXPECT_TRUE(log_has(L"1000COM7: canceled\n") || log_has(L"1000COM7: DriverCommPort::run need_termination()\n"));
+  EXPECT_TRUE(log_has(L"1000COM7: canceled\n") ||
+              log_has(L"1000COM7: DriverCommPort::run need_termination()\n"));
   // A port whose state reads never risks a hanging read.
   EXPECT_FALSE(log_has(L"ReadFile could hang"));
 }
@@ -105,8 +107,9 @@ TEST_F(DriverCommPortTest, APortWithoutNmeaWalksTheSixRatesAndReportsNoGpsAt18Se
   EXPECT_EQ(driver.port_entry().rate, 2400);
   EXPECT_FALSE(step());  // nothing more to come
   EXPECT_TRUE(log_has(L"DriverCommPort::on_timer_event rate_index= 4\n"));
-  EXPECT_TRUE(log_has(L"DriverCommPort::on_timer_event rate_index= 5\n"
-                      L"DriverCommPort::on_timer_event request termination\n"));
+  EXPECT_TRUE(
+      log_has(L"DriverCommPort::on_timer_event rate_index= 5\n"
+              L"DriverCommPort::on_timer_event request termination\n"));
   EXPECT_TRUE(log_has(L"Long operation search mode COM7:57600\n"));
   EXPECT_TRUE(log_has(L"COM7: DriverCommPort::RunL() switch_off\n"));
 }
@@ -128,9 +131,11 @@ TEST_F(DriverCommPortTest, AFifoIsReadAsItIsAndClosedFirstOnCancel) {
   ASSERT_TRUE(pump_until([&] { return heard.points.size() >= 3; }));
   EXPECT_EQ(driver->current_baud(), 4800);  // no state to read it from
   EXPECT_EQ(driver->port_entry().rate, 4800);
-  EXPECT_TRUE(log_has(L"DriverCommPort::set_port COM9: 4800 GetCommStateSuccess=false baud=0 bits=0 stop=0\n"));
+  EXPECT_TRUE(
+      log_has(L"DriverCommPort::set_port COM9: 4800 GetCommStateSuccess=false baud=0 bits=0 stop=0\n"));
   driver.reset();
-  EXPECT_TRUE(log_has(L"1000COM9: ReadFile could hang, performing CloseHandle\n1000COM9: after CloseHandle\n"));
+  EXPECT_TRUE(
+      log_has(L"1000COM9: ReadFile could hang, performing CloseHandle\n1000COM9: after CloseHandle\n"));
   ::close(writer);
 }
 
@@ -146,8 +151,8 @@ TEST_F(DriverCommPortTest, ANameThatOpensNothingReportsNoGpsAtOnce) {
     EXPECT_FALSE(driver.rate_timer_running());
     EXPECT_EQ(driver.state(), Driver::NO_GPS);
     const std::wstring n = name;
-    EXPECT_TRUE(log_has(L"DriverCommPort::create_port " + n + L" cannot create file\nDriverCommPort::create_port " +
-                        n + L" finish\n"));
+    EXPECT_TRUE(log_has(L"DriverCommPort::create_port " + n +
+                        L" cannot create file\nDriverCommPort::create_port " + n + L" finish\n"));
     EXPECT_TRUE(log_has(n + L" DriverCommPort::RunL() switch_off\n"));
   }
 }
@@ -179,11 +184,7 @@ TEST_F(DriverCommPortTest, AnExclusivePortOpensOnceAndAVirtualOneIsFlagged) {
   EXPECT_THAT(asked, ElementsAre(receiver.path()));
   EXPECT_TRUE(log_has(L"COM7: Is Virtual\n"));
   const std::string gsa = sentence("GPGSA,A,1,,,,,,,,,,,,,99.99,99.99,99.99");
-  // Until one is read the set-up may still purge what arrives.
-  ASSERT_TRUE(pump_until([&] {
-    if (heard.sentences == 0) receiver.pty().write(gsa.data(), gsa.size(), 100);
-    return heard.sentences > 0;
-  }));
+  ASSERT_TRUE(write_until_read(receiver, gsa, heard));
 }
 
 TEST_F(DriverCommPortTest, DeletingTheDriverWhileItsReaderWaitsEndsTheThreadAndDropsTheCompletion) {
@@ -214,11 +215,7 @@ TEST_F(DriverCommPortTest, ABurstIsReadInFullBlocksWithoutPauses) {
   Recorder heard;
   DriverCommPort driver(&heard, PortEntry{L"COM7:", 57600, false}, false);
   const std::string gsa = sentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1");
-  // Until one is read the set-up may still purge what arrives.
-  ASSERT_TRUE(pump_until([&] {
-    if (heard.sentences == 0) receiver.pty().write(gsa.data(), gsa.size(), 100);
-    return heard.sentences > 0;
-  }));
+  ASSERT_TRUE(write_until_read(receiver, gsa, heard));
   pump_for(100);
   const size_t before = heard.sentences;
   std::string burst;

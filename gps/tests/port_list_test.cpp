@@ -88,7 +88,8 @@ TEST_F(PortListTest, TheIntermediateDriversPortComesFirstAndOnlyOnce) {
     EXPECT_EQ(names(ports), c.listed);
     EXPECT_EQ(ports[0].rate, 0);
     EXPECT_FALSE(ports[0].is_virtual);
-    EXPECT_EQ(gps::intermediate_driver_port(), (c.port.empty() ? PortEntry{} : PortEntry{c.port, 57600, true}));
+    EXPECT_EQ(gps::intermediate_driver_port(),
+              (c.port.empty() ? PortEntry{} : PortEntry{c.port, 57600, true}));
   }
 }
 

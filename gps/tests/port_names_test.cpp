@@ -95,9 +95,10 @@ TEST_F(PortNamesTest, AMappingTakesItsDeviceAndItsName) {
   // pseudo-terminal: the receiver is listed once, under its mapped name, and the ACM device moves on.
   ASSERT_TRUE(gps::map_port(L"COM4:", (dev() / "serial" / "by-id" / "usb-Acme_GNSS-if00-port0").string()));
   ASSERT_TRUE(gps::map_port(L"COM22:", "/dev/pts/9"));
-  EXPECT_THAT(gps::named_ports(),
-              ElementsAre(NamedPort{L"COM4:", (dev() / "serial" / "by-id" / "usb-Acme_GNSS-if00-port0").string()},
-                          NamedPort{L"COM22:", "/dev/pts/9"}, NamedPort{L"COM23:", acm0}));
+  EXPECT_THAT(
+      gps::named_ports(),
+      ElementsAre(NamedPort{L"COM4:", (dev() / "serial" / "by-id" / "usb-Acme_GNSS-if00-port0").string()},
+                  NamedPort{L"COM22:", "/dev/pts/9"}, NamedPort{L"COM23:", acm0}));
   EXPECT_EQ(kept(L"ttyACM0"), L"COM23:");
 }
 
@@ -109,7 +110,8 @@ TEST_F(PortNamesTest, TheActiveDriversAreTheNamedPorts) {
   std::vector<std::wstring> names;
   for (const std::wstring& sub : liba::registry_sub_keys(gps::kActiveDriversKey)) {
     std::wstring name;
-    EXPECT_TRUE(liba::registry_read_string(std::wstring(gps::kActiveDriversKey) + L"\\" + sub, L"Name", name));
+    EXPECT_TRUE(
+        liba::registry_read_string(std::wstring(gps::kActiveDriversKey) + L"\\" + sub, L"Name", name));
     names.push_back(name);
   }
   EXPECT_THAT(names, ElementsAre(L"COM30:", L"COM21:", L"BTC1:"));

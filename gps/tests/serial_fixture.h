@@ -153,6 +153,15 @@ class SerialTest : public scheduler_testing::SchedulerEnvironment {
     return true;
   }
 
+  // Writes text to the receiver until the driver has read a sentence: until then the driver's
+  // set-up may still purge what arrives.
+  static bool write_until_read(Receiver& receiver, const std::string& text, const Recorder& heard) {
+    return pump_until([&] {
+      if (heard.sentences == 0) receiver.pty().write(text.data(), text.size(), 100);
+      return heard.sentences > 0;
+    });
+  }
+
   static bool log_has(const std::wstring& line) { return log_text().find(line) != std::wstring::npos; }
 
   std::unique_ptr<CActiveScheduler> scheduler_;
