@@ -21,6 +21,7 @@
 #include "platform/native_path.h"
 #include "platform/registry.h"
 #include "platform/spawn.h"
+#include "platform/tests/environment.h"
 
 namespace stdfs = std::filesystem;
 
@@ -41,21 +42,12 @@ class FileOps : public ::testing::Test {
   }
   void TearDown() override {
     platform::spawn::set_recorder(nullptr);
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
+    env_.restore();
     platform::folders::reset_for_tests();
     platform::registry::reset_store();
     stdfs::remove_all(dir_);
   }
-  void set(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    setenv(name.c_str(), value.c_str(), 1);
-  }
+  void set(const std::string& name, const std::string& value) { env_.set(name, value); }
   void put(const char* name, const std::string& octets) const {
     std::ofstream(dir_ / name, std::ios::binary) << octets;
   }
@@ -68,7 +60,7 @@ class FileOps : public ::testing::Test {
   std::wstring internal(const stdfs::path& p) const { return platform::internal_path(p.string()); }
 
   stdfs::path dir_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  test_support::ScopedEnvironment env_;
 };
 
 TEST_F(FileOps, InformationOfFilesFoldersAndNothing) {

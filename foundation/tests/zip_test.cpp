@@ -13,23 +13,11 @@
 #include <vector>
 
 #include "foundation/tests/temp_folder.h"
+#include "platform/tests/environment.h"
 
 namespace {
 
-// Runs a command and returns what it printed (stdout and stderr) and its exit status.
-std::string run(const std::string& command, int& status) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) {
-    status = -1;
-    return out;
-  }
-  char buffer[512];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  status = pclose(p);
-  return out;
-}
+using test_support::run_command;
 
 // One line per member as Python's zipfile sees it, then the archive comment and the CRC check.
 const char* kDescribe = R"(
@@ -46,7 +34,7 @@ std::string describe(const std::filesystem::path& archive) {
   std::filesystem::path script = archive.parent_path() / "describe.py";
   std::ofstream(script) << kDescribe;
   int status = 0;
-  std::string out = run("python3 '" + script.string() + "' '" + archive.string() + "'", status);
+  std::string out = run_command("python3 '" + script.string() + "' '" + archive.string() + "'", status);
   std::filesystem::remove(script);
   EXPECT_EQ(status, 0) << out;
   return out;
@@ -115,7 +103,7 @@ TEST_F(ZipTest, WrittenArchiveReadsBackAndPassesOtherReaders) {
             "Doc.kml|8|no comment|1|0x20|1999-12-31 23:59:58|6\n"
             "comment=comment\nbad=None\n");
   int status = 0;
-  std::string out = run("unzip -tq '" + (dir_ / "out.kmz").string() + "'", status);
+  std::string out = run_command("unzip -tq '" + (dir_ / "out.kmz").string() + "'", status);
   EXPECT_EQ(status, 0) << out;
 
   ZipReader reader(path("out.kmz"));

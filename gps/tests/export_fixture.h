@@ -21,6 +21,7 @@
 #include "platform/folders.h"
 #include "platform/native_path.h"
 #include "platform/registry.h"
+#include "platform/tests/environment.h"
 
 namespace export_test {
 
@@ -43,12 +44,7 @@ class ExportFolder : public ::testing::Test {
   }
   void TearDown() override {
     gps::testing::set_free_space_query(nullptr);
-    for (const auto& [name, value] : saved_env_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
+    env_.restore();
     platform::folders::reset_for_tests();
     platform::registry::reset_store();
     std::error_code ignored;
@@ -57,11 +53,7 @@ class ExportFolder : public ::testing::Test {
     stdfs::remove_all(dir_, ignored);
   }
 
-  void set_env(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    saved_env_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    setenv(name.c_str(), value.c_str(), 1);
-  }
+  void set_env(const std::string& name, const std::string& value) { env_.set(name, value); }
 
   // The internal ("\" separated) form of a path, as the program passes paths.
   static std::wstring internal(const stdfs::path& path) { return platform::internal_path(path.string()); }
@@ -104,23 +96,7 @@ class ExportFolder : public ::testing::Test {
   stdfs::path app_;
 
  private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+  test_support::ScopedEnvironment env_;
 };
-
-// Runs a command through the shell (arguments are our own temporary paths) and returns what it
-// printed on both outputs; status is its exit status.
-inline std::string run(const std::string& command, int& status) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) {
-    status = -1;
-    return out;
-  }
-  char buffer[512];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  status = pclose(p);
-  return out;
-}
 
 }  // namespace export_test

@@ -14,7 +14,7 @@
 #include "gps/track.h"
 
 using export_test::ExportFolder;
-using export_test::run;
+using test_support::run_command;
 namespace stdfs = std::filesystem;
 
 namespace {
@@ -298,7 +298,7 @@ class KmlReaders : public Kml {
 TEST_F(KmlReaders, SchemaOfTheSubsetAcceptsTheDocument) {
   int status = 0;
   std::string xsd = std::string(MORLENTA_SOURCE_DIR) + "/gps/tests/data/kml_subset.xsd";
-  std::string out = run("xmllint --noout --schema '" + xsd + "' '" + doc().string() + "'", status);
+  std::string out = run_command("xmllint --noout --schema '" + xsd + "' '" + doc().string() + "'", status);
   EXPECT_EQ(status, 0) << out;
 
   // The schema is strict enough to notice a lost decimal, a lower-case colour or a missing blank.
@@ -312,7 +312,7 @@ TEST_F(KmlReaders, SchemaOfTheSubsetAcceptsTheDocument) {
     ASSERT_NE(at, std::string::npos) << from;
     bad.replace(at, from.size(), to);
     write(dir_ / "bad.kml", bad);
-    run("xmllint --noout --schema '" + xsd + "' '" + (dir_ / "bad.kml").string() + "'", status);
+    run_command("xmllint --noout --schema '" + xsd + "' '" + (dir_ / "bad.kml").string() + "'", status);
     EXPECT_NE(status, 0) << to;
   }
 }
@@ -321,7 +321,7 @@ TEST_F(KmlReaders, ConverterReadsMarksAsWaypointsAndLinesAsTracks) {
   int status = 0;
   stdfs::path gpx = dir_ / "out.gpx";
   std::string out =
-      run("gpsbabel -i kml -f '" + doc().string() + "' -o gpx -F '" + gpx.string() + "'", status);
+      run_command("gpsbabel -i kml -f '" + doc().string() + "' -o gpx -F '" + gpx.string() + "'", status);
   ASSERT_EQ(status, 0) << out;
   std::string text = read(gpx);
 

@@ -22,7 +22,7 @@
 #include "gps/track.h"
 
 using export_test::ExportFolder;
-using export_test::run;
+using test_support::run_command;
 namespace stdfs = std::filesystem;
 
 namespace {
@@ -167,7 +167,7 @@ TEST_F(Kmz, ExportHoldsTheTrackFilesThenDocKml) {
   // Another reader agrees: every member deflated and whole, the archive's comment in place.
   int status = 0;
   std::string listing =
-      run("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+      run_command("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
           "print([(i.filename, i.compress_type) for i in z.infolist()], z.testzip(), z.comment)\" '" +
               archive_.string() + "'",
           status);
