@@ -34,8 +34,8 @@ std::wstring internal(const stdfs::path& p) {
 }
 
 void write_file(const stdfs::path& path, const void* data, size_t size) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(static_cast<const char*>(data),
-                                                                static_cast<std::streamsize>(size));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 // A stored (uncompressed) member, the kind the stored-member walk reads.
@@ -68,7 +68,8 @@ void write_seeds(const stdfs::path& corpus) {
     }
     std::ofstream(today / "track.xml") << "<?xml version=\"1.0\"?>\n<Track date=\"20080517\"/>\n";
     // Level files in a sub-folder too: readers find them wherever they lie.
-    for (const char* name : {"track.0", "track.1", "track.5", "track.9"}) kmz.add_file(internal(today / name), L"today");
+    for (const char* name : {"track.0", "track.1", "track.5", "track.9"})
+      kmz.add_file(internal(today / name), L"today");
     kmz.add_file(internal(today / "track.xml"), L"");
     kmz.finish();
   }
@@ -96,7 +97,8 @@ bool only_expected_files() {
     std::string name = relative.filename().string();
     size_t depth = static_cast<size_t>(std::distance(relative.begin(), relative.end()));
     if (name.find(".tmp-") != std::string::npos) return false;  // a temporary file left behind
-    if (depth == 1 && (first == "in.kmz" || first == "out" || first == "doc" || first.rfind("registry", 0) == 0))
+    if (depth == 1 &&
+        (first == "in.kmz" || first == "out" || first == "doc" || first.rfind("registry", 0) == 0))
       continue;
     if (depth == 2 && first == "out" && !it->is_directory()) continue;
     if (depth == 2 && first == "doc" && name == "Doc.kml") continue;

@@ -30,8 +30,9 @@ namespace {
 const gps::Rgb kBlue{0, 0, 255};
 
 // The files of a recorded track, in the order a walk of its folder finds them.
-const std::vector<std::string> kTrackFiles = {"track.0", "track.1", "track.2", "track.3", "track.4", "track.5",
-                                              "track.6", "track.7", "track.8", "track.9", "track.xml"};
+const std::vector<std::string> kTrackFiles = {"track.0", "track.1", "track.2",  "track.3",
+                                              "track.4", "track.5", "track.6",  "track.7",
+                                              "track.8", "track.9", "track.xml"};
 
 // Every file and folder below root, as paths relative to it.
 std::set<std::string> tree(const stdfs::path& root) {
@@ -61,7 +62,8 @@ int in_child(const std::function<int()>& body, rlim_t file_size_limit, bool unpr
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
     }
     if (unprivileged && geteuid() == 0) {
-      if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+      if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+          setresuid(65534, 65534, 65534) != 0)
         _exit(101);
     }
     _exit(body());
@@ -73,7 +75,8 @@ int in_child(const std::function<int()>& body, rlim_t file_size_limit, bool unpr
 
 // Writes an archive with the given member names and contents straight through minizip, so names
 // that our writer never makes can be tried.
-void write_raw_archive(const stdfs::path& path, const std::vector<std::pair<std::string, std::string>>& members) {
+void write_raw_archive(const stdfs::path& path,
+                       const std::vector<std::pair<std::string, std::string>>& members) {
   zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
   ASSERT_NE(zip, nullptr);
   for (const auto& [name, content] : members) {
@@ -129,7 +132,8 @@ class Kmz : public ExportFolder {
     stdfs::permissions(dir_, stdfs::perms::all, stdfs::perm_options::replace);
     for (const auto& entry : stdfs::recursive_directory_iterator(dir_)) {
       bool folder = entry.is_directory();
-      stdfs::permissions(entry.path(), folder ? stdfs::perms::all : stdfs::perms(0666), stdfs::perm_options::replace);
+      stdfs::permissions(entry.path(), folder ? stdfs::perms::all : stdfs::perms(0666),
+                         stdfs::perm_options::replace);
     }
   }
 
@@ -162,10 +166,11 @@ TEST_F(Kmz, ExportHoldsTheTrackFilesThenDocKml) {
 
   // Another reader agrees: every member deflated and whole, the archive's comment in place.
   int status = 0;
-  std::string listing = run("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
-                            "print([(i.filename, i.compress_type) for i in z.infolist()], z.testzip(), z.comment)\" '" +
-                                archive_.string() + "'",
-                            status);
+  std::string listing =
+      run("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+          "print([(i.filename, i.compress_type) for i in z.infolist()], z.testzip(), z.comment)\" '" +
+              archive_.string() + "'",
+          status);
   ASSERT_EQ(status, 0) << listing;
   EXPECT_NE(listing.find("('track.0', 8), ('track.1', 8)"), std::string::npos) << listing;
   EXPECT_NE(listing.find("('track.xml', 8), ('Doc.kml', 8)] None b'comment'"), std::string::npos) << listing;
@@ -191,7 +196,8 @@ TEST_F(Kmz, DestructorFinishesAndFinishIsFinal) {
     gps::KmlExport kmz(internal(archive_));
     EXPECT_TRUE(kmz.add_file(internal(today_ / "track.0"), L""));
   }
-  EXPECT_EQ(gps::GoogleEarthKMZ(internal(archive_), 0).list(), (std::vector<std::wstring>{L"track.0", L"Doc.kml"}));
+  EXPECT_EQ(gps::GoogleEarthKMZ(internal(archive_), 0).list(),
+            (std::vector<std::wstring>{L"track.0", L"Doc.kml"}));
 
   stdfs::path second = store_ / "second.kmz";
   gps::KmlExport kmz(internal(second));
@@ -244,9 +250,10 @@ TEST_F(Kmz, FailedExportLeavesTheExistingArchive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.read_only) stdfs::permissions(*c.read_only, stdfs::perms::owner_write | stdfs::perms::group_write |
-                                                          stdfs::perms::others_write,
-                                        stdfs::perm_options::remove);
+    if (c.read_only)
+      stdfs::permissions(*c.read_only,
+                         stdfs::perms::owner_write | stdfs::perms::group_write | stdfs::perms::others_write,
+                         stdfs::perm_options::remove);
     int code = in_child([&] { return export_track(archive_, c.files) ? 0 : 1; }, c.file_size_limit, true);
     if (c.read_only) open_up_for_child();
     EXPECT_EQ(code, 1);
@@ -255,7 +262,12 @@ TEST_F(Kmz, FailedExportLeavesTheExistingArchive) {
     EXPECT_FALSE(stdfs::exists(app_ / "Doc.kml"));
   }
   // The same export with room to write replaces the archive.
-  EXPECT_EQ(in_child([&] { return export_track(archive_, {"track.0", "big.0"}) ? 0 : 1; }, RLIM_INFINITY, true), 0);
+  EXPECT_EQ(in_child(
+                [&] {
+                  return export_track(archive_, {"track.0", "big.0"}) ? 0 : 1;
+                },
+                RLIM_INFINITY, true),
+            0);
   EXPECT_EQ(gps::GoogleEarthKMZ(internal(archive_), 0).list(),
             (std::vector<std::wstring>{L"track.0", L"big.0", L"Doc.kml"}));
 }
@@ -312,10 +324,10 @@ TEST_F(Kmz, MemberNamesCannotLeaveTheTargetFolder) {
     const wchar_t* name;
     const char* file;  // null: refused
   };
-  for (const Case& c : {Case{L"../x.0", "x.0"}, Case{L"/abs/track.xml", "track.xml"},
-                        Case{L"a\\..\\track.1", "track.1"}, Case{L"../../../../../../../../tmp/evil.2", "evil.2"},
-                        Case{L"..", nullptr}, Case{L"sub/..", nullptr}, Case{L"sub/.", nullptr},
-                        Case{L"sub\\", nullptr}, Case{L"", nullptr}}) {
+  for (const Case& c :
+       {Case{L"../x.0", "x.0"}, Case{L"/abs/track.xml", "track.xml"}, Case{L"a\\..\\track.1", "track.1"},
+        Case{L"../../../../../../../../tmp/evil.2", "evil.2"}, Case{L"..", nullptr}, Case{L"sub/..", nullptr},
+        Case{L"sub/.", nullptr}, Case{L"sub\\", nullptr}, Case{L"", nullptr}}) {
     SCOPED_TRACE(std::string(c.name, c.name + wcslen(c.name)));
     EXPECT_EQ(kmz.extract(c.name, internal(target)), c.file != nullptr);
   }
@@ -355,8 +367,9 @@ TEST_F(Kmz, DamagedMemberOrFullDiskKeepsTheExtractedFile) {
 
   write(archive_, intact);
   auto extract = [&](const wchar_t* name) {
-    return in_child([&] { return gps::GoogleEarthKMZ(internal(archive_), 0).extract(name, internal(out)) ? 0 : 1; },
-                    32 * 1024, false);
+    return in_child(
+        [&] { return gps::GoogleEarthKMZ(internal(archive_), 0).extract(name, internal(out)) ? 0 : 1; },
+        32 * 1024, false);
   };
   EXPECT_EQ(extract(L"track.xml"), 1);  // 70000 octets do not fit
   EXPECT_EQ(read(out / "track.xml"), "the marks already there");

@@ -3,9 +3,9 @@
 
 #include <minizip/zip.h>
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <system_error>
 
 #include "platform/image/decode.h"
@@ -65,21 +65,15 @@ bool read_file(const fs::path& path, std::vector<std::uint8_t>& bytes) {
 }
 
 // The first file of name + extension that exists, decoded; a file that exists but does not decode
-// is an error (the run-time loader would pass over it without a word).
+// is an error (the run-time loader would pass over it without a word). Packed, the archive's order.
 std::optional<PictureFile> find_picture(const fs::path& folder, const std::string& name, bool pack,
                                         std::vector<std::string>& errors) {
-  for (const char* extension : loose_extensions) {
+  std::span<const char* const> extensions = pack ? std::span<const char* const>(packed_extensions)
+                                                 : std::span<const char* const>(loose_extensions);
+  for (const char* extension : extensions) {
     std::optional<fs::path> path = find_ignoring_case(folder, name + extension);
     if (!path) continue;
     std::string shown = name + extension;
-    bool packable = std::find(std::begin(packed_extensions), std::end(packed_extensions),
-                              platform::text::utf16_to_utf8(platform::text::to_lower(
-                                  platform::text::utf8_to_utf16(path->extension().string())))) !=
-                    std::end(packed_extensions);
-    if (pack && !packable) {
-      errors.push_back("picture file \"" + shown + "\" cannot be packed: an archive carries GIF and BMP pictures only");
-      return std::nullopt;
-    }
     std::vector<std::uint8_t> bytes;
     if (!read_file(*path, bytes)) {
       errors.push_back("picture file \"" + shown + "\" cannot be read");
@@ -97,6 +91,13 @@ std::optional<PictureFile> find_picture(const fs::path& folder, const std::strin
     std::string member = (slash == std::string::npos ? "" : name.substr(0, slash + 1)) + path->filename().string();
     return PictureFile{*path, member, surface->width(), surface->height()};
   }
+  if (pack)
+    for (const char* extension : {".png", ".jpg"})
+      if (find_ignoring_case(folder, name + extension)) {
+        errors.push_back("picture file \"" + name + extension +
+                         "\" cannot be packed: an archive carries GIF and BMP pictures only");
+        break;
+      }
   return std::nullopt;
 }
 

@@ -207,7 +207,8 @@ std::string bmp(int width, int height) {
   put(34, static_cast<std::uint32_t>(data), 4);
   put(38, 2835, 4);
   put(42, 2835, 4);
-  put(46, 0, 8);
+  put(46, 0, 4);
+  put(50, 0, 4);
   return b;
 }
 
@@ -252,6 +253,9 @@ TEST(Skinc, PictureChecks) {
        "stem=\"button\" corners=\"0 0 4 4 26 16 30 20\"", false, "mask \"button_8.bmp\" is 29x20"},
       {{{"button.png", png}}, "stem=\"button\" corners=\"0 0 1 1 2 2 3 3\"", false, "cannot be decoded"},
       {{{"button.png", png}}, "stem=\"button\" corners=\"0 0 1 1 2 2 3 3\"", true, "GIF and BMP pictures only"},
+      // Packed, the archive's order: a BMP beside a PNG is what the program reads.
+      {{{"button.png", png}, {"button.bmp", bmp(30, 20)}}, "stem=\"button\" corners=\"0 0 4 4 26 16 30 20\"",
+       true, nullptr},
   };
   for (const Case& c : cases) {
     PictureFolder folder;
