@@ -250,7 +250,10 @@ TEST_F(RecorderScenario, AnExportThatCannotBeWrittenLosesNothingAndALaterOneSucc
   fs::create_directories(dir_ / "card" / "docs");
   std::ofstream(dir_ / "card" / "docs" / "Morlenta") << "x";
   std::ofstream(dir_ / "docs" / "Morlenta") << "x";
+  set_log(true);
   EXPECT_FALSE(document_->close_track());
+  EXPECT_NE(log_text().find(L"could not be written"), std::wstring::npos) << "the log says what failed";
+  set_log(false);
   ASSERT_NE(document_->track(), nullptr);
   EXPECT_EQ(document_->track()->track().count(0), recorded);
   driver_.reset();
