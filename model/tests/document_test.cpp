@@ -298,6 +298,22 @@ TEST_F(DocumentTest, StartingTheGpsDeletesTheOldDriverFirst) {
   EXPECT_NE(document_->driver(), nullptr);
 }
 
+TEST_F(DocumentTest, TheGpsDialogBorrowsTheDriverAndHandsItsOwnBack) {
+  give_drivers_ = true;
+  make_document().start_gps();
+  std::unique_ptr<gps::Driver> borrowed = document_->take_driver();
+  EXPECT_NE(borrowed, nullptr);
+  EXPECT_EQ(document_->driver(), nullptr);
+  // While the dialog runs it passes the points on: recording goes on without a driver.
+  feed(fix(0, 0.0));
+  EXPECT_EQ(points(), 1);
+  gps::Driver* returned = borrowed.get();
+  document_->put_driver(std::move(borrowed));
+  EXPECT_EQ(document_->driver(), returned);
+  document_->put_driver(std::make_unique<gps::DriverNMEA>(document_.get()));
+  EXPECT_NE(document_->driver(), returned);
+}
+
 TEST_F(DocumentTest, GpsChangesReportAFixOnlyInStatePosition) {
   make_document();
   view_.take();
