@@ -54,7 +54,7 @@ void Thread::entry(Thread* self) {
   }
   if (!skip) {
     ComInitializer com;
-    self->run();
+    self->thread_body();
   }
   // The last touch of the object: a join may destroy it as soon as the lock is released.
   std::lock_guard lock(self->mutex_);

@@ -34,6 +34,9 @@ class Thread {
 
  protected:
   virtual void run() = 0;
+  // What the new thread runs: run() itself, unless a base that joins a thread to something else
+  // wraps it (the serial driver's adapter completes its active object once more after run).
+  virtual void thread_body() { run(); }
 
  private:
   static void entry(Thread* self);

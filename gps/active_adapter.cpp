@@ -1,0 +1,31 @@
+// The worker/active-object pair: the thread body's last completion and the re-arming handler.
+#include "gps/active_adapter.h"
+
+ActiveAdapter::ActiveAdapter() : active_(this) {}
+
+ActiveAdapter::~ActiveAdapter() {
+  // The derived part is gone: the cancel runs this class's own DoCancel.
+  active_.Cancel();
+  request_stop();
+  event_.set();
+  join();
+}
+
+void ActiveAdapter::DoCancel() {
+  request_stop();
+  event_.set();
+}
+
+void ActiveAdapter::thread_body() {
+  run();
+  active_.NotifyIfActive();
+}
+
+void ActiveAdapter::Active::RunL() {
+  // Re-armed before the event lets the worker go on, so its next completion finds the object
+  // active.
+  if (owner_->RunL()) {
+    SetActive();
+    owner_->event_.set();
+  }
+}

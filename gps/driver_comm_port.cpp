@@ -1,0 +1,248 @@
+// The serial driver's reading thread, its completion handler, cancelling and the rate steps.
+#include "gps/driver_comm_port.h"
+
+#include <optional>
+#include <thread>
+
+#include "foundation/log.h"
+#include "gps/port_names.h"
+#include "platform/clock.h"
+
+namespace gps {
+namespace {
+
+std::mutex g_check_mutex;
+std::function<bool(const std::string&)> g_second_open_check;
+
+bool can_open_again(const std::string& path) {
+  std::function<bool(const std::string&)> check;
+  {
+    std::lock_guard lock(g_check_mutex);
+    check = g_second_open_check;
+  }
+  return check ? check(path) : platform::serial::can_open_again(path);
+}
+
+std::wstring decimal(long value) {
+  return std::to_wstring(value);
+}
+
+// The stop-bit code of a port's state: 0 one, 1 one and a half, 2 two.
+int stop_code(int stop_bits) {
+  return stop_bits == 2 ? 2 : 0;
+}
+
+constexpr uint32_t kIdlePauseMs = 50;
+
+}  // namespace
+
+DriverCommPort::DriverCommPort(Driver::Listener* listener, const PortEntry& entry, bool search_mode)
+    : DriverNMEA(listener), name_(entry.name), entry_(entry), search_mode_(search_mode) {
+  log(name_ + L" DriverCommPort::DriverCommPort()\n");
+  active().SetActive();
+  // Without its thread the driver would wait for ever: complete at once, and the handler finds
+  // no port and switches the driver off.
+  if (!start()) active().Notify();
+}
+
+DriverCommPort::~DriverCommPort() {
+  rate_timer_.stop();
+  log(name_ + L" DriverCommPort::~DriverCommPort\n");
+  active().Cancel();
+  request_stop();
+  event().set();
+  join();
+}
+
+void DriverCommPort::log(const std::wstring& line, bool flush) const {
+  liba::TextOStream<wchar_t>& out = log_stream();
+  out << line;
+  if (flush) out.flush();
+}
+
+std::wstring DriverCommPort::tick() const {
+  return std::to_wstring(platform::clock::tick_count());
+}
+
+int DriverCommPort::current_baud() const {
+  if (std::optional<platform::serial::LineSettings> state = port_.line_settings()) return state->rate;
+  std::lock_guard lock(entry_mutex_);
+  return entry_.rate;
+}
+
+PortEntry DriverCommPort::port_entry() const {
+  std::lock_guard lock(entry_mutex_);
+  return entry_;
+}
+
+void DriverCommPort::close_port(bool on_reader) {
+  port_.request_cancel();
+  if (on_reader) port_.close();
+}
+
+bool DriverCommPort::create_port() {
+  log(L"DriverCommPort::create_port " + name_ + L" " + L" start\n", true);
+  // An unmapped name has no device: it fails here at once, like a missing one.
+  const std::string path = port_device_path(name_);
+  if (path.empty() || !port_.open(path)) {
+    log(L"DriverCommPort::create_port " + name_ + L" cannot create file\n" + L"DriverCommPort::create_port " +
+            name_ + L" finish\n",
+        true);
+    return false;
+  }
+  // The open put the port in raw mode with reads that return at once with what has arrived: what
+  // the time-outs did elsewhere, so there is no separate step that could fail.
+  log(L"DriverCommPort::create_port " + name_ + L" created file\n");
+  set_port(kRates[0], 8, 1);
+  log(L"DriverCommPort::create_port " + name_ + L" finish (true) " + tick() + L"\n", true);
+  return true;
+}
+
+bool DriverCommPort::set_port(int rate, int data_bits, int stop_bits) {
+  log(L"DriverCommPort::set_port " + name_ + L" " + decimal(rate) + L" start\n", true);
+  if (!port_valid()) {
+    log(L"Problem with m_hCommPort\n");
+    return false;
+  }
+  port_.purge();
+  std::optional<platform::serial::LineSettings> state = port_.line_settings();
+  state_read_ = state.has_value();
+  const platform::serial::LineSettings shown = state.value_or(platform::serial::LineSettings{0, 0, {}, 0});
+  log(L"DriverCommPort::set_port " + name_ + L" " + decimal(rate) + L" GetCommStateSuccess=" +
+          (state ? L"true" : L"false") + L" baud=" + decimal(state ? shown.rate : 0) + L" bits=" +
+          decimal(state ? shown.data_bits : 0) + L" stop=" + decimal(state ? stop_code(shown.stop_bits) : 0) +
+          L"\n",
+      true);
+  if (!state) return true;  // used as it is
+  // termios has no code for one and a half stop bits: its two-stop-bit setting gives one and a
+  // half with 5 data bits, which is where the half exists at all.
+  const platform::serial::LineSettings wanted{rate, data_bits, platform::serial::Parity::none,
+                                              stop_bits == 1 ? 1 : 2};
+  if (port_.set_line(wanted) == platform::serial::SetResult::failed) {
+    close_port(std::this_thread::get_id() == reader_id_.load());
+    return false;
+  }
+  return true;
+}
+
+void DriverCommPort::run() {
+  reader_id_ = std::this_thread::get_id();
+  if (!create_port()) return;
+  rate_index_ = 0;
+  const bool is_virtual = can_open_again(port_.path());
+  {
+    std::lock_guard lock(entry_mutex_);
+    entry_.is_virtual = is_virtual;
+  }
+  if (is_virtual) log(name_ + L" Is Virtual\n");
+  int rate;
+  if (search_mode_) {
+    rate = current_baud();
+    {
+      std::lock_guard lock(entry_mutex_);
+      entry_.rate = rate;
+    }
+    log(L"Long operation search mode " + name_ + decimal(rate) + L"\n");
+  } else {
+    rate = port_entry().rate;
+    log(L"Long operation set mode " + name_ + decimal(rate) + L"\n");
+    set_port(rate, 8, 1);
+  }
+
+  // The first completion tells the UI thread that the port is open and set up: the rate timer is
+  // armed there, from now, before any data is parsed.
+  count_ = 0;
+  opened_ = true;
+  if (!hand_over()) return;
+
+  for (;;) {
+    // A full read means more is waiting: read on at once. Otherwise a short pause keeps the loop
+    // from spinning on a port whose reads return at once; a stop request cuts it short.
+    if (count_ != kReadSize) event().wait_for(kIdlePauseMs);
+    log(tick() + name_ + L" starting Read\n");
+    platform::serial::ReadResult result = port_.read(buffer_, kReadSize, 0);
+    count_ = result.status == platform::serial::ReadStatus::data ? result.count : 0;
+    log(tick() + name_ + L" finished Read\n");
+    if (stop_requested()) break;
+    // The UI thread gave the port up (a rate it could not set): close it here, where reads are.
+    if (port_.cancel_requested()) port_.close();
+    if (count_ != 0 && !hand_over()) return;
+  }
+  log(tick() + name_ + L" canceled\n");
+  port_.close();
+}
+
+bool DriverCommPort::hand_over() {
+  active().Notify();
+  event().wait();
+  if (!stop_requested()) return true;
+  log(tick() + name_ + L" DriverCommPort::run need_termination()\n");
+  port_.close();
+  return false;
+}
+
+int DriverCommPort::RunL() {
+  if (!port_valid()) {
+    log(name_ + L" DriverCommPort::RunL() switch_off\n");
+    switch_off();
+    return 0;
+  }
+  if (opened_) {
+    opened_ = false;
+    if (search_mode_) rate_timer_.start(kRateStep);
+    return 1;
+  }
+  process(buffer_, count_);
+  return 1;
+}
+
+void DriverCommPort::DoCancel() {
+  const std::wstring rate = decimal(port_entry().rate);
+  log(L"DriverCommPort::DoCancel() " + name_ + L" " + rate + L"start\n", true);
+  if (!state_read_ && port_valid()) {
+    log(tick() + name_ + L" ReadFile could hang, performing CloseHandle\n");
+    close_port(false);
+    log(tick() + name_ + L" after CloseHandle\n");
+  }
+  request_stop();
+  event().set();
+  log(L"DriverCommPort::DoCancel() " + name_ + L" " + rate + L"finish\n", true);
+}
+
+void DriverCommPort::on_timer_event(liba::Timer* timer) {
+  rate_timer_.stop();
+  log(L"DriverCommPort::on_timer_event rate_index= " + decimal(rate_index_) + L"\n");
+  // Ended by the position in the table, whatever rate the port took.
+  if (rate_index_ == kRateCount - 1) {
+    log(L"DriverCommPort::on_timer_event request termination\n");
+    request_stop();
+    // The reading thread leaves its loop after its next read, closes the port and completes
+    // once more; the handler then switches the driver off.
+    return;
+  }
+  if (timer != &rate_timer_) return;
+  const int index = ++rate_index_;
+  set_port(kRates[index], 8, 1);
+  const int rate = current_baud();
+  {
+    std::lock_guard lock(entry_mutex_);
+    entry_.rate = rate;
+  }
+  rate_timer_.start(kRateStep);
+}
+
+void DeleteDriverLater::operator()(DriverCommPort* driver) const {
+  if (CActiveScheduler* scheduler = CActiveScheduler::instance())
+    scheduler->delete_later(std::unique_ptr<DriverCommPort>(driver));
+  else
+    delete driver;
+}
+
+namespace testing {
+void set_second_open_check(std::function<bool(const std::string& path)> check) {
+  std::lock_guard lock(g_check_mutex);
+  g_second_open_check = std::move(check);
+}
+}  // namespace testing
+
+}  // namespace gps

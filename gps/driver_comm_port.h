@@ -1,0 +1,109 @@
+// The serial-port GPS driver: a reading thread that opens, sets up and reads the port, and the
+// NMEA driver that parses each block on the UI thread; set mode on a known rate, search mode
+// trying the six rates of the rate table for 3 seconds each.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "foundation/timer.h"
+#include "gps/active_adapter.h"
+#include "gps/driver_nmea.h"
+#include "gps/port_list.h"
+#include "platform/serial/port.h"
+
+namespace gps {
+
+class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, public ActiveAdapter {
+ public:
+  // The rates of search mode, in the order tried; every port is set to the first one at start.
+  static constexpr int kRates[] = {57600, 38400, 19200, 9600, 4800, 2400};
+  static constexpr int kRateCount = 6;
+  // Seconds each rate is tried in search mode.
+  static constexpr double kRateStep = 3.0;
+  // The most a read takes.
+  static constexpr size_t kReadSize = 512;
+
+  // UI thread, with the scheduler running. Copies the entry and starts the reading thread, which
+  // opens the port by the entry's name; in set mode at the entry's rate, in search mode at each
+  // rate in turn, after which the driver switches itself off. The listener may be null.
+  DriverCommPort(Driver::Listener* listener, const PortEntry& entry, bool search_mode);
+  // UI thread, never from inside this driver's own events (hand a driver over through
+  // DriverHolder instead). Returns once the reading thread has ended; no event follows.
+  ~DriverCommPort() override;
+
+  // The rate read back from the port; the entry's rate while the port's state cannot be read.
+  int current_baud() const;
+  // A copy of the entry: the name, the rate (in search mode the rate in force once the port is
+  // set up) and whether the port could be opened a second time.
+  PortEntry port_entry() const;
+  // Keeps the port on the rate in force: no further rate step (UI thread).
+  void stop_rate_timer() { rate_timer_.stop(); }
+  // Whether a rate step is still to come: from the moment the port is open and set up in search
+  // mode until the last step or stop_rate_timer.
+  bool rate_timer_running() const { return rate_timer_.is_active(); }
+  bool search_mode() const { return search_mode_; }
+
+  // The rate step of search mode (UI thread).
+  void on_timer_event(liba::Timer* timer) override;
+  // State no GPS, the satellite table emptied, the listener told (UI thread).
+  void switch_off() override { DriverNMEA::switch_off(); }
+
+ private:
+  // Opens and sets up the port (reading thread); true on success.
+  bool create_port();
+  // Rate, data bits, stop bits (1 one, 2 two, any other value one and a half), no parity; true
+  // unless setting them failed, which closes the port. A port whose state cannot be read is left
+  // as it is (true).
+  bool set_port(int rate, int data_bits, int stop_bits);
+
+  void run() override;
+  // Completes the object for RunL and waits until it has run (reading thread); false when a stop
+  // came meanwhile, the port then closed.
+  bool hand_over();
+  int RunL() override;
+  void DoCancel() override;
+
+  // Whether the port is open and nobody gave it up; the handle's validity.
+  bool port_valid() const { return port_.is_open() && !port_.cancel_requested(); }
+  // Gives the port up: on the reading thread it is closed at once; elsewhere a pending read is
+  // woken and the reading thread closes it after that read.
+  void close_port(bool on_reader);
+  void log(const std::wstring& line, bool flush = false) const;
+  std::wstring tick() const;
+
+  platform::serial::Port port_;  // the open port
+  const std::wstring name_;      // the entry's name; never changes
+  mutable std::mutex entry_mutex_;
+  PortEntry entry_;  // rate and virtual flag shared by both threads: under entry_mutex_
+  liba::Timer rate_timer_{this};
+  std::atomic<int> rate_index_{0};
+  // Written by the reading thread between the object's re-arming and its completion, read by
+  // RunL only: never both at once.
+  char buffer_[kReadSize];
+  size_t count_ = 0;
+  bool opened_ = false;  // this completion tells that the port is open and set up
+  const bool search_mode_;
+  std::atomic<bool> state_read_{true};  // whether the last reading of the port's state succeeded
+  std::atomic<std::thread::id> reader_id_{};
+};
+
+// Deletes a driver from the message loop once every running completion handler has returned, so
+// a driver handed over inside its own event may be dropped at once by whoever receives it.
+struct DeleteDriverLater {
+  void operator()(DriverCommPort* driver) const;
+};
+using DriverHolder = std::unique_ptr<DriverCommPort, DeleteDriverLater>;
+
+namespace testing {
+// Replaces the check that tells a port that can be opened a second time while the driver holds
+// it (a "virtual" port), given the device path; nullptr restores the real one.
+void set_second_open_check(std::function<bool(const std::string& path)> check);
+}  // namespace testing
+
+}  // namespace gps

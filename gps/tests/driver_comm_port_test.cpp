@@ -1,0 +1,235 @@
+// The serial driver on pseudo-terminals and FIFOs: set mode, the rate walk of search mode on the
+// virtual clock, ports that cannot be opened or shared, deletion while the reader waits, bursts.
+#include "gps/driver_comm_port.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "gps/tests/serial_fixture.h"
+
+namespace serial_testing {
+namespace {
+
+using gps::Driver;
+using gps::DriverCommPort;
+using gps::PortEntry;
+using ::testing::ElementsAre;
+
+class DriverCommPortTest : public SerialTest {};
+
+TEST_F(DriverCommPortTest, SetModeAtAKnownRateDeliversPoints) {
+  set_log(true);
+  Receiver receiver(9600);
+  ASSERT_TRUE(gps::map_port(L"COM7:", receiver.path()));
+  Recorder heard;
+  auto driver = std::make_unique<DriverCommPort>(&heard, PortEntry{L"COM7:", 9600, false}, false);
+  ASSERT_TRUE(pump_until([&] { return heard.points.size() >= 3; }));
+  EXPECT_EQ(driver->state(), Driver::POSITION);
+  EXPECT_NEAR(heard.points[0].latitude, 47.37690, 1e-4);  // the recording's first fix, 4722.6140 N
+  EXPECT_NEAR(heard.points[0].longitude, 8.54170, 1e-4);
+  EXPECT_EQ(receiver.pty().slave_rate(), 9600);
+  EXPECT_TRUE(receiver.pty().slave_raw());
+  EXPECT_EQ(driver->current_baud(), 9600);
+  EXPECT_EQ(driver->port_entry(), (PortEntry{L"COM7:", 9600, false}));
+  EXPECT_FALSE(driver->rate_timer_running());
+  driver.reset();
+
+  for (const wchar_t* line :
+       {L"COM7: DriverCommPort::DriverCommPort()\n", L"DriverCommPort::create_port COM7:  start\n",
+        L"DriverCommPort::create_port COM7: created file\n", L"DriverCommPort::set_port COM7: 57600 start\n",
+        L"DriverCommPort::create_port COM7: finish (true) 1000\n", L"Long operation set mode COM7:9600\n",
+        L"DriverCommPort::set_port COM7: 9600 GetCommStateSuccess=true baud=57600 bits=8 stop=0\n",
+        L"1000COM7: starting Read\n", L"1000COM7: finished Read\n",
+        L"COM7: DriverCommPort::~DriverCommPort\n", L"DriverCommPort::DoCancel() COM7: 9600start\n",
+        L"DriverCommPort::DoCancel() COM7: 9600finish\n"})
+    EXPECT_TRUE(log_has(line)) << line;
+  EXPECT_TRUE(log_has(L"1000COM7: canceled\n") ||
+              log_has(L"1000COM7: DriverCommPort::run need_termination()\n"));
+  // A port whose state reads never risks a hanging read.
+  EXPECT_FALSE(log_has(L"ReadFile could hang"));
+}
+
+TEST_F(DriverCommPortTest, SearchModeFindsAReceiverAt4800InItsFifthRate) {
+  Receiver receiver(4800);
+  ASSERT_TRUE(gps::map_port(L"COM7:", receiver.path()));
+  Recorder heard;
+  DriverCommPort driver(&heard, PortEntry{L"COM7:", 57600, false}, true);
+  // Time passes before the reading thread's news is handled: the rates count from then.
+  platform::clock::advance(1000);
+  ASSERT_TRUE(pump_until([&] { return driver.rate_timer_running(); }));
+  const uint32_t opened = elapsed();
+  auto found = [&] { return heard.state() >= Driver::NO_POSITION; };
+  std::vector<int> rates;
+  while (!found() && rates.size() < 6) {
+    rates.push_back(receiver.pty().slave_rate());
+    EXPECT_EQ(driver.port_entry().rate, rates.back());
+    // Long enough at each rate for the reader to take what the receiver sends.
+    if (pump_until(found, rates.back() == 4800 ? 5000 : 150)) break;
+    ASSERT_TRUE(step());
+  }
+  ASSERT_TRUE(found());
+  EXPECT_THAT(rates, ElementsAre(57600, 38400, 19200, 9600, 4800));
+  const uint32_t at = heard.state_ticks.back() - opened;
+  EXPECT_GE(at, 12000u);
+  EXPECT_LT(at, 15000u);
+  EXPECT_EQ(driver.port_entry(), (PortEntry{L"COM7:", 4800, false}));
+  // What the port search does with a driver that answered: it stays on the rate found.
+  EXPECT_TRUE(driver.rate_timer_running());
+  driver.stop_rate_timer();
+  EXPECT_FALSE(step());
+  EXPECT_EQ(receiver.pty().slave_rate(), 4800);
+}
+
+TEST_F(DriverCommPortTest, APortWithoutNmeaWalksTheSixRatesAndReportsNoGpsAt18Seconds) {
+  set_log(true);
+  Receiver receiver(115200);  // garbage at every rate of the table
+  ASSERT_TRUE(gps::map_port(L"COM7:", receiver.path()));
+  Recorder heard;
+  DriverCommPort driver(&heard, PortEntry{L"COM7:", 57600, false}, true);
+  ASSERT_TRUE(pump_until([&] { return driver.rate_timer_running(); }));
+  std::vector<int> rates;
+  std::vector<uint32_t> at;
+  for (int i = 0; i < 6; ++i) {
+    rates.push_back(receiver.pty().slave_rate());
+    at.push_back(elapsed());
+    pump_for(40);
+    ASSERT_TRUE(step());
+  }
+  ASSERT_TRUE(pump_until([&] { return heard.heard(Driver::NO_GPS); }));
+  EXPECT_THAT(rates, ElementsAre(57600, 38400, 19200, 9600, 4800, 2400));
+  EXPECT_THAT(at, ElementsAre(0, 3000, 6000, 9000, 12000, 15000));
+  EXPECT_THAT(heard.states, ElementsAre(Driver::NO_GPS));
+  EXPECT_EQ(heard.state_ticks.back(), 18000u);
+  EXPECT_EQ(heard.sentences, 0u);
+  EXPECT_EQ(driver.port_entry().rate, 2400);
+  EXPECT_FALSE(step());  // nothing more to come
+  EXPECT_TRUE(log_has(L"DriverCommPort::on_timer_event rate_index= 4\n"));
+  EXPECT_TRUE(
+      log_has(L"DriverCommPort::on_timer_event rate_index= 5\n"
+              L"DriverCommPort::on_timer_event request termination\n"));
+  EXPECT_TRUE(log_has(L"Long operation search mode COM7:57600\n"));
+  EXPECT_TRUE(log_has(L"COM7: DriverCommPort::RunL() switch_off\n"));
+}
+
+TEST_F(DriverCommPortTest, AFifoIsReadAsItIsAndClosedFirstOnCancel) {
+  set_log(true);
+  const std::string fifo = (dir_ / "gps.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Read-write, so it opens without a reader and keeps what it holds until the driver comes.
+  int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  std::string text;
+  for (size_t i = 0; i < 12; ++i)
+    for (const std::string& line : sample_seconds()[i].lines) text += line + "\r\n";
+  ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ASSERT_TRUE(gps::map_port(L"COM9:", fifo));
+  Recorder heard;
+  auto driver = std::make_unique<DriverCommPort>(&heard, PortEntry{L"COM9:", 4800, false}, false);
+  ASSERT_TRUE(pump_until([&] { return heard.points.size() >= 3; }));
+  EXPECT_EQ(driver->current_baud(), 4800);  // no state to read it from
+  EXPECT_EQ(driver->port_entry().rate, 4800);
+  EXPECT_TRUE(
+      log_has(L"DriverCommPort::set_port COM9: 4800 GetCommStateSuccess=false baud=0 bits=0 stop=0\n"));
+  driver.reset();
+  EXPECT_TRUE(
+      log_has(L"1000COM9: ReadFile could hang, performing CloseHandle\n1000COM9: after CloseHandle\n"));
+  ::close(writer);
+}
+
+TEST_F(DriverCommPortTest, ANameThatOpensNothingReportsNoGpsAtOnce) {
+  set_log(true);
+  ASSERT_TRUE(gps::map_port(L"COM5:", (dir_ / "missing").string()));
+  ASSERT_TRUE(gps::map_port(L"COM6:", "dev/ttyUSB0"));  // relative: maps nothing
+  for (const wchar_t* name : {L"COM12:", L"COM5:", L"COM6:"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+    Recorder heard;
+    DriverCommPort driver(&heard, PortEntry{name, 57600, false}, true);
+    ASSERT_TRUE(pump_until([&] { return heard.heard(Driver::NO_GPS); }));
+    EXPECT_FALSE(driver.rate_timer_running());
+    EXPECT_EQ(driver.state(), Driver::NO_GPS);
+    const std::wstring n = name;
+    EXPECT_TRUE(log_has(L"DriverCommPort::create_port " + n +
+                        L" cannot create file\nDriverCommPort::create_port " + n + L" finish\n"));
+    EXPECT_TRUE(log_has(n + L" DriverCommPort::RunL() switch_off\n"));
+  }
+}
+
+TEST_F(DriverCommPortTest, AnExclusivePortOpensOnceAndAVirtualOneIsFlagged) {
+  Receiver receiver(0);
+  ASSERT_TRUE(gps::map_port(L"COM7:", receiver.path()));
+  Recorder first_heard, second_heard;
+  auto first = std::make_unique<DriverCommPort>(&first_heard, PortEntry{L"COM7:", 57600, false}, false);
+  ASSERT_TRUE(pump_until([&] { return receiver.pty().slave_raw(); }));
+  DriverCommPort second(&second_heard, PortEntry{L"COM7:", 57600, false}, false);
+  ASSERT_TRUE(pump_until([&] { return second_heard.heard(Driver::NO_GPS); }));
+  pump_for(20);
+  EXPECT_TRUE(first_heard.states.empty());
+  EXPECT_FALSE(first->port_entry().is_virtual);
+  first.reset();
+
+  // A port that another program could open too: the driver says so and reads it all the same.
+  std::vector<std::string> asked;
+  gps::testing::set_second_open_check([&](const std::string& path) {
+    asked.push_back(path);
+    return true;
+  });
+  set_log(true);
+  Recorder heard;
+  DriverCommPort shared(&heard, PortEntry{L"COM7:", 57600, false}, false);
+  ASSERT_TRUE(pump_until([&] { return shared.port_entry().is_virtual; }));
+  gps::testing::set_second_open_check(nullptr);
+  EXPECT_THAT(asked, ElementsAre(receiver.path()));
+  EXPECT_TRUE(log_has(L"COM7: Is Virtual\n"));
+  const std::string gsa = sentence("GPGSA,A,1,,,,,,,,,,,,,99.99,99.99,99.99");
+  ASSERT_TRUE(write_until_read(receiver, gsa, heard));
+}
+
+TEST_F(DriverCommPortTest, DeletingTheDriverWhileItsReaderWaitsEndsTheThreadAndDropsTheCompletion) {
+  set_log(true);
+  Receiver receiver(57600);
+  ASSERT_TRUE(gps::map_port(L"COM7:", receiver.path()));
+  Recorder heard;
+  auto driver = std::make_unique<DriverCommPort>(&heard, PortEntry{L"COM7:", 57600, false}, false);
+  ASSERT_TRUE(pump_until([&] { return heard.sentences > 0; }));
+  // Not pumping: the reader completes with its next block and waits for the handler.
+  pw::MSG m;
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+  while (!pw::peek_message(&m, scheduler_->window(), pw::WM_USER + 5, pw::WM_USER + 5, pw::PM_NOREMOVE)) {
+    ASSERT_LT(Clock::now(), end);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const size_t sentences = heard.sentences, states = heard.states.size();
+  driver.reset();
+  pump_for(50);
+  EXPECT_EQ(heard.sentences, sentences);
+  EXPECT_EQ(heard.states.size(), states);
+  EXPECT_TRUE(log_has(L"1000COM7: DriverCommPort::run need_termination()\n"));
+}
+
+TEST_F(DriverCommPortTest, ABurstIsReadInFullBlocksWithoutPauses) {
+  Receiver receiver(0);  // written by the test itself
+  ASSERT_TRUE(gps::map_port(L"COM7:", receiver.path()));
+  Recorder heard;
+  DriverCommPort driver(&heard, PortEntry{L"COM7:", 57600, false}, false);
+  const std::string gsa = sentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1");
+  ASSERT_TRUE(write_until_read(receiver, gsa, heard));
+  pump_for(100);
+  const size_t before = heard.sentences;
+  std::string burst;
+  size_t count = 0;
+  for (; burst.size() < 8192; ++count) burst += gsa;
+  ASSERT_EQ(receiver.pty().write(burst.data(), burst.size(), 1000), burst.size());
+  const Clock::time_point start = Clock::now();
+  ASSERT_TRUE(pump_until([&] { return heard.sentences == before + count; }));
+  // Seventeen reads with a 50 ms pause after each would take 850 ms.
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  EXPECT_LT(took, 400);
+  pump_for(60);
+  EXPECT_EQ(heard.sentences, before + count);  // and nothing twice
+}
+
+}  // namespace
+}  // namespace serial_testing
