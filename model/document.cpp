@@ -5,6 +5,8 @@
 
 #include "foundation/file_ops.h"
 #include "foundation/log.h"
+#include "gps/driver_comm_port.h"
+#include "gps/port_list.h"
 
 namespace {
 
@@ -17,7 +19,9 @@ int identity(const void* object) { return static_cast<int>(reinterpret_cast<intp
 
 Document::Seams Document::default_seams() {
   Seams seams;
-  seams.driver_factory = [](gps::Driver::Listener*) -> std::unique_ptr<gps::Driver> { return nullptr; };
+  seams.driver_factory = [](gps::Driver::Listener* listener) -> std::unique_ptr<gps::Driver> {
+    return gps::create_saved_driver(listener);
+  };
   seams.volume_size = [](const std::wstring& folder) { return os::disk_size(folder); };
   return seams;
 }

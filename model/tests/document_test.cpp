@@ -12,7 +12,9 @@
 #include <fstream>
 
 #include "foundation/xml.h"
+#include "foundation/registry.h"
 #include "gps/kmz.h"
+#include "gps/port_list.h"
 #include "model/tests/helpers/document_fixture.h"
 
 namespace document_testing {
@@ -282,6 +284,20 @@ TEST_F(DocumentTest, PausingKeepsTheDriverFor300SecondsThenSwitchesItOff) {
   document_->set_recording(true);
   EXPECT_EQ(drivers_made_, 2);
   EXPECT_NE(document_->driver(), nullptr);
+}
+
+TEST_F(DocumentTest, NoSavedPortGivesNoDriver) {
+  document_ = std::make_unique<Document>();
+  document_->add_view(&view_);
+  document_->set_recording(true);
+  EXPECT_EQ(document_->driver(), nullptr);
+  // With a port but no rate there is none either.
+  liba::registry_write_string(gps::kGpsSettingsKey, L"port", L"COM7:");
+  document_->start_gps();
+  EXPECT_EQ(document_->driver(), nullptr);
+  view_.take();
+  document_->on_gps_change(document_->driver());
+  EXPECT_THAT(view_.take(), ElementsAre(Hint::GpsNoFix));
 }
 
 TEST_F(DocumentTest, StartingTheGpsDeletesTheOldDriverFirst) {
