@@ -1,0 +1,195 @@
+// What happens to a fix: dropping, the day rule, the pause, pass, gap and trend detectors, and
+// appending it to the track.
+#include "model/document.h"
+
+#include "foundation/file_ops.h"
+#include "foundation/log.h"
+
+namespace {
+
+constexpr double kPauseSpeed = 0.4166666;     // m/s, about 1.5 km/h
+constexpr double kPauseRadius = 50.0;         // m from the pause point ends a pause
+constexpr double kPassAway = 20.0;            // m from the pushpin counts as gone away
+constexpr double kPassNear = 10.0;            // m from the pushpin counts as back
+constexpr double kGapSeconds = 60.0;          // a longer step between points is a disconnection
+constexpr double kTrendSeconds = 2.0;         // recent points older than this give no trend
+constexpr double kFlushSeconds = 60.0;        // the longest a point waits in a write buffer
+constexpr double kRejectSeconds = 60.0;       // implausible fixes for this long reset the analysis
+constexpr double kExportRetrySeconds = 60.0;  // a failed day-change export is tried again after this
+
+template <class Holds>
+bool trend(const std::deque<gps::Point>& recent, const gps::Point& point, Holds holds) {
+  int checked = 0;
+  for (const gps::Point& r : recent) {
+    if (checked == 2) break;
+    const double dt = point.time.seconds_since(r.time);
+    if (!r.is_valid() || dt > kTrendSeconds || !holds(r, dt)) return false;
+    ++checked;
+  }
+  return checked > 0;
+}
+
+}  // namespace
+
+bool AnalysisState::slows_down(const gps::Point& p, double k) const {
+  return trend(recent, p, [&](const gps::Point& r, double dt) { return p.speed < r.speed / (1 + dt * k); });
+}
+bool AnalysisState::speeds_up(const gps::Point& p, double k) const {
+  return trend(recent, p, [&](const gps::Point& r, double dt) { return p.speed > r.speed * (1 + dt * k); });
+}
+bool AnalysisState::climbs(const gps::Point& p, double k) const {
+  return trend(recent, p, [&](const gps::Point& r, double dt) { return p.altitude > r.altitude + dt * k; });
+}
+bool AnalysisState::descends(const gps::Point& p, double k) const {
+  return trend(recent, p, [&](const gps::Point& r, double dt) { return p.altitude < r.altitude - dt * k; });
+}
+
+DateTime to_local_time(const DateTime& utc) {
+  DateTime local(utc.raw());
+  local.add_hours(-time_zone_bias());
+  return local;
+}
+
+bool dates_differ(const DateTime& a, const DateTime& b) {
+  return a.year() != b.year() || a.month() != b.month() || a.day() != b.day();
+}
+
+bool Document::starts_new_track(const DateTime& local) {
+  if (!track_ || !dates_differ(local, track_->date) || track_->marks.empty()) return false;
+  const Mark& last = track_->marks.back();
+  return last.type >= MarkType::Break && last.index >= track_->track().count(0);
+}
+
+void Document::begin_track(const DateTime& local) {
+  track_->clear();
+  track_->date = local;
+  analysis_ = AnalysisState();
+  add_mark(L"", MarkType::Track_begin, 0.0);
+}
+
+void Document::on_point(gps::Driver*, const gps::Point& point, const DateTime& received) {
+  if (!point.is_valid()) return;
+  if (!analysis_.recent.empty() && !point.is_plausible(analysis_.recent.back())) {
+    // A receiver that jumped (or a bad point kept as the newest) would otherwise stop recording
+    // for good: after a minute of rejections the analysis starts afresh.
+    if (!rejecting_) {
+      rejecting_ = true;
+      first_rejected_ = DateTime(received.raw());
+    } else if (received.seconds_since(first_rejected_) > kRejectSeconds) {
+      log_stream() << L"Document::on_point: implausible fixes for over a minute, analysis restarted\n";
+      analysis_.recent.clear();
+      rejecting_ = false;
+    }
+    return;
+  }
+  rejecting_ = false;
+  hint(Hint::Point);
+  if (paused_) return;
+
+  const DateTime local = to_local_time(point.time);
+  bool begin = !track_;
+  if (track_ && (starts_new_track(local) || new_day_pending_)) {
+    // Retrying a failed export at every fix would stall recording on a broken card.
+    if (!new_day_pending_ || export_retry_watch_.elapsed() > kExportRetrySeconds) {
+      const bool had_points = track_->track().count(0) > 0;
+      if (export_track(track_, L"")) {
+        new_day_pending_ = false;
+        begin = true;
+      } else if (had_points) {
+        // The old track stays current and takes the new points, so nothing is lost.
+        new_day_pending_ = true;
+        export_retry_watch_.start();
+      } else {
+        begin = true;  // nothing recorded: the files may be reused
+      }
+    }
+  }
+  if (begin) {
+    if (!track_) {
+      os::create_directories(kTodayFolder);
+      track_ = std::make_unique<MarkedTrack>(kTodayBasePath);
+    }
+    begin_track(local);
+  }
+
+  analyse(point);
+  track_->track().add(point, false);
+  if (flush_watch_.elapsed() > kFlushSeconds) {
+    track_->track().flush();
+    flush_watch_.start();
+  }
+  hint(Hint::TrackChanged);
+}
+
+void Document::analyse(const gps::Point& p) {
+  const int n = track_->track().count(0);
+  AnalysisState& a = analysis_;
+
+  if (a.paused) {
+    break_mark().value = p.time.seconds_since(a.pause_time);
+    if (gps::distance(p, a.pause_point, true) > kPauseRadius) {
+      a.paused = false;
+    } else if (a.pause_point.speed > p.speed) {
+      a.pause_point = p;
+      break_mark().index = n;
+      sort_marks();
+      hint(Hint::Break);
+    }
+  } else if (p.speed > 0.0 && p.speed < kPauseSpeed && a.slows_down(p, 1.0)) {
+    a.paused = true;
+    a.pause_point = p;
+    a.pause_time = p.time;
+    add_mark(L"", MarkType::Break, 0.0);
+    hint(Hint::Break);
+  }
+
+  switch (a.pass_state) {
+    case 1:
+      a.pushpin_point = p;
+      a.pass_state = 2;
+      break;
+    case 2:
+      if (gps::distance(a.pushpin_point, p, false) > kPassAway) a.pass_state = 3;
+      break;
+    case 3: {
+      const double d = gps::distance(a.pushpin_point, p, false);
+      if (d < kPassNear) {
+        a.pass_state = 4;
+        add_mark(L"", MarkType::Pass, d);
+        hint(Hint::Pass);
+      }
+      break;
+    }
+    case 4: {
+      const double d = a.recent.empty() ? gps::distance(a.pushpin_point, p, false)
+                                        : gps::distance_to_segment(a.pushpin_point, p, a.recent.back(), false);
+      if (d < pass_mark().value) {
+        pass_mark().index = n - 1;
+        pass_mark().value = d;
+        // The list must stay sorted; the file follows at the next save.
+        order_marks();
+      }
+      if (d > kPassAway) a.pass_state = 3;
+      break;
+    }
+    default:
+      break;
+  }
+
+  if (!a.recent.empty()) {
+    const gps::Point& newest = a.recent.back();
+    const double dt = p.time.seconds_since(newest.time);
+    if (dt > kGapSeconds || dt < 0.0) add_mark(L"", MarkType::Disconnect, 0.0);
+    else start_mark().value += gps::distance(p, newest, true);
+  }
+
+  if (p.speed != 0.0 && p.altitude != 0.0 && a.recent.size() >= 2 && p.is_valid()) {
+    if (a.slows_down(p, 0.1)) hint(Hint::SlowDown);
+    if (a.speeds_up(p, 0.1)) hint(Hint::SpeedUp);
+    if (a.climbs(p, 0.3)) hint(Hint::Lift);
+    if (a.descends(p, 0.3)) hint(Hint::Slope);
+  }
+
+  a.recent.push_back(p);
+  if (a.recent.size() > 2) a.recent.pop_front();
+}

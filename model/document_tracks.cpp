@@ -1,0 +1,208 @@
+// Today's track across restarts, storing tracks as dated KMZ archives, and the storage folders.
+#include <algorithm>
+
+#include "foundation/file_ops.h"
+#include "foundation/finder.h"
+#include "foundation/log.h"
+#include "foundation/path.h"
+#include "gps/kmz.h"
+#include "model/document.h"
+#include "platform/text.h"
+
+bool is_track_file_name(const std::wstring& path) {
+  const std::wstring extension = os::path_extension(path);
+  if (extension.size() == 1 && extension[0] >= L'0' && extension[0] <= L'9') return true;
+  return platform::text::equal_no_case(extension, L"xml");
+}
+
+std::wstring kmz_file_name_in(const std::wstring& folder, const DateTime& date, bool numbered) {
+  const std::wstring base = os::path_join(folder, date_text(date));
+  if (numbered) {
+    for (int n = 1; n <= 9999; ++n) {
+      std::wstring name = base + L"_" + std::to_wstring(n) + L".kmz";
+      if (!os::FileInfo(name).exists()) return name;
+    }
+  }
+  return base + L".kmz";
+}
+
+std::wstring kmz_file_name(const DateTime& date, bool numbered) {
+  const Document* document = Document::instance();
+  return kmz_file_name_in(document != nullptr ? document->export_folder() : std::wstring(), date, numbered);
+}
+
+void Document::storage_folders(std::vector<std::wstring>& list) const {
+  list.clear();
+  const std::wstring documents = os::path_trim_separator(os::path_expand(L"%my_documents%"));
+  list.push_back(os::path_join(documents, L"Morlenta"));
+  os::FolderFinder cards;
+  cards.find_drives();
+  for (const std::wstring& card : cards.paths()) {
+    const std::wstring root = os::path_trim_separator(os::path_expand(card));
+    // A card that holds the documents folder is that folder's volume already.
+    if (os::path_is_under(root, documents)) continue;
+    std::wstring folder = os::path_join(os::path_join(root, os::path_file_name(documents)), L"Morlenta");
+    const bool known = std::any_of(list.begin(), list.end(),
+                                   [&](const std::wstring& other) { return os::path_equal(other, folder); });
+    if (!known) list.push_back(std::move(folder));
+  }
+}
+
+std::wstring Document::export_folder() const {
+  std::vector<std::wstring> folders;
+  storage_folders(folders);
+  if (folders.empty()) return std::wstring();
+  size_t best = 0;
+  double best_size = seams_.volume_size(folders[0]);
+  for (size_t i = 1; i < folders.size(); ++i) {
+    const double size = seams_.volume_size(folders[i]);
+    if (size > best_size) {
+      best = i;
+      best_size = size;
+    }
+  }
+  return folders[best];
+}
+
+void Document::open_today_track() {
+  TrackMarks marks(kTodayBasePath);
+  bool recover = false;
+  if (!marks.has_date()) {
+    // A lost or dateless marks file must not cost the points: level 0 alone makes a track.
+    recover = os::FileInfo(gps::Track::level_path(kTodayBasePath, 0)).size() >= gps::Track::point_record_size;
+    if (!recover) return;
+  }
+  track_ = std::make_unique<MarkedTrack>(kTodayBasePath);
+  gps::Track& track = track_->track();
+  if (!track.check()) {
+    log_stream() << L"Document::open_today_track: level files rebuilt\n";
+    track.rebuild();
+  }
+  const int count = track.count(0);
+  if (recover) {
+    if (count == 0) {
+      track_.reset();
+      return;
+    }
+    log_stream() << L"Document::open_today_track: marks recovered from the points\n";
+    track_->date = to_local_time(track.get_point(0).time);
+    track_->put_mark(Mark(L"", 0, MarkType::Track_begin, 0.0, true));
+  }
+  analysis_ = AnalysisState();
+  for (auto it = track_->marks.rbegin(); it != track_->marks.rend(); ++it) {
+    if (it->type != MarkType::Pushpin) continue;
+    if (it->index < count) {
+      analysis_.pushpin_point = track.get_point(it->index);
+      analysis_.pass_state = 2;
+    } else {
+      analysis_.pass_state = 1;
+    }
+    break;
+  }
+  add_mark(L"", MarkType::Disconnect, 0.0);
+}
+
+bool Document::write_archive(MarkedTrack& marked, const std::wstring& path) {
+  gps::Track& track = marked.track();
+  os::create_directories(os::path_directory(path));
+  gps::KmlExport kml(path);
+  const std::vector<Mark>& marks = marked.marks;
+  const int a = track.count(0);
+  const size_t size = marks.size();
+  for (size_t i = 0; i < size;) {
+    const Mark& m = marks[i];
+    if (m.type < MarkType::Disconnect) {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < size && marks[j].type < MarkType::Disconnect) ++j;
+    const int d = j < size ? marks[j].index : a;
+    if (m.index < d && d <= a) {
+      const DateTime s = to_local_time(track.get_point(m.index).time);
+      const DateTime e = to_local_time(track.get_point(d - 1).time);
+      const std::wstring start_text = date_time_text(s, true) + L" " + time_text(s, true);
+      const std::wstring title = mark_display_name(m) + L" " + start_text;
+      const std::wstring description = start_text + L" - " + time_text(e, true) + L"<br>" + translate(L"Distance") +
+                                       L" " + distance_text(m.value, true, true) + L"<br>" + translate(L"Duration") +
+                                       L" " + duration_text(e.seconds_since(s)) + L"<br>";
+      kml.add_track(track, m.index, std::min(d + 1, a), title, description, gps::Rgb{0, 0, 255}, 4.0, false);
+      kml.add_mark(track.get_point(m.index), title, description, L"golf");
+      for (size_t k = i + 1; k < j; ++k) {
+        const Mark& r = marks[k];
+        if (r.type != MarkType::Break || r.index >= a) continue;
+        const gps::Point p = track.get_point(r.index);
+        const DateTime local = to_local_time(p.time);
+        kml.add_mark(p, date_time_text(local, true) + L" " + time_text(local, true),
+                     mark_display_name(r) + L" " + duration_text(r.value), L"coffee");
+      }
+    }
+    i = j;
+  }
+  // The files must hold every point before they are copied; the track itself stays open so that
+  // a failed export leaves it current.
+  marked.save();
+  track.flush();
+  os::FileFinder files;
+  files.find(os::path_directory(marked.base_path), L"*.*", L"*", false);
+  for (const std::wstring& file : files.paths())
+    if (is_track_file_name(file)) kml.add_file(file, L"");
+  return kml.finish();
+}
+
+std::vector<std::wstring> Document::archive_candidates(const MarkedTrack& track, const std::wstring& name,
+                                                       bool numbered) const {
+  std::vector<std::wstring> folders;
+  storage_folders(folders);
+  const std::wstring first = export_folder();
+  std::vector<std::wstring> paths;
+  paths.push_back(!name.empty() ? name : kmz_file_name_in(first, track.date, numbered));
+  for (const std::wstring& folder : folders) {
+    if (os::path_equal(folder, os::path_directory(paths[0]))) continue;
+    paths.push_back(numbered || name.empty() ? kmz_file_name_in(folder, track.date, numbered)
+                                             : os::path_join(folder, os::path_file_name(name)));
+  }
+  return paths;
+}
+
+bool Document::export_with_candidates(std::unique_ptr<MarkedTrack>& track, const std::wstring& name,
+                                      bool numbered) {
+  if (!track || track->track().count(0) == 0 || !track->has_date()) return false;
+  for (const std::wstring& path : archive_candidates(*track, name, numbered)) {
+    if (write_archive(*track, path)) {
+      track.reset();
+      return true;
+    }
+    log_stream() << L"Document::export_track: the archive " << os::path_expand(path) << L" could not be written\n";
+  }
+  log_stream() << L"Document::export_track: the track was not stored and stays in "
+               << os::path_expand(track->base_path) << L"\n";
+  return false;
+}
+
+bool Document::export_track(std::unique_ptr<MarkedTrack>& track, const std::wstring& name) {
+  return export_with_candidates(track, name, false);
+}
+
+bool Document::close_track() {
+  if (!track_) return true;
+  if (track_->track().count(0) > 0 &&
+      !export_with_candidates(track_, kmz_file_name(track_->date, true), true)) {
+    log_stream() << L"Document::close_track: today's track kept, since it could not be stored\n";
+    return false;
+  }
+  track_.reset();
+  os::FileRemover remover;
+  remover.find(kTodayFolder, L"*.*", L"*", false);
+  analysis_ = AnalysisState();
+  hint(Hint::TrackChanged);
+  return true;
+}
+
+bool Document::shut_down() {
+  save_settings();
+  if (!track_ || track_->track().count(0) == 0 || !track_->has_date()) return true;
+  // A card that failed at the change of day (or a moment ago) gets one more chance.
+  if (export_track(track_, L"")) return true;
+  return export_track(track_, L"");
+}

@@ -1,0 +1,17 @@
+// The user's settings as the "Settings" element of "%app_path%/Settings.xml" holds them.
+#pragma once
+
+#include <string>
+
+#include "foundation/xml.h"
+
+struct Settings {
+  std::wstring language = L"English";  // the language file's name without folder and extension
+  int unit_system = 0;                 // a UnitSystem value, 0 to 2
+
+  // "language" replaces the language only when present and not empty; "unit_system" is read when
+  // present, and a value outside 0-2 (a damaged file) becomes 0.
+  void read(const XmlNode& element);
+  // "language", then "unit_system".
+  void write(const XmlNode& element) const;
+};
