@@ -1,8 +1,6 @@
 // os::File over the platform's native file calls.
 #include "foundation/file.h"
 
-#include <unistd.h>
-
 #include <climits>
 #include <cstdint>
 
@@ -54,11 +52,11 @@ int File::write(const void* data, int count) {
 
 int File::skip(int count) {
   if (count == 0 || has_error()) return 0;
-  int64_t old = platform::file::seek(fd_, 0, SEEK_CUR);
+  int64_t old = platform::file::seek(fd_, 0, platform::file::From::current);
   if (!fits(old)) return 0;
   int64_t target = old + count;
   if (!fits(target)) return 0;  // before the start, or past the 32-bit positions
-  int64_t now = platform::file::seek(fd_, target, SEEK_SET);
+  int64_t now = platform::file::seek(fd_, target, platform::file::From::start);
   if (now != target) return 0;
   return static_cast<int>(now - old);
 }
@@ -71,12 +69,12 @@ int File::size() {
 
 bool File::seek(int position) {
   if (has_error() || position < 0) return false;
-  return platform::file::seek(fd_, position, SEEK_SET) == position;
+  return platform::file::seek(fd_, position, platform::file::From::start) == position;
 }
 
 int File::position() {
   if (has_error()) return 0;
-  int64_t p = platform::file::seek(fd_, 0, SEEK_CUR);
+  int64_t p = platform::file::seek(fd_, 0, platform::file::From::current);
   return fits(p) ? static_cast<int>(p) : 0;
 }
 

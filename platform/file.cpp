@@ -73,7 +73,8 @@ int64_t write(int fd, const void* data, size_t count) {
   return static_cast<int64_t>(done);
 }
 
-int64_t seek(int fd, int64_t offset, int whence) {
+int64_t seek(int fd, int64_t offset, From from) {
+  int whence = from == From::start ? SEEK_SET : from == From::current ? SEEK_CUR : SEEK_END;
   return ::lseek(fd, static_cast<off_t>(offset), whence);
 }
 

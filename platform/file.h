@@ -24,8 +24,10 @@ void close(int fd);
 int64_t read(int fd, void* buffer, size_t count);
 int64_t write(int fd, const void* data, size_t count);
 
+// Where a seek counts from.
+enum class From { start, current, end };
 // lseek: the new position, or -1.
-int64_t seek(int fd, int64_t offset, int whence);
+int64_t seek(int fd, int64_t offset, From from);
 int64_t size(int fd);
 bool truncate(int fd, int64_t length);
 bool sync(int fd);
