@@ -116,8 +116,11 @@ void Form::do_modal() {
   set_active(false);
   modal_ = false;
   liba::current_form_slot() = previous;
-  if (previous && std::find(forms().begin(), forms().end(), previous) != forms().end())
+  if (previous && std::find(forms().begin(), forms().end(), previous) != forms().end()) {
     previous->refresh_menu();
+    // Its wake-up may have been taken by this loop: wake the loop we return to once more.
+    if (previous->end_modal_) previous->impl().post_end_modal();
+  }
 }
 
 void Form::close() {

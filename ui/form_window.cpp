@@ -9,6 +9,7 @@
 #include "foundation/log.h"
 #include "foundation/registry.h"
 #include "platform/clock.h"
+#include "platform/device.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/surface.h"
 #include "platform/window/instance.h"
@@ -59,6 +60,11 @@ std::optional<std::wstring> copy_data_text(const void* data, uint32_t octets) {
     text.push_back(unit);
   }
   return text;
+}
+
+Point get_screen_size() {
+  platform::device::ScreenSize s = pw::is_ui_thread() ? pw::screen_size() : platform::device::screen_size();
+  return {s.width, s.height};
 }
 
 std::optional<Point> input_panel_visible_end() {

@@ -61,6 +61,11 @@ class FormFixture : public TempFolder {
     setenv("MORLENTA_INSTANCE_NAMESPACE", "forms", 1);
     platform::clock::use_virtual_clock(true, 1000);
     ASSERT_TRUE(platform::window::init_ui_thread());
+    namespace headless = platform::window::headless;
+    headless::set_deadlock_grace_ms(300);
+    headless::set_deadlock_handler([](const std::string& report) {
+      ADD_FAILURE() << "deadlock:\n" << report;
+    });
     platform::set_message_box_hook([this](const void*, std::wstring_view caption, std::wstring_view text) {
       boxes_.push_back({std::wstring(caption), std::wstring(text)});
       // Seen when a fatal report ends the test program.
@@ -70,6 +75,7 @@ class FormFixture : public TempFolder {
   }
   void TearDown() override {
     platform::window::headless::clear_script();
+    platform::window::headless::set_deadlock_handler({});
     platform::window::shutdown();
     platform::set_message_box_hook({});
     platform::clock::use_virtual_clock(false);
@@ -90,6 +96,12 @@ class FormFixture : public TempFolder {
   }
 
   static platform::window::HWND window_of(const skinner::Form& form) { return form.impl().window(); }
+
+  // Plays the script in the form's modal run, then closes the form.
+  static void run_script(skinner::Form& form) {
+    platform::window::headless::call([&form] { form.close(); });
+    form.do_modal();
+  }
 
   // Paints what is pending at once.
   static void paint_now(const skinner::Form& form) { platform::window::update_window(window_of(form)); }
