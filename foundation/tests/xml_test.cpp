@@ -11,32 +11,18 @@
 #include <string>
 
 #include "platform/native_path.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 
-class XmlTest : public ::testing::Test {
+class XmlTest : public test_support::TempHomeTest {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "xml_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::wstring path(const std::string& name) const { return platform::internal_path(dir_ + "/" + name); }
-  void write(const std::string& name, const std::string& octets) const {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << octets;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void write(const std::string& name, const std::string& octets) const { put(name, octets); }
+  std::string read(const std::string& name) const { return get(name); }
   XmlNode load(const std::string& octets) const {
     write("in.xml", octets);
     return xml_load(path("in.xml"));
   }
-
-  std::string dir_;
 };
 
 TEST_F(XmlTest, MissingOrMalformedFileGivesNull) {
@@ -104,7 +90,7 @@ TEST_F(XmlTest, SaveFailsWithoutReplacingAnything) {
   XmlNode root = xml_append_element(document, L"a");
   EXPECT_FALSE(xml_save(root, path("a.xml")));  // not a document
   EXPECT_FALSE(xml_save(XmlNode(), path("a.xml")));
-  EXPECT_FALSE(std::filesystem::exists(dir_ + "/a.xml"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "a.xml"));
   EXPECT_FALSE(xml_save(document, path("no/such/folder/a.xml")));
 
   write("kept.xml", "<old/>");

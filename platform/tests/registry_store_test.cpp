@@ -12,6 +12,7 @@
 
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 using namespace platform::registry;
@@ -21,25 +22,16 @@ namespace {
 class RegistryStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "morlenta-reg-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = test_support::make_temp_folder("morlenta-reg-");
+    ASSERT_FALSE(dir_.empty());
     file_ = (dir_ / "config" / "registry").string();
   }
   void TearDown() override {
     set_active_drivers_provider(nullptr);
-    fs::remove_all(dir_);
+    test_support::remove_folder(dir_);
   }
-  std::string text() const {
-    std::ifstream in(file_, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  void put(const std::string& content) const {
-    fs::create_directories(fs::path(file_).parent_path());
-    std::ofstream(file_, std::ios::binary) << content;
-  }
+  std::string text() const { return test_support::read_file(file_); }
+  void put(const std::string& content) const { test_support::write_file(file_, content); }
 
   fs::path dir_;
   std::string file_;

@@ -60,25 +60,20 @@ class DocumentEnvironment : public scheduler_testing::SchedulerEnvironment {
     SchedulerEnvironment::SetUp();
     std::filesystem::create_directories(dir_ / "docs");
     std::filesystem::create_directories(dir_ / "card");
-    setenv("MORLENTA_DOCUMENTS", (dir_ / "docs").c_str(), 1);
-    setenv("MORLENTA_STORAGE_CARDS", "", 1);
-    setenv("TZ", "UTC-2", 1);
+    home_->set("TZ", "UTC-2");
     tzset();
-    platform::folders::reset_for_tests();
     scheduler_ = std::make_unique<CActiveScheduler>();
   }
   void TearDown() override {
     document_.reset();
     scheduler_.reset();
-    for (const char* name : {"MORLENTA_DOCUMENTS", "MORLENTA_STORAGE_CARDS", "TZ"}) unsetenv(name);
-    tzset();
     SchedulerEnvironment::TearDown();
+    tzset();
   }
 
   // The card becomes a storage card on a larger volume than the documents folder.
   void use_card() {
-    setenv("MORLENTA_STORAGE_CARDS", (dir_ / "card").c_str(), 1);
-    platform::folders::reset_for_tests();
+    home_->set("MORLENTA_STORAGE_CARDS", (dir_ / "card").string());
   }
 
   Document::Seams seams() {
