@@ -12,8 +12,8 @@
 
 #include "foundation/active.h"
 #include "foundation/tests/helpers/scheduler_fixture.h"
-#include "tests/support/child_process.h"
 #include "platform/window/instance.h"
+#include "tests/support/child_process.h"
 
 namespace scheduler_testing {
 namespace {

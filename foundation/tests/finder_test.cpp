@@ -12,10 +12,10 @@
 
 #include "foundation/log.h"
 #include "foundation/registry.h"
-#include "tests/support/temp_home.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 

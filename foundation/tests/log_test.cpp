@@ -36,7 +36,19 @@ TEST_F(LogTest, FileHoldsByteOrderMarkAndTwoOctetsPerCharacter) {
     log << L"A\n" << -5 << 0.1 << "\xE9";
     log.flush();
   }
-  EXPECT_EQ(read_file(p), std::string("\xFF\xFE" "A\0\n\0" "-\0" "5\0" "0\0.\0" "1\0" "0\0" "0\0" "0\0" "0\0" "0\0" "\xE9\0", 2 + 2 * 13));
+  EXPECT_EQ(read_file(p), std::string("\xFF\xFE"
+                                      "A\0\n\0"
+                                      "-\0"
+                                      "5\0"
+                                      "0\0.\0"
+                                      "1\0"
+                                      "0\0"
+                                      "0\0"
+                                      "0\0"
+                                      "0\0"
+                                      "0\0"
+                                      "\xE9\0",
+                                      2 + 2 * 13));
 }
 
 TEST_F(LogTest, RetiredStreamWritesNothingAndStaysUsable) {
@@ -78,13 +90,19 @@ TEST_F(LogTest, SwitchedOnAndOffByTheRegistryValue) {
   EXPECT_FALSE(fs::exists(file));
   liba::registry_write_dword(key, L"Log", 1);
   log_stream() << L"A\n";
-  EXPECT_EQ(read_file(file), std::string("\xFF\xFE" "A\0\n\0", 6));
+  EXPECT_EQ(read_file(file), std::string("\xFF\xFE"
+                                         "A\0\n\0",
+                                         6));
   liba::registry_write_dword(key, L"Log", 0);
   log_stream() << L"dropped";
-  EXPECT_EQ(read_file(file), std::string("\xFF\xFE" "A\0\n\0", 6));
+  EXPECT_EQ(read_file(file), std::string("\xFF\xFE"
+                                         "A\0\n\0",
+                                         6));
   liba::registry_write_dword(key, L"Log", 1);
   log_stream() << L"B";
-  EXPECT_EQ(read_file(file), std::string("\xFF\xFE" "B\0", 4));  // created anew
+  EXPECT_EQ(read_file(file), std::string("\xFF\xFE"
+                                         "B\0",
+                                         4));  // created anew
   liba::registry_write_dword(key, L"Log", 0);
   log_stream();
 }

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/environment.h"
 #include "platform/folders.h"
 #include "platform/native_path.h"
+#include "tests/support/environment.h"
 
 namespace {
 

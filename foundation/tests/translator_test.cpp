@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "tests/support/temp_home.h"
 #include "platform/text.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_home.h"
 #include "tests/support/environment.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>

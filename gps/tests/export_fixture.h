@@ -43,7 +43,9 @@ class ExportFolder : public test_support::TempHomeTest {
 
   static std::wstring internal(const stdfs::path& path) { return test_support::internal(path); }
   static std::string read(const stdfs::path& path) { return test_support::read_file(path); }
-  static void write(const stdfs::path& path, const std::string& octets) { test_support::write_file(path, octets); }
+  static void write(const stdfs::path& path, const std::string& octets) {
+    test_support::write_file(path, octets);
+  }
 
   // A track on base with one point per position (longitude, latitude), as recording stores them.
   static std::unique_ptr<gps::Track> make_track(const stdfs::path& base,

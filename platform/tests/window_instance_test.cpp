@@ -19,11 +19,11 @@
 #include <optional>
 #include <thread>
 
-#include "tests/support/child_process.h"
-#include "tests/support/temp_home.h"
 #include "platform/tests/window_test_fixture.h"
 #include "platform/text.h"
 #include "platform/window/instance.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_home.h"
 
 namespace platform::window::testing {
 namespace {

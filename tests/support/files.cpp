@@ -40,6 +40,8 @@ void write_file(const stdfs::path& file, const std::string& octets) {
   std::ofstream(file, std::ios::binary) << octets;
 }
 
-std::wstring internal(const stdfs::path& path) { return platform::internal_path(path.string()); }
+std::wstring internal(const stdfs::path& path) {
+  return platform::internal_path(path.string());
+}
 
 }  // namespace test_support

@@ -27,6 +27,8 @@ inline std::wstring log_text() {
   return text;
 }
 
-inline bool log_has(const std::wstring& line) { return log_text().find(line) != std::wstring::npos; }
+inline bool log_has(const std::wstring& line) {
+  return log_text().find(line) != std::wstring::npos;
+}
 
 }  // namespace test_support

@@ -42,7 +42,8 @@ inline DateTime utc_at_ms(int64_t ms) {
 
 // A valid fix on the equator near longitude 0, `east` metres east and `north` metres north of
 // the origin, at ms after 2008-05-17 10:00:00 UTC.
-inline gps::Point fix(int64_t ms, double east, double north = 0.0, double speed = 3.0, double altitude = 100.0) {
+inline gps::Point fix(int64_t ms, double east, double north = 0.0, double speed = 3.0,
+                      double altitude = 100.0) {
   gps::Point p;
   p.longitude = east / gps::metres_per_degree_longitude;
   p.latitude = north / gps::metres_per_degree_latitude;
@@ -72,9 +73,7 @@ class DocumentEnvironment : public scheduler_testing::SchedulerEnvironment {
   }
 
   // The card becomes a storage card on a larger volume than the documents folder.
-  void use_card() {
-    home_->set("MORLENTA_STORAGE_CARDS", (dir_ / "card").string());
-  }
+  void use_card() { home_->set("MORLENTA_STORAGE_CARDS", (dir_ / "card").string()); }
 
   Document::Seams seams() {
     Document::Seams s;
