@@ -29,10 +29,7 @@ class Memory : public liba::ResourceReaderWriterBase {
   }
   int skip(int) override { return 0; }
   int size() override { return static_cast<int>(bytes.size()); }
-  bool seek(int p) override {
-    pos = p;
-    return true;
-  }
+  bool seek(int p) override { pos = p; return true; }
   int position() override { return pos; }
 };
 
@@ -45,22 +42,21 @@ std::wstring shown(const DateTime& d) {
 }  // namespace
 
 TEST(DateTimeCompact, ParsesTheListedForms) {
-  struct Case {
-    const wchar_t* text;
-    const wchar_t* fields;
-  } cases[] = {
-      {L"20060704", L"2006 07 04 00 00 00"},        {L"20060704T0905", L"2006 07 04 09 05 00"},
-      {L"20060704T090503", L"2006 07 04 09 05 03"}, {L"20060704T", L"2006 07 04 00 00 00"},
-      {L"2006 704", L"2006 07 04 00 00 00"},  // a field may start with white space
-      {L"20061x04", L"2006 01 04 00 00 00"},  // what follows a field's digits is not looked at
+  struct Case { const wchar_t* text; const wchar_t* fields; } cases[] = {
+      {L"20060704", L"2006 07 04 00 00 00"},
+      {L"20060704T0905", L"2006 07 04 09 05 00"},
+      {L"20060704T090503", L"2006 07 04 09 05 03"},
+      {L"20060704T", L"2006 07 04 00 00 00"},
+      {L"2006 704", L"2006 07 04 00 00 00"},   // a field may start with white space
+      {L"20061x04", L"2006 01 04 00 00 00"},   // what follows a field's digits is not looked at
   };
   for (const auto& c : cases) EXPECT_EQ(shown(DateTime::from_compact(c.text)), c.fields) << c.text;
 }
 
 TEST(DateTimeCompact, MalformedOrImpossibleTextsGiveTheEmptyValue) {
-  const wchar_t* bad[] = {
-      L"2006074", L"20060704T090", L"20060704T09050", L"20060704T0905031", L"20060704T09T05", L"2006ab04",
-      L"",        L"20061304",     L"20060231",       L"20060704T2500",    L"20060704T0960",  L"00000101"};
+  const wchar_t* bad[] = {L"2006074", L"20060704T090", L"20060704T09050", L"20060704T0905031",
+                          L"20060704T09T05", L"2006ab04", L"", L"20061304", L"20060231",
+                          L"20060704T2500", L"20060704T0960", L"00000101"};
   for (const wchar_t* text : bad) {
     DateTime d = DateTime::from_compact(text);
     EXPECT_TRUE(d.empty()) << text;
@@ -154,19 +150,13 @@ TEST(DateTime, AddHoursAndLogFields) {
 TEST(TimeZoneBias, WholeHoursWestPositive) {
   const char* old = getenv("TZ");
   std::string saved = old ? old : "";
-  struct Case {
-    const char* tz;
-    int bias;
-  } cases[] = {{"UTC", 0}, {"XST-2", -2}, {"EST5", 5}, {"IST-5:30", -5}};
+  struct Case { const char* tz; int bias; } cases[] = {{"UTC", 0}, {"XST-2", -2}, {"EST5", 5}, {"IST-5:30", -5}};
   for (const auto& c : cases) {
     setenv("TZ", c.tz, 1);
     tzset();
     EXPECT_EQ(time_zone_bias(), c.bias) << c.tz;
   }
-  if (old)
-    setenv("TZ", saved.c_str(), 1);
-  else
-    unsetenv("TZ");
+  if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
   tzset();
 }
 
@@ -178,11 +168,11 @@ TEST(Clocks, StopwatchAndTickCounterOnTheVirtualClock) {
   EXPECT_DOUBLE_EQ(w.elapsed(), 0.25);
   EXPECT_DOUBLE_EQ(w.lap(), 0.25);
   EXPECT_DOUBLE_EQ(w.elapsed(), 0.0);
-  EXPECT_EQ(t.lap(), 250u);  // right across the wrap
+  EXPECT_EQ(t.lap(), 250u);                 // right across the wrap
   EXPECT_LT(w.elapsed() - 0.0, 1.0);
   Stopwatch across;
-  platform::clock::advance(0x200);   // wraps the tick count
-  EXPECT_LT(across.elapsed(), 0.0);  // as documented: negative across the wrap
+  platform::clock::advance(0x200);          // wraps the tick count
+  EXPECT_LT(across.elapsed(), 0.0);         // as documented: negative across the wrap
   EXPECT_EQ(t.lap(), 0x200u);
   platform::clock::use_virtual_clock(false);
 }
