@@ -5,23 +5,23 @@
 #include <algorithm>
 #include <memory>
 
-#include "ui/tests/form_fixture.h"
+#include "tests/support/form_fixture.h"
 
 namespace {
 
 using skinner::Point;
-using ui_test::add_control;
-using ui_test::Probe;
-using ui_test::RecordingForm;
+using test_support::add_control;
+using test_support::Probe;
+using test_support::RecordingForm;
 namespace pw = platform::window;
 namespace headless = platform::window::headless;
 
-class FormTest : public ui_test::FormFixture {
+class FormTest : public test_support::FormFixture {
  protected:
   // Forms "Main" (240 x 268, at the work area's origin) and "Dialog" (100 x 60, centred on its
   // parent), and "Placed", whose start positions a test sets.
   skinner::Properties& skin(int32_t placed_x = 0, int32_t placed_y = 0, bool placed_default = false) {
-    skinwriter::Skin s = ui_test::empty_skin();
+    skinwriter::Skin s = test_support::empty_skin();
     auto& main = s.form(L"Main");
     main.point(L"Size", 240, 268).integer(L"StartPosition", 4);
     add_control(main, L"a", 10, 10, 50, 50);

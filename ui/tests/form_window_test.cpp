@@ -8,26 +8,26 @@
 
 #include "foundation/registry.h"
 #include "platform/window/instance.h"
-#include "ui/tests/form_fixture.h"
+#include "tests/support/form_fixture.h"
 
 namespace {
 
 using skinner::Point;
-using ui_test::add_control;
-using ui_test::Probe;
-using ui_test::RecordingForm;
+using test_support::add_control;
+using test_support::Probe;
+using test_support::RecordingForm;
 namespace pw = platform::window;
 namespace headless = platform::window::headless;
 
 constexpr uint32_t kCyan = 0x00FFFF, kMagenta = 0xFF00FF, kRed = 0xFF0000, kGreen = 0x00FF00;
 constexpr int kTop = 26;  // the work area's top: forms placed at its origin start there
 
-class FormWindowTest : public ui_test::FormFixture {
+class FormWindowTest : public test_support::FormFixture {
  protected:
   // "Paint": 200 x 100 at the work area's origin; "Margin": the same, never placed, so its window
   // keeps the whole work area.
   skinner::Properties& skin() {
-    skinwriter::Skin s = ui_test::empty_skin();
+    skinwriter::Skin s = test_support::empty_skin();
     for (const wchar_t* name : {L"Paint", L"Margin", L"Fill"}) {
       skinwriter::Form& f = s.form(name);
       f.point(L"Size", 200, 100);

@@ -1,12 +1,12 @@
-// The form fixture for UI tests: a private home (registry, program folder, runtime folder), the
-// window system on the headless backend with the virtual clock, a skin built in the test and
-// loaded, message boxes caught, screenshots as PNG; an event recorder generated from the event
-// list, and a probe control that records what the container tells it and paints one colour.
+// The form fixture for tests of forms and controls: a temporary home, the window system on the
+// headless backend with the virtual clock, a skin built in the test (tools/skinwriter) and loaded,
+// message boxes caught, scripted input played in a modal run, pixels and screenshots as PNG; an
+// event recorder generated from the event list, and a probe control that records what its
+// container tells it and paints one colour. Header only: for test programs that link ui and
+// skinwriter.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -19,6 +19,8 @@
 #include "platform/text.h"
 #include "platform/window/headless/headless.h"
 #include "platform/window/window.h"
+#include "tests/support/log.h"
+#include "tests/support/temp_home.h"
 #include "tools/skinwriter/skin_writer.h"
 #include "ui/canvas.h"
 #include "ui/container.h"
@@ -27,9 +29,8 @@
 #include "ui/form.h"
 #include "ui/form_window.h"
 #include "ui/properties.h"
-#include "ui/tests/test_support.h"
 
-namespace ui_test {
+namespace test_support {
 
 inline std::string narrow(const std::wstring& text) {
   return platform::text::utf16_to_utf8(text);
@@ -53,12 +54,10 @@ struct MessageBoxSeen {
   std::wstring caption, text;
 };
 
-class FormFixture : public TempFolder {
+class FormFixture : public TempHomeTest {
  protected:
   void SetUp() override {
-    TempFolder::SetUp();
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-    setenv("MORLENTA_INSTANCE_NAMESPACE", "forms", 1);
+    TempHomeTest::SetUp();
     platform::clock::use_virtual_clock(true, 1000);
     ASSERT_TRUE(platform::window::init_ui_thread());
     namespace headless = platform::window::headless;
@@ -80,10 +79,17 @@ class FormFixture : public TempFolder {
     platform::set_message_box_hook({});
     platform::clock::use_virtual_clock(false);
     properties_.reset();
-    unsetenv("MORLENTA_INSTANCE_NAMESPACE");
-    unsetenv("XDG_RUNTIME_DIR");
-    TempFolder::TearDown();
+    set_log(false);
+    TempHomeTest::TearDown();
   }
+
+  using TempHomeTest::put;
+  void put(const std::string& name, const std::vector<uint8_t>& octets) const {
+    TempHomeTest::put(name, std::string(octets.begin(), octets.end()));
+  }
+  // Switching the log on starts a new, empty log file.
+  static void set_log(bool on) { test_support::set_log(on); }
+  static std::wstring log_text() { return test_support::log_text(); }
 
   // Writes the skin beside the program and loads it for the device's screen.
   skinner::Properties& load_skin(const skinwriter::Skin& skin, const std::string& name = "test.skin") {
@@ -229,4 +235,4 @@ class Probe : public skinner::Control {
   skinner::Color color_;
 };
 
-}  // namespace ui_test
+}  // namespace test_support
