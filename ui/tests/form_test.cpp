@@ -98,6 +98,25 @@ TEST_F(FormTest, PlacementAboveAShowingInputPanel) {
   EXPECT_EQ(rect_of(placed), (pw::RECT{0, 294 - 50, 240, 294}));
 }
 
+TEST_F(FormTest, ANewSkinReloadsTheFormsThatUseIt) {
+  skinner::Properties& p = skin();
+  RecordingForm main(nullptr, p, L"Main");
+  std::vector<std::string> log;
+  Probe a(main, L"a", &log);
+  skinwriter::Skin s = test_support::empty_skin();
+  auto& f = s.form(L"Main");
+  f.point(L"Size", 100, 80).integer(L"StartPosition", 1);
+  add_control(f, L"a", 5, 6, 20, 30);
+  skinwriter::Output out = skinwriter::write(s);
+  put("other.skin", out.bytes);
+  ASSERT_TRUE(p.load(path("other.skin"), skinner::get_screen_size(), {}));
+  p.notify_forms();
+  EXPECT_EQ(rect_of(main), (pw::RECT{70, 26 + 94, 170, 26 + 174}));
+  EXPECT_EQ(main.get_size(), (Point{100, 80}));
+  EXPECT_EQ(a.position(), (Point{5, 6}));
+  EXPECT_EQ(a.size(), (Point{20, 30}));
+}
+
 TEST_F(FormTest, NestedModalRunsEndOnTheirOwnClose) {
   skinner::Properties& p = skin();
   RecordingForm main(nullptr, p, L"Main");
@@ -113,6 +132,8 @@ TEST_F(FormTest, NestedModalRunsEndOnTheirOwnClose) {
       EXPECT_FALSE(pw::is_window_enabled(window_of(main)));
       EXPECT_FALSE(pw::is_window_enabled(window_of(*other)));
       EXPECT_TRUE(pw::is_window_enabled(window_of(dialog)));
+      skinner::bring_to_front(main);  // disabled: its running dialog comes to the front instead
+      EXPECT_EQ(pw::get_foreground_window(), window_of(dialog));
       other.reset();  // deleted while the dialog runs: skipped when it ends
       // The main form is closed while the dialog's loop runs: the dialog keeps running.
       main.close();
@@ -192,6 +213,18 @@ TEST_F(FormTest, TheQuitEndsEveryLoop) {
   });
   main.do_modal();
   EXPECT_TRUE(inner_ended);
+}
+
+TEST_F(FormTest, APictureThatFailedIsReportedByTheTopForm) {
+  skinner::Properties& p = skin();
+  RecordingForm main(nullptr, p, L"Main");
+  RecordingForm dialog(&main, p, L"Dialog");
+  skinner::Picture missing(L"\\skins\\a.skin", L"gone", false, 2);
+  headless::call([&] { dialog.on_picture_failed_to_load(missing); });
+  dialog.do_modal();  // the modal dialog closes itself
+  ASSERT_EQ(boxes_.size(), 1u) << "only the form without parent shows it";
+  EXPECT_EQ(boxes_[0].caption, L"Out of memory");
+  EXPECT_EQ(boxes_[0].text, L"name=gone\nscale=2\nbase_path=\\skins\\a.skin");
 }
 
 TEST_F(FormTest, TimersReachTheFormAndItsControls) {
