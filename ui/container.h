@@ -73,6 +73,10 @@ class Container : public Listener {
   virtual void on_timer(uint32_t id);  // to every child, in z order
 
   // ---- Other operations -----------------------------------------------------------------------
+  // The press or release operation of a button index (on_pointer_down, on_secondary_down,
+  // on_context_down and their releases), called virtually.
+  void button_down(Button button, Point point, bool double_tap);
+  void button_up(Button button, Point point, bool double_tap);
   // A second control of the same non-empty name ends the program.
   void register_control(Control& control);
   void unregister_control(Control& control);

@@ -295,13 +295,7 @@ void FormImpl::press(int button, Point point, bool double_tap) {
   last_release_ = {-1, -1};
   down_[button] = true;
   double_tap_[button] = double_tap;
-  if (!form_) return;
-  if (button == Container::PRIMARY)
-    form_->on_pointer_down(point, double_tap);
-  else if (button == Container::SECONDARY)
-    form_->on_secondary_down(point, double_tap);
-  else
-    form_->on_context_down(point, double_tap);
+  if (form_) form_->button_down(static_cast<Container::Button>(button), point, double_tap);
 }
 
 void FormImpl::release(int button, Point point) {
@@ -315,13 +309,7 @@ void FormImpl::release(int button, Point point) {
 }
 
 void FormImpl::send_release(int button, Point point, bool double_tap) {
-  if (!form_) return;
-  if (button == Container::PRIMARY)
-    form_->on_pointer_up(point, double_tap);
-  else if (button == Container::SECONDARY)
-    form_->on_secondary_up(point, double_tap);
-  else
-    form_->on_context_up(point, double_tap);
+  if (form_) form_->button_up(static_cast<Container::Button>(button), point, double_tap);
 }
 
 // ---- Painting -----------------------------------------------------------------------------------

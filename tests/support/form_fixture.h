@@ -79,23 +79,15 @@ class FormFixture : public TempHomeTest {
     platform::set_message_box_hook({});
     platform::clock::use_virtual_clock(false);
     properties_.reset();
-    set_log(false);
+    test_support::set_log(false);
     TempHomeTest::TearDown();
   }
-
-  using TempHomeTest::put;
-  void put(const std::string& name, const std::vector<uint8_t>& octets) const {
-    TempHomeTest::put(name, std::string(octets.begin(), octets.end()));
-  }
-  // Switching the log on starts a new, empty log file.
-  static void set_log(bool on) { test_support::set_log(on); }
-  static std::wstring log_text() { return test_support::log_text(); }
 
   // Writes the skin beside the program and loads it for the device's screen.
   skinner::Properties& load_skin(const skinwriter::Skin& skin, const std::string& name = "test.skin") {
     skinwriter::Output out = skinwriter::write(skin);
     EXPECT_TRUE(out.ok()) << narrow(out.error);
-    put(name, out.bytes);
+    put(name, std::string(out.bytes.begin(), out.bytes.end()));
     properties_ = std::make_unique<skinner::Properties>();
     EXPECT_TRUE(properties_->load(path(name), skinner::get_screen_size(), {}));
     return *properties_;

@@ -83,14 +83,15 @@ TEST_F(ContainerTest, ReadsItsPropertiesAndHitsInsideOnly) {
 }
 
 TEST_F(ContainerTest, UnsupportedPropertiesAreReportedAndIgnored) {
-  set_log(true);
+  test_support::set_log(true);
   RecordingForm form(nullptr, skin(), L"Test");
   Probe v(form, L"v", &log_);
   ASSERT_EQ(boxes_.size(), 1u) << "Enabled holds the accepted value; Visible does not";
   EXPECT_EQ(boxes_[0].caption, L"Unsupported");
   EXPECT_EQ(boxes_[0].text, L"Form {Test}\nControl {v}\nCount Property {Visible}\n");
-  EXPECT_NE(log_text().find(L"Unsupported: Form {Test}\nControl {v}\nCount Property {Visible}\n"),
-            std::wstring::npos);
+  EXPECT_NE(
+      test_support::log_text().find(L"Unsupported: Form {Test}\nControl {v}\nCount Property {Visible}\n"),
+      std::wstring::npos);
   EXPECT_TRUE(v.is_visible()) << "the control starts visible all the same";
   v.check_unsupported_string(L"Missing");
   v.check_unsupported_int(L"Missing");

@@ -108,7 +108,7 @@ TEST_F(FormTest, ANewSkinReloadsTheFormsThatUseIt) {
   f.point(L"Size", 100, 80).integer(L"StartPosition", 1);
   add_control(f, L"a", 5, 6, 20, 30);
   skinwriter::Output out = skinwriter::write(s);
-  put("other.skin", out.bytes);
+  put("other.skin", std::string(out.bytes.begin(), out.bytes.end()));
   ASSERT_TRUE(p.load(path("other.skin"), skinner::get_screen_size(), {}));
   p.notify_forms();
   EXPECT_EQ(rect_of(main), (pw::RECT{70, 26 + 94, 170, 26 + 174}));
