@@ -193,6 +193,21 @@ TEST_F(FormWindowTest, TapAndHoldAndCaptureLoss) {
                                                "green up -1,-1"}));
 }
 
+TEST_F(FormWindowTest, ASecondTapSoonAfterIsADoubleTap) {
+  RecordingForm form(nullptr, skin(), L"Paint");
+  Probe green(form, L"green", &log_);
+  headless::tap(120, kTop + 20);
+  headless::tap(121, kTop + 21, 50);
+  headless::tap(120, kTop + 20, 5000);
+  run_script(form);
+  std::vector<std::string> pointer;
+  std::copy_if(log_.begin(), log_.end(), std::back_inserter(pointer), [](const std::string& l) {
+    return l.find(" down") != std::string::npos || l.find(" up") != std::string::npos;
+  });
+  EXPECT_EQ(pointer, (std::vector<std::string>{"green down 120,20", "green up 120,20", "green down2 121,21",
+                                               "green up2 121,21", "green down 120,20", "green up 120,20"}));
+}
+
 TEST_F(FormWindowTest, CopyDataIsQueuedAndChecked) {
   struct Receiver : RecordingForm {
     using RecordingForm::RecordingForm;
