@@ -129,16 +129,17 @@ HWND set_focus(HWND window) {
     active = s.active;
     old = s.focus;
   }
+  const HWND before = old;
   if (top && top != active) {
     set_foreground_window(top);
     // The activation may have focused the window already (its default procedure does).
     std::lock_guard<std::mutex> hold(s.lock);
-    if (s.focus == window) return old;
+    if (s.focus == window) return before;
     old = s.focus;
   }
   {
     std::lock_guard<std::mutex> hold(s.lock);
-    if (old == window) return old;
+    if (old == window) return before;
     if (window && !find_locked(s, window)) return nullptr;
     s.focus = window;
   }
@@ -149,7 +150,7 @@ HWND set_focus(HWND window) {
     still = window && s.focus == window;
   }
   if (still) send_message(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
-  return old;
+  return before;
 }
 
 HWND get_focus() {
