@@ -191,7 +191,8 @@ void key_down(UINT vk, char16_t character) {
   if (!target) return;
   const bool alt = (s.keys[VK_MENU] & 0x80) != 0;
   MSG msg{target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, static_cast<LPARAM>(1 | (was_down ? 1u << 30 : 0))};
-  msg.character = character;
+  // The character is fixed with the press, under the Shift state of that moment.
+  msg.character = character ? character : plain_character(vk, (s.keys[VK_SHIFT] & 0x80) != 0);
   post_input_locked(s, msg);
 }
 

@@ -115,6 +115,27 @@ class HeadlessBackend final : public Backend {
     return true;
   }
 
+  // Plays the next step at its time; false when the script is empty.
+  bool play_next() {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (script_.empty()) return false;
+    if (clock::virtual_clock_on()) {
+      const uint32_t due = base_ + script_.front().after_ms, now = clock::tick_count();
+      if (before(now, due)) {
+        hold.unlock();
+        clock::advance(due - now);
+        hold.lock();
+        if (script_.empty()) return true;
+      }
+    }
+    Step step = std::move(script_.front());
+    script_.pop_front();
+    base_ = idle_since_ = clock::tick_count();
+    hold.unlock();
+    if (step.action) step.action();
+    return true;
+  }
+
   void add(Step step) {
     std::lock_guard<std::mutex> hold(lock_);
     if (script_.empty()) base_ = clock::tick_count();
@@ -249,6 +270,19 @@ void call(std::function<void()> action, uint32_t after_ms) {
 void pause(uint32_t ms) {
   add(ms, nullptr);
 }
+bool play_script() {
+  for (;;) {
+    MSG m;
+    while (peek_message(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) return false;
+      translate_message(&m);
+      dispatch_message(&m);
+    }
+    auto* b = headless_backend();
+    if (!b || !b->play_next()) return true;
+  }
+}
+
 size_t pending_steps() {
   auto* b = headless_backend();
   return b ? b->pending() : 0;
