@@ -39,8 +39,8 @@ TEST_F(WindowTest, ShowCommandsThatActivateAndThoseThatDoNot) {
     int command;
     bool activates;
   };
-  const Case cases[] = {{SW_SHOW, true},      {SW_SHOWNORMAL, true},      {13, true},
-                        {SW_SHOWNA, false},   {SW_SHOWNOACTIVATE, false}, {SW_RESTORE, true}};
+  const Case cases[] = {{SW_SHOW, true},    {SW_SHOWNORMAL, true},      {13, true},
+                        {SW_SHOWNA, false}, {SW_SHOWNOACTIVATE, false}, {SW_RESTORE, true}};
   for (const auto& c : cases) {
     HWND main = show(L"Main", kFull);
     HWND other = create_window(L"Recorder", L"Other", WS_POPUP, 0, 0, 10, 10, nullptr);
@@ -110,7 +110,8 @@ TEST_F(WindowTest, ATapOnAnInactiveWindowActivatesItBeforeThePress) {
   EXPECT_EQ(get_active_window(), back);
   ASSERT_FALSE(g_seen.empty());
   EXPECT_EQ(g_seen.front(), (Seen{front, WM_ACTIVATE, WA_INACTIVE, lp(back)}));
-  EXPECT_THAT(seen_of({WM_ACTIVATE}), ::testing::Contains(Seen{back, WM_ACTIVATE, WA_CLICKACTIVE, lp(front)}));
+  EXPECT_THAT(seen_of({WM_ACTIVATE}),
+              ::testing::Contains(Seen{back, WM_ACTIVATE, WA_CLICKACTIVE, lp(front)}));
   input::pointer_up(10, 10);
   auto queued = drain();
   ASSERT_EQ(queued.size(), 2u);

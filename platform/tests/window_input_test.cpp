@@ -19,8 +19,8 @@ std::vector<UINT> kinds(const std::vector<MSG>& messages) {
 TEST_F(WindowTest, TheStylusReachesTheTopmostVisibleEnabledChild) {
   HWND form = show(L"Form", RECT{0, 0, 240, 320});
   auto child = [&](const wchar_t* name, RECT r, uint32_t extra = 0) {
-    return create_window(L"Recorder", name, WS_CHILD | WS_VISIBLE | extra, r.left, r.top, r.width(), r.height(),
-                         form);
+    return create_window(L"Recorder", name, WS_CHILD | WS_VISIBLE | extra, r.left, r.top, r.width(),
+                         r.height(), form);
   };
   HWND lower = child(L"Lower", RECT{10, 10, 110, 110});
   HWND upper = child(L"Upper", RECT{50, 50, 150, 150});  // newer: on top
@@ -33,13 +33,13 @@ TEST_F(WindowTest, TheStylusReachesTheTopmostVisibleEnabledChild) {
     HWND want;
   };
   const Case cases[] = {
-      {{60, 60}, upper},      // both contain it: the one on top
-      {{12, 12}, lower},      //
-      {{16, 16}, inner},      // a child's child
-      {{170, 170}, form},     // a disabled child gives the tap to its parent
-      {{120, 120}, upper},    // under the disabled one, the enabled one
-      {{10, 250}, form},      // a hidden child takes nothing
-      {{109, 50}, upper},     // right edge of lower is outside it
+      {{60, 60}, upper},    // both contain it: the one on top
+      {{12, 12}, lower},    //
+      {{16, 16}, inner},    // a child's child
+      {{170, 170}, form},   // a disabled child gives the tap to its parent
+      {{120, 120}, upper},  // under the disabled one, the enabled one
+      {{10, 250}, form},    // a hidden child takes nothing
+      {{109, 50}, upper},   // right edge of lower is outside it
   };
   for (const auto& c : cases) EXPECT_EQ(window_from_point(c.at), c.want) << c.at.x << "," << c.at.y;
 
@@ -79,9 +79,9 @@ TEST_F(WindowTest, MovesOnlyWhileTheStylusIsDownAndDoubleTapsOnlyForTheirClass) 
   clock::advance(100);
   tap(160, 60);  // too far
   auto got = drain();
-  EXPECT_THAT(kinds(got), ElementsAre(WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP,
-                                      WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP,
-                                      WM_LBUTTONDOWN, WM_LBUTTONUP));
+  EXPECT_THAT(kinds(got),
+              ElementsAre(WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_LBUTTONDOWN,
+                          WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP));
   EXPECT_EQ(got[2].wParam, MK_LBUTTON);
   EXPECT_EQ(got[3].wParam, 0u);
   EXPECT_EQ(GET_X_LPARAM(got[2].lParam), 11);  // client coordinates
@@ -116,8 +116,8 @@ TEST_F(WindowTest, KeysCarryTheirStateAndTranslateToCharactersAtTheHead) {
     char16_t want;  // 0: no WM_CHAR
   };
   const Case cases[] = {
-      {'A', 0, true, u'A'},  {'7', 0, false, u'7'},   {VK_RETURN, 0, false, 13}, {VK_BACK, 0, false, 8},
-      {VK_UP, 0, false, 0},  {VK_F3, 0, false, 0},    {'E', u'é', false, u'é'},   {VK_SPACE, 0, false, u' '},
+      {'A', 0, true, u'A'}, {'7', 0, false, u'7'}, {VK_RETURN, 0, false, 13}, {VK_BACK, 0, false, 8},
+      {VK_UP, 0, false, 0}, {VK_F3, 0, false, 0},  {'E', u'é', false, u'é'},  {VK_SPACE, 0, false, u' '},
   };
   drain();
   for (const auto& c : cases) {
@@ -125,7 +125,8 @@ TEST_F(WindowTest, KeysCarryTheirStateAndTranslateToCharactersAtTheHead) {
     input::key_down(c.vk, c.given);
     if (c.shift) input::key_up(VK_SHIFT);
     MSG key{};
-    while (peek_message(&key, nullptr, 0, 0, PM_REMOVE) && (key.message != WM_KEYDOWN || key.wParam != c.vk)) {
+    while (peek_message(&key, nullptr, 0, 0, PM_REMOVE) &&
+           (key.message != WM_KEYDOWN || key.wParam != c.vk)) {
     }
     ASSERT_EQ(key.message, WM_KEYDOWN) << c.vk;
     EXPECT_EQ(translate_message(&key), c.want != 0) << c.vk;
@@ -156,8 +157,9 @@ TEST_F(WindowTest, CommittedTextArrivesOncePerCommitWithItsOwnText) {
       HIMC context = imm_get_context(h);
       const int32_t octets = imm_get_composition_string(context, GCS_RESULTSTR, nullptr, 0);
       std::vector<char16_t> units(static_cast<size_t>(octets) / 2);
-      EXPECT_EQ(imm_get_composition_string(context, GCS_RESULTSTR, units.data(), static_cast<uint32_t>(octets)),
-                octets);
+      EXPECT_EQ(
+          imm_get_composition_string(context, GCS_RESULTSTR, units.data(), static_cast<uint32_t>(octets)),
+          octets);
       imm_release_context(h, context);
       read.emplace_back(units.begin(), units.end());
     }
@@ -220,7 +222,11 @@ TEST_F(WindowTest, TheHoldRecogniserAnswersInsideThePress) {
        {}},
       {"tap", [] { headless::tap(100, 100); }, 0, {WM_LBUTTONUP}},
       {"short press", [] { headless::hold(100, 100, 300); }, 0, {WM_LBUTTONUP}},
-      {"drag away", [] { headless::drag(POINT{100, 100}, POINT{160, 100}, 3, 50); }, 0,
+      {"drag away",
+       [] {
+         headless::drag(POINT{100, 100}, POINT{160, 100}, 3, 50);
+       },
+       0,
        {WM_MOUSEMOVE, WM_MOUSEMOVE, WM_MOUSEMOVE, WM_LBUTTONUP}},
   };
   for (const auto& c : cases) {

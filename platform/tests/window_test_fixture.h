@@ -50,7 +50,6 @@ class WindowTest : public ::testing::Test {
   }
   void TearDown() override {
     shutdown();
-    headless::set_deadlock_handler(nullptr);
     g_handler = nullptr;
     clock::use_virtual_clock(false);
   }

@@ -22,7 +22,8 @@ void activate(HWND window, WPARAM how) {
   }
   // A pointer stroke does not survive a change of the active window.
   drop_capture_under(nullptr);
-  if (old && is_window(old)) send_message(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(window));
+  if (old && is_window(old))
+    send_message(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(window));
   backend().foreground_changed(window);
   if (window && is_window(window))
     send_message(window, WM_ACTIVATE, MAKEWPARAM(static_cast<int>(how), 0), reinterpret_cast<LPARAM>(old));

@@ -260,7 +260,8 @@ bool translate_message(const MSG* msg) {
     std::lock_guard<std::mutex> hold(s.lock);
     if (!find_locked(s, msg->hwnd)) return false;
     const bool shift = (s.keys[VK_SHIFT] & 0x80) != 0;
-    const char16_t c = msg->character ? msg->character : plain_character(static_cast<UINT>(msg->wParam), shift);
+    const char16_t c =
+        msg->character ? msg->character : plain_character(static_cast<UINT>(msg->wParam), shift);
     if (!c) return false;
     const UINT kind = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
     s.posted.push_front(MSG{msg->hwnd, kind, c, msg->lParam, clock::tick_count()});

@@ -159,7 +159,7 @@ void shutdown() {
     destroy_window(next);
   }
   core::stop_instance_listener();
-  headless::clear_script();
+  headless::reset();
   std::lock_guard<std::mutex> hold(s.lock);
   s.posted.clear();
   s.timers.clear();

@@ -60,5 +60,8 @@ using DeadlockHandler = std::function<void(const std::string& report)>;
 DeadlockHandler set_deadlock_handler(DeadlockHandler handler);
 void set_deadlock_grace_ms(uint32_t ms);
 void set_idle_limit_ms(uint32_t ms);
+// Drops the script and puts the handler, the grace time and the idle limit back to their
+// defaults; shutdown() does it.
+void reset();
 
 }  // namespace platform::window::headless

@@ -151,6 +151,13 @@ class HeadlessBackend final : public Backend {
     script_.clear();
     idle_known_ = false;
   }
+  void reset() {
+    clear();
+    std::lock_guard<std::mutex> hold(lock_);
+    grace_ms_ = kDefaultGraceMs;
+    idle_limit_ms_ = kDefaultIdleLimitMs;
+    handler_ = nullptr;
+  }
   headless::DeadlockHandler set_handler(headless::DeadlockHandler handler) {
     std::lock_guard<std::mutex> hold(lock_);
     std::swap(handler, handler_);
@@ -188,8 +195,10 @@ class HeadlessBackend final : public Backend {
   uint32_t base_ = 0;  // the tick the next step's after_ms counts from
   uint32_t idle_since_ = 0;
   bool idle_known_ = false;
-  uint32_t grace_ms_ = 2000;
-  uint32_t idle_limit_ms_ = 10 * 60 * 1000;
+  static constexpr uint32_t kDefaultGraceMs = 2000;
+  static constexpr uint32_t kDefaultIdleLimitMs = 10 * 60 * 1000;
+  uint32_t grace_ms_ = kDefaultGraceMs;
+  uint32_t idle_limit_ms_ = kDefaultIdleLimitMs;
   headless::DeadlockHandler handler_;
 };
 
@@ -289,6 +298,9 @@ size_t pending_steps() {
 }
 void clear_script() {
   if (auto* b = headless_backend()) b->clear();
+}
+void reset() {
+  if (auto* b = headless_backend()) b->reset();
 }
 DeadlockHandler set_deadlock_handler(DeadlockHandler handler) {
   auto* b = headless_backend();
