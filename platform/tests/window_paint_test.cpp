@@ -34,7 +34,7 @@ gdi::Color screen_at(int x, int y) {
 }
 
 constexpr gdi::Color kRed = gdi::rgb(255, 0, 0), kGreen = gdi::rgb(0, 255, 0), kBlue = gdi::rgb(0, 0, 255),
-                     kWhite = gdi::rgb(255, 255, 255), kBlack = gdi::rgb(0, 0, 0);
+                     kWhite = gdi::rgb(255, 255, 255);
 
 TEST_F(WindowTest, SentThenPostedThenPaintThenTimersAlsoWhenPeeking) {
   HWND w = show(L"W", RECT{0, 0, 100, 100});
