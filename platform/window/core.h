@@ -141,6 +141,25 @@ struct State {
 State& state();
 Backend& backend();
 
+// A field of the state read, or replaced (answering the old value), under the lock.
+template <typename T>
+T copy_field(T State::*field) {
+  State& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return s.*field;
+}
+template <typename T>
+T swap_field(T State::*field, T value) {
+  State& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  std::swap(s.*field, value);
+  return value;
+}
+
+// The 0xAARRGGBB a window's surface starts with where nothing was drawn: its class background,
+// else opaque black.
+uint32_t background_argb(const Window& w);
+
 // With the lock held.
 Window* find_locked(State& s, HWND window);
 bool is_ui_locked(const State& s);

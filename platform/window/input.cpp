@@ -223,20 +223,11 @@ void commit_text(std::wstring_view units) {
 }
 
 void shell_key(ShellKey key, bool down) {
-  ShellKeyHook hook;
-  {
-    auto& s = state();
-    std::lock_guard<std::mutex> hold(s.lock);
-    hook = s.shell_key_hook;
-  }
-  if (hook) hook(key, down);
+  if (ShellKeyHook hook = core::copy_field(&core::State::shell_key_hook)) hook(key, down);
 }
 
 ShellKeyHook set_shell_key_hook(ShellKeyHook hook) {
-  auto& s = state();
-  std::lock_guard<std::mutex> hold(s.lock);
-  std::swap(hook, s.shell_key_hook);
-  return hook;
+  return core::swap_field(&core::State::shell_key_hook, std::move(hook));
 }
 
 }  // namespace input

@@ -94,13 +94,7 @@ void resize_surface(core::Window& w, int width, int height) {
   auto old = w.surface;
   w.surface = gdi::Surface::create(width, height);
   if (!w.surface) return;
-  uint32_t fill = 0xFF000000;
-  if (w.background) {
-    gdi::Color c = *w.background;
-    fill =
-        0xFF000000u | (uint32_t{gdi::red_of(c)} << 16) | (uint32_t{gdi::green_of(c)} << 8) | gdi::blue_of(c);
-  }
-  w.surface->fill(fill);
+  w.surface->fill(core::background_argb(w));
   if (!old) return;
   for (int y = 0; y < std::min(height, old->height()); ++y)
     std::copy_n(&old->at(0, y), std::min(width, old->width()), &w.surface->at(0, y));

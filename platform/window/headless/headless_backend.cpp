@@ -71,18 +71,9 @@ class HeadlessBackend final : public Backend {
           }
           hold.lock();
         }
-        if (before(now, due)) {
-          hold.unlock();
-          clock::advance(due - now);
-          hold.lock();
-        }
       }
-      if (script_.empty()) return true;  // cleared meanwhile
-      Step step = std::move(script_.front());
-      script_.pop_front();
-      base_ = idle_since_ = clock::tick_count();
       hold.unlock();
-      if (step.action) step.action();
+      play_next();
       return true;
     }
     if (!virtual_time) return false;
