@@ -10,12 +10,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::vector<UINT> kinds(const std::vector<MSG>& messages) {
-  std::vector<UINT> out;
-  for (auto& m : messages) out.push_back(m.message);
-  return out;
-}
-
 TEST_F(WindowTest, TheStylusReachesTheTopmostVisibleEnabledChild) {
   HWND form = show(L"Form", RECT{0, 0, 240, 320});
   auto child = [&](const wchar_t* name, RECT r, uint32_t extra = 0) {

@@ -31,6 +31,14 @@ struct Seen {
 inline std::vector<Seen> g_seen;
 inline std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> g_handler;
 
+// The message kinds of what was seen or taken, in order.
+template <typename Record>
+std::vector<UINT> kinds(const std::vector<Record>& records) {
+  std::vector<UINT> out;
+  for (auto& r : records) out.push_back(r.message);
+  return out;
+}
+
 inline LRESULT recording_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m != WM_CREATE) g_seen.push_back(Seen{w, m, wp, lp, std::this_thread::get_id()});
   if (g_handler) return g_handler(w, m, wp, lp);
