@@ -44,9 +44,16 @@ void activate_next(HWND leaving) {
   {
     auto& s = state();
     std::lock_guard<std::mutex> hold(s.lock);
+    // Not the leaving window, nor one it owns (those go or hide with it as a rule).
+    auto owned_by_leaving = [&](HWND h) {
+      for (const Window* w = find_locked(s, h); w && w->owner; w = find_locked(s, w->owner))
+        if (w->owner == leaving) return true;
+      return false;
+    };
     auto usable = [&](HWND h) {
       const Window* w = find_locked(s, h);
-      return w && h != leaving && !w->destroying && (w->style & WS_VISIBLE) && !under_locked(s, leaving, h);
+      return w && h != leaving && !w->destroying && (w->style & WS_VISIBLE) && !under_locked(s, leaving, h) &&
+             !owned_by_leaving(h);
     };
     const Window* w = find_locked(s, leaving);
     if (w && w->owner && usable(w->owner)) {
