@@ -46,10 +46,10 @@ class FormImplHolder {
 // they react to, and are run with do_modal by the code that creates and later deletes them.
 //
 // The menus side adds to this class the menu items its controls register (sorted by their
-// order, with a reference back to the form) and fills in create_menu_manager (menu_manager.h);
-// register_menu_main and refresh_menu are here already. The window and the menu manager outlive
-// every control (FormImplHolder is the first base), so menu controls may talk to the manager in
-// their destructors.
+// order, with a reference back to the form), register_menu_main, and fills in
+// create_menu_manager (menu_manager.h). The window and the menu manager outlive every control
+// (FormImplHolder is the first base), so menu controls may talk to the manager in their
+// destructors.
 class Form : public FormImplHolder, public Container {
  public:
   // Creates the window ("Loading...", owned by the parent form's window), the container (design
@@ -102,7 +102,6 @@ class Form : public FormImplHolder, public Container {
 
   // The menu seam: the main menu control (none until the menus land) and the manager.
   ControlMenuMain* main_menu() const { return main_menu_; }
-  void register_menu_main(ControlMenuMain* menu) { main_menu_ = menu; }
   MenuManager* menu_manager() const;
   void refresh_menu();
 
