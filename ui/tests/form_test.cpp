@@ -84,6 +84,15 @@ TEST_F(FormTest, PlacementCodesFromTheSkin) {
   }
 }
 
+TEST_F(FormTest, AFullscreenVariantCoversTheScreen) {
+  skinwriter::Skin s = test_support::empty_skin();
+  s.form(L"Full").point(L"Size", 200, 200).integer(L"StartPosition", 4);
+  s.form(L"Full_screen").point(L"Size", 240, 320).integer(L"Fullscreen", 1).integer(L"StartPosition", 0);
+  RecordingForm full(nullptr, load_skin(s), L"Full");
+  EXPECT_EQ(rect_of(full), (pw::RECT{0, 0, 240, 320})) << "the variant for the screen, not the work area";
+  EXPECT_EQ(full.get_size(), (Point{240, 320}));
+}
+
 TEST_F(FormTest, PlacementAboveAShowingInputPanel) {
   pw::SIPINFO sip;
   sip.fdwFlags = pw::SIPF_ON;
