@@ -28,7 +28,8 @@ class Properties;
 using AutoControlFactory = std::function<std::unique_ptr<Control>(
     const std::wstring& kind, Container& container, const std::wstring& name)>;
 // The stock factory of the automatic-control kinds ("Auto.Button", "Auto.Frame", "Auto.Picture",
-// "Auto.Panel"); it builds nothing until the stock controls exist.
+// "Auto.Panel"; ui/auto_controls.cpp): each built with (container, name, kind 0). It builds
+// nothing until the stock controls exist.
 std::unique_ptr<Control> create_auto_control(const std::wstring& kind, Container& container,
                                              const std::wstring& name);
 
