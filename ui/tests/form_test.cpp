@@ -169,10 +169,15 @@ TEST_F(FormTest, NestedModalRunsEndOnTheirOwnClose) {
 
 TEST_F(FormTest, CloseBeforeTheRunAndASecondRun) {
   RecordingForm main(nullptr, skin(), L"Main");
+  test_support::set_log(true);
   main.close();
   EXPECT_FALSE(pw::is_window_visible(window_of(main)));
   main.do_modal();  // the flag was set before: returns at once
   EXPECT_FALSE(main.end_requested());
+  const std::wstring log = test_support::log_text();
+  for (const wchar_t* line : {L"Form WM_CLOSE sent\n", L"1000 WM_CLOSE received\n", L" Form::do_modal: 1\n",
+                              L" Form::do_modal: 2\n", L" Form::do_modal: 3\n"})
+    EXPECT_NE(log.find(line), std::wstring::npos) << test_support::narrow(line);
 
   // A second run works like the first; the window is shown again by whoever runs it.
   pw::show_window(window_of(main), pw::SW_SHOW);
