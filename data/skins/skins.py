@@ -389,9 +389,9 @@ def form_view(w, h, smartphone):
             c("panelTrack", "panel", 0, hb, w, h - hb, "BOTH_SIDE", "BOTH_SIDE",
               props=[txt("FormTemplate", "TplViewTrack")], z=1),
             c("panelPoints", "cyclobox", 0, h - pp + 1, w, pp - 2, "BOTH_SIDE", "MAX_SIDE",
-              props=[txt("FormTemplate", "TplPoints"), pic("Background", swatch("panel"))], z=1),
+              props=[txt("FormTemplate", "TplPoints"), pic("Background", swatch("panel"))], z=2),
             c("frmProgress", "frame", w // 2 - 60, hb + 40, 120, 18, "CENTER",
-              props=frame(F_BOLD, NAVY, "CENTER", None, (0, 0)), z=3),
+              props=frame(F_BOLD, NAVY, "CENTER", nine("edit_normal"), (0, 0)), z=3),
             c("pbStatus", "progress", w // 2 - 60, hb + 60, 120, 10, "CENTER",
               props=[pic("Background", nine("progress_bg")), pic("Progress", nine("progress_fill")),
                      num("Orientation", 3)], z=3),
@@ -450,9 +450,11 @@ def gps_settings(w, h, smartphone):
               props=[pic("Background", whole("sky", sky, sky))]
               + [pic(f"satellite_{i}", whole(f"satellite_{i}", 12, 12)) for i in range(1, 10)]),
             c("GPSState", "button", rx, ry, 40, 40, props=gps_state_props()),
-            c("frmPort", "frame", rx + 44, ry, rw - 44, 22, "BOTH_SIDE", props=frame(F_BOLD, INK, "LEFT", None, (2, 0))
-              + [num("Ellipsis", 1)]),
-            c("pbProgress", "progress", rx + 44, ry + 26, rw - 44, 10, "BOTH_SIDE",
+            # portrait: the port beside the state, the progress under it; landscape: the progress
+            # beside the state, the port under both (the column is narrow)
+            c("frmPort", "frame", rx if land else rx + 44, ry + 46 if land else ry, rw if land else rw - 44, 22,
+              "BOTH_SIDE", props=frame(F_BOLD, INK, "LEFT", None, (2, 0)) + [num("Ellipsis", 1)]),
+            c("pbProgress", "progress", rx + 44, ry + 15 if land else ry + 26, rw - 44, 10, "BOTH_SIDE",
               props=[pic("Background", nine("progress_bg")), pic("Progress", nine("progress_fill"))]),
             c("btnManual", "button", w - 6 - 100, h - 36, 100, 30, "MAX_SIDE", "MAX_SIDE",
               props=button_looks() + [txt("Text", "Manual")])]
@@ -496,9 +498,12 @@ def form_about(w, h, smartphone):
     return [c("MenuMain", None, 0, 0, 0, 0), title("About"),
             c("frmProduct", "frame", 6, 6, w - 12, 40, "BOTH_SIDE",
               props=frame(font(10, 1), NAVY, "CENTER", None, (0, 0)) + [num("Wrap", 1)]),
-            c("frmLOGO", "picture", (w - 100) // 2, 50, 100, 60, "CENTER"),
-            c("btnLOGO", "button", 8, 114, w - 16, 26, "BOTH_SIDE", props=link("About_portal")),
-            c("btnOstrel", "button", 8, 144 if not land else 114, w - 16, 26, "BOTH_SIDE", props=link("About_maker")),
+            # portrait: the logo above its link; landscape: the logo left of the two links
+            c("frmLOGO", "picture", 8 if land else (w - 100) // 2, 50, 100, 60, "MIN_SIDE" if land else "CENTER"),
+            c("btnLOGO", "button", 116 if land else 8, 52 if land else 114, w - 124 if land else w - 16, 26,
+              "BOTH_SIDE", props=link("About_portal")),
+            c("btnOstrel", "button", 116 if land else 8, 82 if land else 144, w - 124 if land else w - 16, 26,
+              "BOTH_SIDE", props=link("About_maker")),
             c("btnClose", "button", 8, h - 38, bw, 30, ay="MAX_SIDE", props=button_looks() + [txt("Text", "Close")]),
             c("btnExit", "button", 16 + bw, h - 38, bw, 30, "BOTH_SIDE", "MAX_SIDE",
               props=button_looks() + [txt("Text", "Exit")])]

@@ -42,10 +42,6 @@ const std::map<std::wstring, std::wstring> samples = {
     {L"btnItem", L"Pushpin 14:02:11"},
 };
 
-std::string u8(const std::wstring& s) {
-  return platform::text::utf16_to_utf8(s);
-}
-
 struct Placed {
   std::wstring name;
   Point at, size;
@@ -198,13 +194,6 @@ class Painter {
     draw_own_size(picture(form, c.name, L"Picture"), c.at, c.size);
     if (skinner::Picture state = picture(form, c.name, L"POSITION"); state.get_bitmap())
       draw(state, c.at, c.size);
-    if (skinner::Picture ind = picture(form, c.name, L"Pushpin"); ind.get_bitmap()) {  // the indicator strip
-      const wchar_t* keys[] = {L"Pushpin", L"Break", L"SpeedUp", L"Lift", L"Point"};
-      int cell = c.size.y;
-      for (int i = 0; i < 5; ++i)
-        draw(picture(form, c.name, keys[i]), {c.at.x + i * cell, c.at.y}, {cell, cell});
-      return;
-    }
     auto sample = samples.find(c.name);
     std::wstring shown = p_.get_text(form, c.name, L"Text", sample == samples.end() ? L"" : sample->second);
     if (sample != samples.end() && (shown == L"-" || shown.empty())) shown = sample->second;
@@ -337,11 +326,7 @@ class Painter {
 
 class Previews : public ::testing::TestWithParam<Device> {
  protected:
-  void TearDown() override {
-    unsetenv("MORLENTA_DEVICE");
-    unsetenv("MORLENTA_SCREEN");
-    skinner::reset_device_queries_for_tests();
-  }
+  void TearDown() override { forget_device(); }
 
   // One PNG per form: the screen with the shell's bars, the form placed as its start position says.
   void render(const std::string& skin, const std::vector<FormNeeds>& forms) {

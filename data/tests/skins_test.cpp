@@ -12,18 +12,10 @@ using namespace data_test;
 using skinner::Point;
 using skinner::Table;
 
-std::string u8(const std::wstring& s) {
-  return platform::text::utf16_to_utf8(s);
-}
-
 class Skins : public ::testing::TestWithParam<Device> {
  protected:
   void SetUp() override { use_device(GetParam()); }
-  void TearDown() override {
-    unsetenv("MORLENTA_DEVICE");
-    unsetenv("MORLENTA_SCREEN");
-    skinner::reset_device_queries_for_tests();
-  }
+  void TearDown() override { forget_device(); }
   Point screen() const { return {GetParam().width, GetParam().height}; }
 
   // The name of the node chosen for a form.

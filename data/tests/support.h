@@ -43,13 +43,26 @@ inline std::string device_name(const Device& d) {
   return std::string(d.device) + "_" + std::to_string(d.width) + "x" + std::to_string(d.height);
 }
 
-inline void PrintTo(const Device& d, std::ostream* os) { *os << device_name(d); }
+inline void PrintTo(const Device& d, std::ostream* os) {
+  *os << device_name(d);
+}
 
 // Makes the platform answer for that device and screen from now on.
 inline void use_device(const Device& d) {
   setenv("MORLENTA_DEVICE", d.device, 1);
   setenv("MORLENTA_SCREEN", (std::to_string(d.width) + "x" + std::to_string(d.height)).c_str(), 1);
   skinner::reset_device_queries_for_tests();
+}
+
+// Back to the platform's own choice.
+inline void forget_device() {
+  unsetenv("MORLENTA_DEVICE");
+  unsetenv("MORLENTA_SCREEN");
+  skinner::reset_device_queries_for_tests();
+}
+
+inline std::string u8(const std::wstring& s) {
+  return platform::text::utf16_to_utf8(s);
 }
 
 // A form (or template) and the controls its code builds by name, each of which must have a node.
