@@ -301,7 +301,7 @@ def form_main(w, h, smartphone):
               picture_looks(whole("pin_normal", 32, 32), whole("pin_pressed", 32, 32),
                             whole("pin_disabled", 32, 32)), z=2),
             c("frmScale", "frame", tx + 6, ty + th - 22, 64, 18, ay="MAX_SIDE",
-              props=frame(F_SMALL, INK, "CENTER", ("scalebar", "0 0 2 0 3 14 5 14", 1), (0, 0), "TOP"), z=2)]
+              props=frame(font(8, 1), INK, "CENTER", ("scalebar", "0 0 2 0 3 14 5 14", 1), (0, 0), "TOP"), z=2)]
     if smartphone:  # the digit keys zoom and the soft key pins: those buttons stay off the screen
         for b in ctl:
             if b.name in ("btnZoomIn", "btnZoomOut", "btnPushpin"):
@@ -375,7 +375,7 @@ def tpl_view_track():
         zoom_button("btnZoomIn", "+", w - 36, 4),
         zoom_button("btnZoomOut", "\u2212", w - 36, 40),
         c("frmScale", "frame", 6, h - 22, 64, 18, ay="MAX_SIDE",
-          props=frame(F_SMALL, INK, "CENTER", ("scalebar", "0 0 2 0 3 14 5 14", 1), (0, 0), "TOP"), z=2)],
+          props=frame(font(8, 1), INK, "CENTER", ("scalebar", "0 0 2 0 3 14 5 14", 1), (0, 0), "TOP"), z=2)],
         comment="The track viewer's drawing with its level bar, zoom buttons and scale.")
 
 
@@ -395,7 +395,9 @@ def form_view(w, h, smartphone):
             c("pbStatus", "progress", w // 2 - 60, hb + 60, 120, 10, "CENTER",
               props=[pic("Background", nine("progress_bg")), pic("Progress", nine("progress_fill")),
                      num("Orientation", 3)], z=3),
-            c("frmTooltip", "frame", 0, 0, 110, 52, props=frame(F_SMALL, INK, "LEFT", nine("tooltip"), (4, 3), "TOP")
+            c("btnMode", "button", 2, hb + 2, 96, 24, z=3,  # no looks: the tap target over picMode and frmUnits
+              auto="Auto.Button"),
+            c("frmTooltip", "frame", 0, 0, 130, 60, props=frame(F_BODY, INK, "LEFT", nine("tooltip"), (4, 3), "TOP")
               + [num("Wrap", 1)], z=5),
             c("frmPointer", "frame", 0, 0, 24, 24, props=[pic("Normal", whole("target", 24, 24))], z=4)]
 

@@ -137,6 +137,15 @@ TEST(Languages, PortalNamesTheKeysOfTheLogo) {
   }
 }
 
+TEST(Languages, HelpLinkNamesAPageBesideTheProgram) {
+  for (const std::string& name : language_files()) {
+    liba::StringTranslator t;
+    ASSERT_TRUE(t.load(run_path(name)));
+    std::string page = platform::text::utf16_to_utf8(t.translate(L"Help_link", L""));
+    EXPECT_TRUE(std::filesystem::exists(run_dir() / page)) << name << ": " << page;
+  }
+}
+
 TEST(Splash, IsABitmapTheLauncherReads) {
   std::ifstream in(run_dir() / "splash.bmp", std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -147,6 +147,8 @@ class Painter {
     if (c.size.x <= 0 || c.size.y <= 0) return;
     std::wstring action = p_.get_string(form, c.name, L"Action", L"");
     if (action == L"CAPTION") return;  // sets the window title instead
+    // On a Smartphone these are soft keys, which the shell shows.
+    if (static_capability_is_smartphone() && action.rfind(L"BUTTON_", 0) == 0) return;
     std::wstring tpl = p_.get_string(form, c.name, L"FormTemplate", L"");
     if (p_.impl().file().find_property(p_.impl().select_control(form, c.name), Table::color, L"BackColor")) {
       track(form, c);
