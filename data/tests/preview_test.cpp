@@ -25,7 +25,7 @@ using skinner::Table;
 const std::map<std::wstring, std::wstring> samples = {
     {L"frmHead", L"Today: 12/27/2026"},
     {L"frmSpeed", L"38.5 km/h"},
-    {L"frmHeight", L"1264 m"},
+    {L"frmHeight", L"1264.3 m"},
     {L"frmDistance", L"17.3 km"},
     {L"frmDuration", L"1:42 h"},
     {L"frmScale", L"200 m"},
