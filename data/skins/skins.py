@@ -52,7 +52,8 @@ def nine(stem, size=9, border=4):
 
 
 def whole(stem, w, h):
-    return (stem, f"0 0 0 0 {w} {h} {w} {h}", 0)
+    """A picture without borders, stretched whole over a rectangle of another size."""
+    return (stem, f"0 0 0 0 {w} {h} {w} {h}", 1)
 
 
 # ---- properties ----
