@@ -3,6 +3,10 @@
 // by name has its node, lies inside its form, and carries the keys its code reads.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "data/tests/support.h"
 #include "ui/properties.h"
 
@@ -125,6 +129,25 @@ TEST_P(Skins, DialogsSkinHoldsEveryDialog) {
   EXPECT_EQ(p.get_int(L"MessageOk", L"frmText", L"Wrap", 0), 1);
   bool smartphone = std::string(GetParam().device) == "smartphone";
   EXPECT_EQ(chosen(p, L"MessageYesNo"), smartphone ? L"MessageYesNo_Smartphone" : L"MessageYesNo");
+}
+
+// Every picture has its own scale-2 drawing, so a 480 x 640 screen never shows doubled pixels;
+// a picture with transparent parts has its alpha picture at both scales.
+TEST(SkinPictures, EveryStemHasBothScales) {
+  for (const char* skin : {"skins/default/default.skin", "skins/settings/dialogs.skin"}) {
+    std::filesystem::path folder = (run_dir() / skin).parent_path();
+    std::ifstream in(run_dir() / skin, std::ios::binary);
+    skinner::SkinFile file(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {}));
+    ASSERT_TRUE(file.is_valid()) << skin;
+    for (const std::wstring& stem : file.picture_stems()) {
+      std::string s = u8(stem);
+      EXPECT_TRUE(std::filesystem::exists(folder / (s + ".png"))) << s;
+      EXPECT_TRUE(std::filesystem::exists(folder / (s + "_x2.png"))) << s;
+      EXPECT_EQ(std::filesystem::exists(folder / (s + "_8.png")),
+                std::filesystem::exists(folder / (s + "_x2_8.png")))
+          << s;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, Skins, ::testing::ValuesIn(devices()),
