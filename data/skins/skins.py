@@ -466,7 +466,7 @@ def gps_settings(w, h, smartphone):
 
 def gps_manual(w, h, smartphone):
     label = lambda name, y, key: c(name, "frame", 6, y, w - 12, 20, "BOTH_SIDE",
-                                   props=frame(F_BOLD, NAVY, "LEFT", None, (0, 0), text=key))
+                                   props=frame(F_BOLD, NAVY, "LEFT", None, (0, 0), text=key), auto="Auto.Frame")
     return [c("MenuMain", None, 0, 0, 0, 0), title("GPS_settings"),
             label("frmPortLabel", 6, "Port"),
             c("listPorts", "cyclobox", 6, 28, w - 12, 30, "BOTH_SIDE", props=[txt("FormTemplate", "TplCyclo")]),

@@ -68,8 +68,16 @@ class Painter {
     std::uint32_t node = p_.impl().select_form(form);
     if (!node) return;
     Point design = p_.get_form_point(form, L"Size", {});
+    // Only what the form's code or the form itself builds shows at run time.
+    std::vector<std::wstring> built;
+    for (const auto* list : {&main_skin_forms(), &dialogs_skin_forms()})
+      for (const FormNeeds& f : *list)
+        if (f.form == form) built = f.controls;
+    for (std::uint32_t i = 0; i < p_.get_control_count(form); ++i)
+      built.push_back(p_.get_control_entry(form, i).first);
     std::vector<Placed> controls;
     walk(file, file.controls_root(node), [&](const std::wstring& name) {
+      if (std::find(built.begin(), built.end(), name) == built.end()) return;
       Point at = p_.get_point(form, name, L"Position", {}), extent = p_.get_point(form, name, L"Size", {});
       auto [x, w] =
           place(p_.get_string(form, name, L"AnchorX", L""), origin.x, size.x, design.x, at.x, extent.x);
