@@ -9,7 +9,6 @@
 #include "foundation/tests/helpers/scheduler_fixture.h"
 #include "launcher/splash.h"
 #include "platform/device.h"
-#include "platform/tests/image_files.h"
 
 namespace scheduler_testing {
 namespace {
@@ -182,16 +181,10 @@ TEST(SplashOrigin, CentredWithSignedHalves) {
 
 class SplashTest : public SchedulerEnvironment {
  protected:
-  void put_splash(int width, int height) {
-    image_files::BmpSpec bmp;
-    bmp.width = width;
-    bmp.height = height;
-    bmp.pixels.assign(image_files_row(width) * height, 0x80);
-    auto octets = image_files::make_bmp(bmp);
-    std::ofstream(dir_ / "splash.bmp", std::ios::binary)
-        .write(reinterpret_cast<const char*>(octets.data()), static_cast<std::streamsize>(octets.size()));
+  // The splash picture the build draws, beside the program.
+  void put_splash() {
+    std::filesystem::copy_file(std::filesystem::path(MORLENTA_RUN_DIR) / "splash.bmp", dir_ / "splash.bmp");
   }
-  static size_t image_files_row(int width) { return (static_cast<size_t>(width) * 3 + 3) / 4 * 4; }
 
   // Runs timers and messages as the launcher's loop would until the quit comes or the time is up;
   // the elapsed time then (the quit stays in force while the loop's scope is open).
@@ -215,7 +208,7 @@ class SplashTest : public SchedulerEnvironment {
 };
 
 TEST_F(SplashTest, ClosesWithinASecondOfTheMainWindow) {
-  put_splash(200, 100);
+  put_splash();
   auto splash = launcher::SplashWindow::create(pw::SW_SHOWNORMAL, watcher());
   ASSERT_NE(splash, nullptr);
   pw::HWND w = splash->window();
@@ -224,6 +217,7 @@ TEST_F(SplashTest, ClosesWithinASecondOfTheMainWindow) {
   EXPECT_EQ(pw::get_style(w), pw::WS_POPUP);
   ASSERT_NE(splash->picture(), nullptr);
   EXPECT_EQ(splash->picture()->width(), 200);
+  EXPECT_EQ(splash->picture()->height(), 150);
   // Three looks find nothing; the fourth sees the window, and the splash goes at once.
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(next_timer());
   EXPECT_EQ(checks, 3);
