@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "foundation/file.h"
+#include "foundation/hdc_selector.h"
 #include "foundation/log.h"
-#include "platform/device.h"
+#include "platform/cursor.h"
 #include "platform/gdi/dc.h"
 #include "platform/image/decode.h"
 #include "platform/window/window.h"
@@ -37,7 +38,15 @@ Origin splash_origin(int screen_width, int screen_height, int picture_width, int
 
 std::unique_ptr<SplashWindow> SplashWindow::create(int show_command,
                                                    std::function<bool()> main_window_exists) {
-  if (!pw::register_class({kSplashClass, pw::CS_HREDRAW | pw::CS_VREDRAW, &splash_wnd_proc})) return nullptr;
+  pw::WindowClass window_class;
+  window_class.name = kSplashClass;
+  window_class.style = pw::CS_HREDRAW | pw::CS_VREDRAW;
+  window_class.procedure = &splash_wnd_proc;
+  // The program is busy starting the main program while its splash shows.
+  window_class.cursor = platform::load_system_cursor(platform::IDC_WAIT);
+  window_class.background = platform::gdi::rgb(255, 255, 255);
+  window_class.icon = kSplashIcon;
+  if (!pw::register_class(window_class)) return nullptr;
   std::unique_ptr<SplashWindow> splash(new SplashWindow());
   splash->main_window_exists_ = std::move(main_window_exists);
   splash->picture_ = load_splash_picture();
@@ -45,7 +54,7 @@ std::unique_ptr<SplashWindow> SplashWindow::create(int show_command,
     splash->width_ = splash->picture_->width();
     splash->height_ = splash->picture_->height();
   }
-  const platform::device::ScreenSize screen = platform::device::screen_size();
+  const platform::device::ScreenSize screen = pw::screen_size();
   const Origin at = splash_origin(screen.width, screen.height, splash->width_, splash->height_);
   splash->window_ = pw::create_window(kSplashClass, kSplashTitle, pw::WS_POPUP, at.x, at.y, splash->width_,
                                       splash->height_, nullptr);
@@ -54,7 +63,8 @@ std::unique_ptr<SplashWindow> SplashWindow::create(int show_command,
     return nullptr;
   }
   pw::set_user_data(splash->window_, splash.get());
-  (void)show_command;
+  pw::show_window(splash->window_, show_command);
+  pw::update_window(splash->window_);
   pw::set_timer(splash->window_, kCloseTimer, kCloseAfterMs);
   pw::set_timer(splash->window_, kWatchTimer, kWatchEveryMs);
   return splash;
@@ -68,15 +78,27 @@ SplashWindow::~SplashWindow() {
   pw::unregister_class(kSplashClass);
 }
 
-void SplashWindow::paint() {}
+void SplashWindow::paint() {
+  pw::PAINTSTRUCT paint;
+  pw::HDC dc = pw::begin_paint(window_, &paint);
+  if (dc && picture_) {
+    // A selection that fails ends the program with a report.
+    os::HDCSelector memory(dc, picture_);
+    platform::gdi::bit_blt(*dc, 0, 0, width_, height_, memory.dc()->surface(), 0, 0, platform::gdi::SRCCOPY);
+  }
+  pw::end_paint(window_, &paint);
+}
 
 pw::LRESULT SplashWindow::splash_wnd_proc(pw::HWND window, pw::UINT message, pw::WPARAM wparam,
                                           pw::LPARAM lparam) {
   auto* splash = static_cast<SplashWindow*>(pw::get_user_data(window));
   switch (message) {
     case pw::WM_PAINT:
-      if (splash) splash->paint();
-      return 0;
+      if (splash) {
+        splash->paint();
+        return 0;
+      }
+      break;  // before the object knows its window: the default validates
     case pw::WM_TIMER:
       if (wparam == kCloseTimer) {
         pw::post_message(window, pw::WM_CLOSE, 0, 0);
