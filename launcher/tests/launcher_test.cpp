@@ -214,7 +214,7 @@ TEST_F(SplashTest, ClosesWithinASecondOfTheMainWindow) {
   pw::HWND w = splash->window();
   EXPECT_EQ(pw::get_class_name(w), L"MorlentaCommands");
   EXPECT_EQ(pw::get_window_text(w), L"Morlenta");
-  EXPECT_EQ(pw::get_style(w), pw::WS_POPUP);
+  EXPECT_EQ(pw::get_style(w), pw::WS_POPUP | pw::WS_VISIBLE);
   ASSERT_NE(splash->picture(), nullptr);
   EXPECT_EQ(splash->picture()->width(), 200);
   EXPECT_EQ(splash->picture()->height(), 150);
@@ -226,6 +226,46 @@ TEST_F(SplashTest, ClosesWithinASecondOfTheMainWindow) {
   EXPECT_EQ(run_until_quit(), 4000u);
   EXPECT_FALSE(pw::is_window(w));
   EXPECT_TRUE(quit);
+}
+
+TEST_F(SplashTest, ShownCentredOnTheDeviceScreenWithItsPicture) {
+  put_splash();
+  struct Case {
+    int screen_width, screen_height;
+    pw::RECT at;
+  } cases[] = {
+      {240, 320, {20, 85, 220, 235}},
+      {480, 640, {140, 245, 340, 395}},
+      {100, 100, {-50, -25, 150, 125}},  // larger than the screen: it starts left of and above it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screen_width) + "x" + std::to_string(c.screen_height));
+    ASSERT_TRUE(pw::set_screen_size(c.screen_width, c.screen_height));
+    auto splash = launcher::SplashWindow::create(pw::SW_SHOWNORMAL, watcher());
+    ASSERT_NE(splash, nullptr);
+    pw::HWND w = splash->window();
+    pw::RECT r;
+    ASSERT_TRUE(pw::get_window_rect(w, &r));
+    EXPECT_EQ(r, c.at);
+    EXPECT_TRUE(pw::is_window_visible(w));
+    // Painted at once: the window holds the picture, pixel for pixel.
+    auto surface = pw::get_window_surface(w);
+    ASSERT_NE(surface, nullptr);
+    const platform::gdi::Surface& picture = *splash->picture();
+    ASSERT_EQ(surface->width(), picture.width());
+    ASSERT_EQ(surface->height(), picture.height());
+    int different = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        different += (surface->at(x, y) & 0xFFFFFF) != (picture.at(x, y) & 0xFFFFFF);
+    EXPECT_EQ(different, 0);
+  }
+  pw::WindowClass info;
+  auto splash = launcher::SplashWindow::create(pw::SW_SHOWNORMAL, watcher());
+  ASSERT_TRUE(pw::get_class_info(launcher::kSplashClass, &info));
+  EXPECT_EQ(info.style, pw::CS_HREDRAW | pw::CS_VREDRAW);
+  EXPECT_EQ(info.cursor, platform::load_system_cursor(platform::IDC_WAIT));
+  EXPECT_EQ(info.icon, 116u);
 }
 
 TEST_F(SplashTest, ClosesAfterTwentySecondsWithoutAMainWindowOrAPicture) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "foundation/registry.h"
 #include "platform/native_path.h"
@@ -47,6 +48,11 @@ class LauncherProgram : public ::testing::Test {
     stdfs::current_path(dir_ / "work");  // where a shell would have run "touch x"
   }
   void TearDown() override {
+    // A main program started by a launcher ends once the test's end of its input is closed; it
+    // must be gone, sockets and all, before its folders are.
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!platform::window::list_peer_windows().empty() && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     stdfs::current_path(old_cwd_);
     if (!saved_app_path_.empty()) setenv("MORLENTA_APP_PATH", saved_app_path_.c_str(), 1);
     env_.restore();
