@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "foundation/tests/helpers/scheduler_fixture.h"
 #include "launcher/splash.h"
 #include "platform/device.h"
+#include "platform/window/backend.h"
 
 namespace scheduler_testing {
 namespace {
@@ -258,6 +260,13 @@ TEST_F(SplashTest, ShownCentredOnTheDeviceScreenWithItsPicture) {
     for (int y = 0; y < picture.height(); ++y)
       for (int x = 0; x < picture.width(); ++x)
         different += (surface->at(x, y) & 0xFFFFFF) != (picture.at(x, y) & 0xFFFFFF);
+    EXPECT_EQ(different, 0);
+    // And the device screen shows it there, cut where it is larger.
+    const platform::gdi::Surface& screen = pw::composed_screen();
+    ASSERT_EQ(screen.width(), c.screen_width);
+    for (int y = std::max(0, r.top); y < std::min(c.screen_height, r.bottom); ++y)
+      for (int x = std::max(0, r.left); x < std::min(c.screen_width, r.right); ++x)
+        different += (screen.at(x, y) & 0xFFFFFF) != (picture.at(x - r.left, y - r.top) & 0xFFFFFF);
     EXPECT_EQ(different, 0);
   }
   pw::WindowClass info;
