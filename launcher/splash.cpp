@@ -58,10 +58,7 @@ std::unique_ptr<SplashWindow> SplashWindow::create(int show_command,
   const Origin at = splash_origin(screen.width, screen.height, splash->width_, splash->height_);
   splash->window_ = pw::create_window(kSplashClass, kSplashTitle, pw::WS_POPUP, at.x, at.y, splash->width_,
                                       splash->height_, nullptr);
-  if (!splash->window_) {
-    pw::unregister_class(kSplashClass);
-    return nullptr;
-  }
+  if (!splash->window_) return nullptr;  // which forgets the class again
   pw::set_user_data(splash->window_, splash.get());
   pw::show_window(splash->window_, show_command);
   pw::update_window(splash->window_);
