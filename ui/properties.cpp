@@ -6,16 +6,13 @@
 
 #include "foundation/log.h"
 #include "foundation/report.h"
+#include "foundation/translator.h"
 #include "ui/device.h"
+#include "ui/properties_impl.h"
 
 namespace skinner {
 
 namespace {
-
-Properties::FormsNotifier& forms_notifier() {
-  static Properties::FormsNotifier notifier;
-  return notifier;
-}
 
 void log_line(std::wstring_view line) {
   log_stream() << std::wstring(line);
@@ -226,8 +223,10 @@ Picture PropertiesImpl::node_picture(std::uint32_t node, std::wstring_view key, 
 
 // ---- Properties -------------------------------------------------------------------------------
 
-Properties::Properties()
-    : impl_(std::make_unique<PropertiesImpl>()), translator_(std::make_unique<liba::StringTranslator>()) {}
+Properties::Properties(FormsNotifier notifier)
+    : impl_(std::make_unique<PropertiesImpl>()),
+      translator_(std::make_unique<liba::StringTranslator>()),
+      forms_notifier_(std::move(notifier)) {}
 
 Properties::~Properties() {
   translator_.reset();
@@ -364,11 +363,11 @@ const std::wstring& Properties::get_file_name() const {
 }
 
 void Properties::set_forms_notifier(FormsNotifier notifier) {
-  forms_notifier() = std::move(notifier);
+  forms_notifier_ = std::move(notifier);
 }
 
 void Properties::notify_forms() {
-  if (forms_notifier()) forms_notifier()(*this);
+  if (forms_notifier_) forms_notifier_(*this);
 }
 
 }  // namespace skinner
