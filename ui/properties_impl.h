@@ -74,7 +74,9 @@ class PropertiesImpl {
   [[noreturn]] void report_no_form(std::wstring_view form) const;
   [[noreturn]] void report_no_control(std::wstring_view form, std::wstring_view control) const;
 
-  // A node's own property records, decoded and scaled; the default when absent.
+  // The record of the key in the node's table; 0 when absent or for node 0 (no node).
+  std::uint32_t property(std::uint32_t node, Table table, std::wstring_view key) const;
+  // A node's own property records, decoded and scaled; the default when absent (node 0 included).
   int32_t node_int(std::uint32_t node, std::wstring_view key, int32_t fallback) const;
   Point node_point(std::uint32_t node, std::wstring_view key, Point fallback) const;
   // Untranslated.
