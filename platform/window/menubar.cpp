@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "platform/gdi/draw_text.h"
 #include "platform/window/backend.h"
 #include "platform/window/shell.h"
 #include "platform/window/shell_draw.h"

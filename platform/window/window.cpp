@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/window/core.h"
 #include "platform/window/instance.h"
+#include "platform/window/shell.h"
 
 namespace platform::window {
 namespace core {
@@ -289,6 +290,7 @@ bool set_window_text(HWND window, std::wstring_view text) {
     w->title = std::wstring(text);
   }
   core::backend().title_changed(window);
+  shell_title_changed(window);
   return true;
 }
 
@@ -359,6 +361,7 @@ bool set_foreground_window(HWND window) {
     s.foreground = window;
   }
   core::backend().foreground_changed(window);
+  shell_foreground_changed(window);
   return true;
 }
 
