@@ -88,6 +88,8 @@ class Picture {
   Point get_border_size() const;
   // The shared bitmaps; null without an entry.
   const PictureBitmap* get_bitmap() const;
+  // The cache key (path, stem, scale); null without an entry.
+  const PictureKey* get_key() const { return entry_.get() ? &entry_.get()->key : nullptr; }
   // Draws into the rectangle at position of size; nothing without a bitmap.
   void draw(Canvas& canvas, Point position, Point size) const;
   // True when the point is not on an opaque pixel of the picture drawn at that rectangle.
