@@ -14,12 +14,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "ui/cursor.h"
 #include "ui/menu_item.h"
+#include "ui/menu_manager.h"
 
 namespace skinner {
 
@@ -29,23 +29,6 @@ class Form;
 inline constexpr wchar_t kTagSoftOk[] = L"#smartphone_ok#";
 inline constexpr wchar_t kTagSoftMenu[] = L"#smartphone_menu#";
 inline constexpr wchar_t kTagSoftTab[] = L"#smartphone_tab#";
-
-class MenuManager {
- public:
-  // One contribution to a form's menu.
-  class Item {
-   public:
-    virtual ~Item() = default;
-    // The current entry (text, enabled state and listener as they are now).
-    virtual void item(MenuItem& out) const = 0;
-    virtual bool is_submenu() const = 0;
-    // Where the entry goes on soft-key menus.
-    virtual std::wstring tag() const = 0;
-    // Its place among the form's items.
-    virtual int32_t order() const = 0;
-  };
-  using ItemList = std::vector<Item*>;
-};
 
 // The language lookup the soft-key rules use for their default key texts.
 using Translate = std::function<std::wstring(const std::wstring& key, const std::wstring& fallback)>;
@@ -69,21 +52,5 @@ std::wstring show_popup_menu(Form& form, const MenuItem& root, Point point, Cont
 
 // Marks the menu of a control's form for rebuilding.
 void refresh_form_menu(Control& control);
-
-// The form's menu bar: one per form window, made by the form window.
-class MenuManagerImpl {
- public:
-  virtual ~MenuManagerImpl() = default;
-  virtual void on_command(Form& form, uintptr_t wparam, intptr_t lparam) = 0;
-  virtual void fill_popup(Form& form, uintptr_t menu, intptr_t lparam) = 0;
-  virtual void on_hotkey(Form& form, uintptr_t wparam, intptr_t lparam) = 0;
-  virtual void mark_dirty(Form& form) = 0;
-  virtual void update(Form& form) = 0;
-  virtual void set_visible(Form& form, bool visible) = 0;
-};
-
-// The manager for the device: Smartphone soft keys, or the Pocket PC bar (soft-key mode on
-// Windows Mobile 5 and later, toolbar mode before).
-std::unique_ptr<MenuManagerImpl> make_menu_manager();
 
 }  // namespace skinner

@@ -69,7 +69,7 @@ std::vector<RECT> layout(const Bar& bar, const RECT& client) {
       continue;
     }
     int w = (b.fsStyle & TBSTYLE_AUTOSIZE) && !b.label.empty() ? shell_draw::text_width(b.label) + 12 * s
-                                                                : client.height();
+                                                               : client.height();
     boxes[i] = RECT{x, 0, x + w, client.bottom};
     x += w;
   }
@@ -131,7 +131,8 @@ void activate(HWND window, int index) {
   RECT box = boxes[static_cast<size_t>(index)];
   bool right = box.left >= client.width() / 2;
   int x = screen.left + (right ? box.right : box.left);
-  track_popup_menu(button.popup, TPM_BOTTOMALIGN | (right ? TPM_RIGHTALIGN : TPM_LEFTALIGN), x, screen.top, owner);
+  track_popup_menu(button.popup, TPM_BOTTOMALIGN | (right ? TPM_RIGHTALIGN : TPM_LEFTALIGN), x, screen.top,
+                   owner);
 }
 
 void press(HWND window, int index) {
@@ -145,8 +146,10 @@ LRESULT bar_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   Bar* bar = find_bar(window);
   switch (message) {
     case WM_PAINT:
-      if (bar) paint_bar(window, *bar);
-      else validate_rect(window, nullptr);
+      if (bar)
+        paint_bar(window, *bar);
+      else
+        validate_rect(window, nullptr);
       return 0;
     case WM_LBUTTONDOWN:
       if (!bar) return 0;
@@ -209,8 +212,11 @@ std::vector<MenuBarResourceButton> menu_bar_resource(UINT id) {
     return {{40011, TBSTATE_ENABLED, TBSTYLE_AUTOSIZE, L"Empty", {}}};
   if (id >= IDR_SOFTKEYS_FIRST && id <= IDR_SOFTKEYS_LAST)
     return {{IDM_POCKET_SOFT_LEFT, TBSTATE_ENABLED, TBSTYLE_AUTOSIZE, L"", {}},
-            {IDM_POCKET_SOFT_RIGHT, TBSTATE_ENABLED,
-             static_cast<uint8_t>(TBSTYLE_DROPDOWN | TBSTYLE_AUTOSIZE), L"Menu", {{40002, L"New"}}}};
+            {IDM_POCKET_SOFT_RIGHT,
+             TBSTATE_ENABLED,
+             static_cast<uint8_t>(TBSTYLE_DROPDOWN | TBSTYLE_AUTOSIZE),
+             L"Menu",
+             {{40002, L"New"}}}};
   if (id == IDR_SMARTPHONE_BAR)
     return {{IDM_SOFT_LEFT, TBSTATE_ENABLED, TBSTYLE_AUTOSIZE, L"", {}},
             {IDM_SOFT_RIGHT, TBSTATE_ENABLED, TBSTYLE_AUTOSIZE, L"", {}}};
@@ -273,7 +279,8 @@ std::vector<TBBUTTON> menu_bar_buttons(HWND bar) {
 bool menu_bar_insert_button(HWND bar, int index, const TBBUTTON& button) {
   Bar* b = find_bar(bar);
   if (!b || (button.popup && !is_menu(button.popup))) return false;
-  if (index < 0 || static_cast<size_t>(index) > b->buttons.size()) index = static_cast<int>(b->buttons.size());
+  if (index < 0 || static_cast<size_t>(index) > b->buttons.size())
+    index = static_cast<int>(b->buttons.size());
   b->buttons.insert(b->buttons.begin() + index, button);
   b->pressed = -1;
   invalidate_rect(bar, nullptr, false);

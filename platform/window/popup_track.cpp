@@ -81,7 +81,9 @@ void paint_level(HWND window) {
       }
       bool lit = static_cast<int>(i) == level->highlight;
       if (lit) gdi::fill_rect(dc, box, shell_draw::kHighlight);
-      gdi::Color c = !is_enabled(e) ? shell_draw::kPanelGrey : lit ? shell_draw::kHighlightText : shell_draw::kPanelText;
+      gdi::Color c = !is_enabled(e) ? shell_draw::kPanelGrey
+                     : lit          ? shell_draw::kHighlightText
+                                    : shell_draw::kPanelText;
       if (e.flags & MF_CHECKED) {
         int cx = box.left + left / 2, cy = box.top + box.height() / 2, r = 3 * s();
         gdi::fill_rect(dc, {cx - r, cy - r, cx + r, cy + r}, c);
@@ -93,7 +95,8 @@ void paint_level(HWND window) {
       if (e.popup) {
         // A small triangle pointing right.
         int cx = box.right - right / 2 - 2 * s(), cy = box.top + box.height() / 2;
-        for (int k = 0; k <= 3 * s(); ++k) gdi::fill_rect(dc, {cx + k, cy - 3 * s() + k, cx + k + 1, cy + 3 * s() - k + 1}, c);
+        for (int k = 0; k <= 3 * s(); ++k)
+          gdi::fill_rect(dc, {cx + k, cy - 3 * s() + k, cx + k + 1, cy + 3 * s() - k + 1}, c);
       }
     }
   });
@@ -146,16 +149,20 @@ bool open_level(Tracking& t, HMENU menu, int x, int y, UINT flags, const RECT* b
     if (x + w > screen.width) x = beside->left - w + 2 * s();
     y = beside->top;
   } else {
-    if ((flags & TPM_RIGHTALIGN) == TPM_RIGHTALIGN) x -= w;
-    else if (flags & TPM_CENTERALIGN) x -= w / 2;
-    if ((flags & TPM_BOTTOMALIGN) == TPM_BOTTOMALIGN) y -= h;
-    else if (flags & TPM_VCENTERALIGN) y -= h / 2;
+    if ((flags & TPM_RIGHTALIGN) == TPM_RIGHTALIGN)
+      x -= w;
+    else if (flags & TPM_CENTERALIGN)
+      x -= w / 2;
+    if ((flags & TPM_BOTTOMALIGN) == TPM_BOTTOMALIGN)
+      y -= h;
+    else if (flags & TPM_VCENTERALIGN)
+      y -= h / 2;
   }
   x = std::clamp(x, 0, std::max(0, screen.width - w));
   y = std::clamp(y, 0, std::max(0, screen.height - h));
   level.rect = {x, y, x + w, y + h};
-  level.window = create_window_ex(WS_EX_TOPMOST | WS_EX_NOACTIVATE, kPopupClass, L"", WS_POPUP, x, y, w, h,
-                                  t.owner);
+  level.window =
+      create_window_ex(WS_EX_TOPMOST | WS_EX_NOACTIVATE, kPopupClass, L"", WS_POPUP, x, y, w, h, t.owner);
   if (!level.window) return false;
   t.levels.push_back(std::move(level));
   show_window(t.levels.back().window, SW_SHOWNA);
@@ -263,8 +270,10 @@ bool take_input(Tracking& t, const MSG& m) {
       case WM_MOUSEMOVE:
         if (inside) {
           set_highlight(t.levels[depth], entry);
-          if (entry >= 0 && t.levels[depth].entries[static_cast<size_t>(entry)].popup) open_sub(t, depth, false);
-          else if (m.message != WM_MOUSEMOVE) close_levels_from(t, depth + 1);
+          if (entry >= 0 && t.levels[depth].entries[static_cast<size_t>(entry)].popup)
+            open_sub(t, depth, false);
+          else if (m.message != WM_MOUSEMOVE)
+            close_levels_from(t, depth + 1);
         }
         return true;
       case WM_LBUTTONUP:
@@ -298,8 +307,10 @@ bool take_input(Tracking& t, const MSG& m) {
         if (depth > 0) close_levels_from(t, depth);
         break;
       case VK_ESCAPE:
-        if (depth > 0) close_levels_from(t, depth);
-        else t.done = true;
+        if (depth > 0)
+          close_levels_from(t, depth);
+        else
+          t.done = true;
         break;
       default: {
         // A mnemonic chooses its entry at once.

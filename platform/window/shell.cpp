@@ -159,7 +159,8 @@ void type_key(wchar_t ch) {
   if (ch == L' ') return input::key(VK_SPACE, u' ');
   if (ch == L',') return input::key(0xBC, u',');
   if (ch == L'.') return input::key(0xBE, u'.');
-  if (ch >= L'a' && ch <= L'z') return input::key(static_cast<UINT>(ch - L'a' + L'A'), static_cast<char16_t>(ch));
+  if (ch >= L'a' && ch <= L'z')
+    return input::key(static_cast<UINT>(ch - L'a' + L'A'), static_cast<char16_t>(ch));
   input::key(static_cast<UINT>(ch), static_cast<char16_t>(ch));
 }
 
@@ -181,9 +182,9 @@ LRESULT panel_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         for (size_t i = 0; i < keys.size(); ++i) {
           if (static_cast<int>(i) == s.panel_pressed) gdi::fill_rect(dc, keys[i].box, shell_draw::kHighlight);
           shell_draw::frame(dc, keys[i].box, shell_draw::kPanelGrey);
-          shell_draw::label(dc, key_label(keys[i].ch), keys[i].box, gdi::DT_CENTER,
-                            static_cast<int>(i) == s.panel_pressed ? shell_draw::kHighlightText
-                                                                    : shell_draw::kPanelText);
+          shell_draw::label(
+              dc, key_label(keys[i].ch), keys[i].box, gdi::DT_CENTER,
+              static_cast<int>(i) == s.panel_pressed ? shell_draw::kHighlightText : shell_draw::kPanelText);
         }
       });
       return 0;
@@ -300,9 +301,12 @@ bool sh_sip_preference(HWND window, UINT request) {
   HWND top = top_level_of(window);
   // Only the active window may move the panel; a window in the background asks in vain.
   if (top != get_active_window()) return false;
-  if (request == SIP_UP) set_panel(true, top);
-  else if (request == SIP_DOWN) set_panel(false, nullptr);
-  else return false;
+  if (request == SIP_UP)
+    set_panel(true, top);
+  else if (request == SIP_DOWN)
+    set_panel(false, nullptr);
+  else
+    return false;
   return true;
 }
 
