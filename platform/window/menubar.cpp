@@ -170,12 +170,6 @@ LRESULT bar_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CAPTURECHANGED:
       press(window, -1);
       return 0;
-    case WM_SETTINGCHANGE: {
-      device::ScreenSize s = screen_size();
-      int h = shell_bar_height();
-      move_window(window, 0, s.height - h, s.width, h, true);
-      return 0;
-    }
     case WM_DESTROY:
       if (bar) {
         for (TBBUTTON& b : bar->buttons)
@@ -395,6 +389,12 @@ int navigate_back_count() {
 
 void set_navigate_back_action(std::function<void()> action) {
   navigate_back_action() = std::move(action);
+}
+
+void menu_bars_follow_screen() {
+  device::ScreenSize s = screen_size();
+  int h = shell_bar_height();
+  for (auto& [window, bar] : bars()) move_window(window, 0, s.height - h, s.width, h, true);
 }
 
 // The bars of the active window show; all others hide.

@@ -100,9 +100,6 @@ LRESULT top_bar_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       if (s.ok_pressed) invalidate_rect(window, nullptr, false);
       s.ok_pressed = false;
       return 0;
-    case WM_SETTINGCHANGE:
-      if (wparam == SPI_SETWORKAREA) move_window(window, 0, 0, screen_size().width, shell_bar_height(), true);
-      return 0;
     case WM_DESTROY:
       s.top_bar = nullptr;
       return 0;
@@ -209,12 +206,6 @@ LRESULT panel_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       s.panel_pressed = -1;
       invalidate_rect(window, nullptr, false);
       return 0;
-    case WM_SETTINGCHANGE:
-      if (wparam == SPI_SETWORKAREA) {
-        RECT r = panel_rect();
-        move_window(window, r.left, r.top, r.width(), r.height(), true);
-      }
-      return 0;
     case WM_DESTROY:
       s.panel = nullptr;
       return 0;
@@ -241,6 +232,8 @@ void set_panel(bool on, HWND for_window) {
   set_sip_info(info, true);
 }
 
+void on_shell_event(ShellEvent event, HWND window);
+
 bool on_shell_key(input::ShellKey key, bool down) {
   switch (key) {
     case input::ShellKey::soft1:
@@ -262,6 +255,7 @@ void shell_start() {
   register_class({kTopBarClass, 0, &top_bar_proc, nullptr, shell_draw::kBarBack, 0});
   register_class({kInputPanelClass, 0, &panel_proc, nullptr, shell_draw::kPanelBack, 0});
   input::set_shell_key_hook(&on_shell_key);
+  set_shell_event_hook(&on_shell_event);
   s.top_bar = create_window_ex(WS_EX_TOPMOST | WS_EX_NOACTIVATE, kTopBarClass, L"", WS_POPUP, 0, 0,
                                screen_size().width, shell_bar_height(), nullptr);
   RECT r = panel_rect();
@@ -324,9 +318,32 @@ void shell_foreground_changed(HWND window) {
   if (s.top_bar) invalidate_rect(s.top_bar, nullptr, false);
 }
 
-void shell_title_changed(HWND window) {
+namespace {
+
+void on_shell_event(ShellEvent event, HWND window) {
   Shell& s = shell();
-  if (s.top_bar && window == get_active_window()) invalidate_rect(s.top_bar, nullptr, false);
+  switch (event) {
+    case ShellEvent::activated:
+      shell_foreground_changed(window);
+      break;
+    case ShellEvent::title_changed:
+      if (s.top_bar && window == get_active_window()) invalidate_rect(s.top_bar, nullptr, false);
+      break;
+    case ShellEvent::shown:
+    case ShellEvent::hidden:
+    case ShellEvent::destroyed:
+      if (!is_shell_window(window)) menu_bars_follow_active(get_active_window());
+      break;
+    case ShellEvent::screen_changed: {
+      if (s.top_bar) move_window(s.top_bar, 0, 0, screen_size().width, shell_bar_height(), true);
+      RECT r = panel_rect();
+      if (s.panel) move_window(s.panel, r.left, r.top, r.width(), r.height(), true);
+      menu_bars_follow_screen();
+      break;
+    }
+  }
 }
+
+}  // namespace
 
 }  // namespace platform::window

@@ -30,8 +30,4 @@ inline constexpr UINT SIP_DOWN = 2;
 bool sh_sip_preference(HWND window, UINT request);
 bool input_panel_showing();
 
-// Called by the window core as the active window and titles change: the bars follow.
-void shell_foreground_changed(HWND window);
-void shell_title_changed(HWND window);
-
 }  // namespace platform::window
