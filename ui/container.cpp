@@ -30,10 +30,6 @@ bool overlaps(Point p, Point s, Point o, Point z) {
 
 }  // namespace
 
-std::unique_ptr<Control> create_auto_control(const std::wstring&, Container&, const std::wstring&) {
-  return nullptr;
-}
-
 Container::Container(Form& form, Properties& properties, const std::wstring& form_name, int32_t kind,
                      Listener* outer, AutoControlFactory factory)
     : kind_(kind), properties_(&properties), outer_(outer), form_(&form), factory_(std::move(factory)) {
@@ -260,6 +256,20 @@ void Container::on_secondary_down(Point p, bool d) {
 }
 void Container::on_secondary_up(Point p, bool d) {
   release(SECONDARY, p, d);
+}
+
+void Container::button_down(Button b, Point point, bool double_tap) {
+  using Op = void (Container::*)(Point, bool);
+  static constexpr Op kOps[3] = {&Container::on_pointer_down, &Container::on_secondary_down,
+                                 &Container::on_context_down};
+  (this->*kOps[b])(point, double_tap);
+}
+
+void Container::button_up(Button b, Point point, bool double_tap) {
+  using Op = void (Container::*)(Point, bool);
+  static constexpr Op kOps[3] = {&Container::on_pointer_up, &Container::on_secondary_up,
+                                 &Container::on_context_up};
+  (this->*kOps[b])(point, double_tap);
 }
 
 void Container::on_wheel(Point point, int32_t amount) {
