@@ -101,17 +101,15 @@ class Sdl2Backend final : public Backend {
       SDL_RaiseWindow(window_);
   }
 
-  bool save_png(const std::string& path) {
+  std::shared_ptr<gdi::Surface> pixels() {
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return false;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return nullptr;
     redraw(false);
     auto surface = gdi::Surface::create(w, h);
-    if (!surface) return false;
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels(),
-                             surface->stride()) != 0)
-      return false;
+    bool read = surface && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                                surface->pixels(), surface->stride()) == 0;
     SDL_RenderPresent(renderer_);
-    return image::write_png(*surface, path);
+    return read ? surface : nullptr;
   }
 
   int desktop_scale_now() const {
@@ -269,9 +267,14 @@ std::string choose_backend() {
   return current_backend().name();
 }
 
-bool save_desktop_png(const std::string& path) {
+std::shared_ptr<gdi::Surface> desktop_pixels() {
   Sdl2Backend* b = sdl2();
-  return b && b->save_png(path);
+  return b ? b->pixels() : nullptr;
+}
+
+bool save_desktop_png(const std::string& path) {
+  auto pixels = desktop_pixels();
+  return pixels && image::write_png(*pixels, path);
 }
 
 int desktop_scale() {
