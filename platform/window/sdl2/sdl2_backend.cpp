@@ -7,8 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/cursor.h"
 #include "platform/image/encode.h"
 #include "platform/text.h"
+#include "platform/window/clipboard.h"
 #include "platform/window/menubar.h"
 #include "platform/window/message_box.h"
 #include "platform/window/shell.h"
@@ -20,9 +22,58 @@ namespace {
 
 constexpr int kDefaultScale = 2;
 
+// The desktop's cursor for the current system cursor (made once each, kept for the run).
+void show_cursor(Cursor cursor) {
+  if (!cursor) {
+    SDL_ShowCursor(SDL_DISABLE);
+    return;
+  }
+  SDL_SystemCursor shape = SDL_SYSTEM_CURSOR_ARROW;
+  switch (cursor->id) {
+    case IDC_IBEAM:
+      shape = SDL_SYSTEM_CURSOR_IBEAM;
+      break;
+    case IDC_WAIT:
+      shape = SDL_SYSTEM_CURSOR_WAIT;
+      break;
+    case IDC_APPSTARTING:
+      shape = SDL_SYSTEM_CURSOR_WAITARROW;
+      break;
+    case IDC_SIZENWSE:
+      shape = SDL_SYSTEM_CURSOR_SIZENWSE;
+      break;
+    case IDC_SIZENESW:
+      shape = SDL_SYSTEM_CURSOR_SIZENESW;
+      break;
+    case IDC_SIZEWE:
+      shape = SDL_SYSTEM_CURSOR_SIZEWE;
+      break;
+    case IDC_SIZENS:
+      shape = SDL_SYSTEM_CURSOR_SIZENS;
+      break;
+    case IDC_SIZEALL:
+      shape = SDL_SYSTEM_CURSOR_SIZEALL;
+      break;
+    case IDC_NO:
+      shape = SDL_SYSTEM_CURSOR_NO;
+      break;
+    case IDC_HAND:
+      shape = SDL_SYSTEM_CURSOR_HAND;
+      break;
+    default:
+      break;
+  }
+  static SDL_Cursor* made[SDL_NUM_SYSTEM_CURSORS] = {};
+  if (!made[shape]) made[shape] = SDL_CreateSystemCursor(shape);
+  if (made[shape]) SDL_SetCursor(made[shape]);
+  SDL_ShowCursor(SDL_ENABLE);
+}
+
 class Sdl2Backend final : public Backend {
  public:
   ~Sdl2Backend() override {
+    set_clipboard_store({});
+    set_cursor_sink(nullptr);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -47,6 +98,18 @@ class Sdl2Backend final : public Backend {
     if (!make_texture()) return fail(error);
     SDL_StartTextInput();
     set_navigate_back_action([this] { SDL_MinimizeWindow(window_); });
+    set_cursor_sink(&show_cursor);
+    show_cursor(current_cursor());
+    set_clipboard_store({[](const std::wstring& units) {
+                           return SDL_SetClipboardText(text::utf16_to_utf8(units).c_str()) == 0;
+                         },
+                         []() -> std::optional<std::wstring> {
+                           if (!SDL_HasClipboardText()) return std::nullopt;
+                           char* got = SDL_GetClipboardText();
+                           std::wstring units = got ? text::utf8_to_utf16(got) : std::wstring();
+                           SDL_free(got);
+                           return units;
+                         }});
     return true;
   }
 
