@@ -30,10 +30,6 @@ bool overlaps(Point p, Point s, Point o, Point z) {
 
 }  // namespace
 
-std::unique_ptr<Control> create_auto_control(const std::wstring&, Container&, const std::wstring&) {
-  return nullptr;
-}
-
 Container::Container(Form& form, Properties& properties, const std::wstring& form_name, int32_t kind,
                      Listener* outer, AutoControlFactory factory)
     : kind_(kind), properties_(&properties), outer_(outer), form_(&form), factory_(std::move(factory)) {
