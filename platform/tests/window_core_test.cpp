@@ -81,7 +81,8 @@ TEST_F(WindowTest, AttributesOwnerAndLookup) {
   EXPECT_EQ(get_window_text(main), L"Renamed");
   EXPECT_TRUE(set_foreground_window(main));
   EXPECT_EQ(get_foreground_window(), main);
-  EXPECT_EQ(find_window(L"Recorder", L""), main);
+  // The windows it owns stay above it.
+  EXPECT_EQ(find_window(L"Recorder", L""), popup);
   EXPECT_FALSE(set_foreground_window(hidden));
 }
 

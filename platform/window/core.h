@@ -2,6 +2,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <optional>
 #include <deque>
 #include <functional>
 #include <map>
@@ -13,6 +14,18 @@
 
 #include "platform/window/backend.h"
 #include "platform/window/window.h"
+
+namespace platform::window {
+
+// A window's input context: the committed text that the WM_IME_COMPOSITION being handled stands
+// for, and the texts of the ones still queued (one each, in order).
+struct InputContext {
+  HWND window = nullptr;
+  std::wstring result;
+  std::deque<std::wstring> pending;
+};
+
+}  // namespace platform::window
 
 namespace platform::window::core {
 
@@ -26,7 +39,32 @@ struct Window {
   bool message_only = false;
   bool destroying = false;  // WM_DESTROY is on its way; a second destroy is refused
   void* user_data = nullptr;
-  int x = 0, y = 0, width = 0, height = 0;  // kept for the forms; nothing reads them yet
+  uint32_t ex_style = 0;
+  uint32_t class_style = 0;
+  std::optional<gdi::Color> background;
+  // A top-level window's in screen pixels, a child's in its parent's client pixels.
+  int x = 0, y = 0, width = 0, height = 0;
+  std::vector<HWND> children;  // topmost first
+  RECT invalid;                // the update rectangle; empty: nothing to paint
+  std::shared_ptr<gdi::Surface> surface;  // null while a side is 0
+  std::unique_ptr<gdi::DeviceContext> paint_dc;             // between begin_paint and end_paint
+  std::vector<std::unique_ptr<gdi::DeviceContext>> dcs;     // get_dc's, until release_dc
+  std::unique_ptr<InputContext> ime;                        // made with the window
+};
+
+// The stylus as the input reported it.
+struct Stylus {
+  bool down = false;
+  POINT at;             // screen pixels, last reported
+  POINT down_at;        // where this stroke went down
+  uint32_t down_tick = 0;
+  bool moved_away = false;  // left the hold tolerance since the down
+  bool dropped = false;     // a hold took this stroke: its moves and up are not delivered
+  // The previous down, for double taps.
+  HWND last_down_window = nullptr;
+  POINT last_down_at;
+  uint32_t last_down_tick = 0;
+  bool last_down_valid = false;
 };
 
 // A call from another thread waiting for the UI thread: a message to a procedure, or a task.
@@ -70,7 +108,20 @@ struct State {
   std::map<std::wstring, WindowClass, std::less<>> classes;
   std::map<HWND, Window> windows;
   std::vector<HWND> z_order;  // top-level windows, topmost first
-  HWND foreground = nullptr;
+  HWND active = nullptr;      // the active (foreground) top-level window
+  HWND focus = nullptr;
+  HWND capture = nullptr;
+  uint8_t keys[256] = {};  // 0x80 held, 0x01 toggled
+  Stylus stylus;
+  device::ScreenSize screen{};  // width 0 until first use
+  RECT work;
+  SIPINFO sip;
+  std::shared_ptr<gdi::Surface> screen_surface;
+  std::vector<std::unique_ptr<gdi::DeviceContext>> screen_dcs;
+  bool screen_stale = true;     // compose again before the screen is read
+  bool unpresented = true;      // the backend has not been shown the latest screen
+  input::ShellKeyHook shell_key_hook;
+  ShellEventHook shell_event_hook;
   std::deque<MSG> posted;
   std::deque<std::shared_ptr<Call>> calls;
   std::vector<const void*> stopped_groups;
@@ -82,7 +133,8 @@ struct State {
   int quit_code = 0;
   int loop_depth = 0;
   bool quit_seen_by_outermost = false;
-  std::unique_ptr<Backend> backend;  // made with the state, never replaced
+  std::unique_ptr<Backend> backend;  // made with the state; set_backend may replace it before use
+  bool backend_used = false;
 };
 
 // Made on first use and never destroyed, so threads still running at exit find it intact.
@@ -94,6 +146,36 @@ Window* find_locked(State& s, HWND window);
 bool is_ui_locked(const State& s);
 bool admits_window_locked(State& s, const Filter& filter, HWND window);
 bool take_due_timer_locked(State& s, const Filter& filter, bool remove, MSG* msg);
+// A WM_PAINT for the first visible window (z-order, parents before children) with something
+// invalid that the filter admits.
+bool take_paint_locked(State& s, const Filter& filter, MSG* msg);
+// The earliest due time of the timers that are not due yet, in ms from now; none without any.
+std::optional<uint32_t> next_timer_step_locked(State& s);
+std::optional<uint32_t> next_timer_step();  // the same, taking the lock
+// The screen's size, work area and input panel, filled from the device on first use.
+void ensure_screen_locked(State& s);
+void mark_screen_locked(State& s);  // the screen must be composed again
+// Before the UI thread sleeps: shows the backend the screen when it changed. Unlocked.
+void present_if_changed();
+// Z-order: a top-level window to the top of its band (topmost or not) with the windows it owns
+// kept above it, or to the bottom of its band.
+void raise_locked(State& s, HWND top);
+void lower_locked(State& s, HWND top);
+// The top-level window of a window (itself for a top-level one).
+HWND top_level_locked(State& s, HWND window);
+bool visible_locked(State& s, HWND window);  // it and every parent
+bool enabled_chain_locked(State& s, HWND window);  // it and every parent
+bool under_locked(State& s, HWND root, HWND window);  // window is root or lies under it
+// Unlocked, UI thread: the calls that send the activation, focus and capture messages.
+void activate(HWND window, WPARAM how);
+void activate_next(HWND leaving);  // the active window is going (hidden or destroyed)
+void drop_focus_under(HWND root, HWND next);  // the focus leaves a window that goes or hides
+void drop_capture_under(HWND root);
+void tell_shell(ShellEvent event, HWND window);
+// The window is going: forgets it as the stylus's last target and drops its input state.
+void forget_input_locked(State& s, HWND window);
+// Taking a WM_IME_COMPOSITION off the queue makes its text the context's result.
+void ime_taken_locked(State& s, const MSG& msg);
 uint32_t timer_wait_locked(State& s, const Filter& filter);  // ms until the next due one, or INFINITE
 void drop_timers_locked(State& s, HWND window);
 void drop_calls_locked(State& s, HWND window);  // a window is gone: its waiting senders get 0

@@ -2,6 +2,7 @@
 // and the wait for one message.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "platform/clock.h"
 #include "platform/window/core.h"
@@ -91,7 +92,10 @@ bool take_posted_locked(core::State& s, const core::Filter& filter, bool remove,
     if (filter.window && !it->hwnd) continue;
     if (!core::admits_window_locked(s, filter, it->hwnd)) continue;
     *msg = *it;
-    if (remove) s.posted.erase(it);
+    if (remove) {
+      s.posted.erase(it);
+      core::ime_taken_locked(s, *msg);
+    }
     return true;
   }
   return false;
@@ -241,10 +245,13 @@ bool get_message(MSG* msg, HWND window, UINT first, UINT last) {
         take_quit_locked(s, true, msg);
         return false;
       }
+      if (core::take_paint_locked(s, filter, msg)) return true;
       if (core::take_due_timer_locked(s, filter, true, msg)) return true;
       if (!s.calls.empty()) continue;
       wait = core::timer_wait_locked(s, filter);
     }
+    core::present_if_changed();
+    if (core::backend().drive(std::nullopt)) continue;
     core::backend().wait(wait);
   }
 }
@@ -262,6 +269,7 @@ bool peek_message(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
     take_quit_locked(s, take, msg);
     return true;
   }
+  if (core::take_paint_locked(s, filter, msg)) return true;
   return core::take_due_timer_locked(s, filter, take, msg);
 }
 
@@ -278,10 +286,13 @@ bool wait_for_message(MSG* msg, HWND window, UINT message, uint32_t timeout_ms) 
       std::lock_guard<std::mutex> hold(s.lock);
       if (!find_locked(s, window)) return false;
       if (take_posted_locked(s, filter, true, msg)) return true;
+      if (core::take_paint_locked(s, filter, msg)) return true;
       if (core::take_due_timer_locked(s, filter, true, msg)) return true;
       if (!s.calls.empty()) continue;
       wait = core::timer_wait_locked(s, filter);
     }
+    core::present_if_changed();
+    if (timeout_ms == INFINITE && core::backend().drive(std::nullopt)) continue;
     if (timeout_ms != INFINITE) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
       if (left <= 0) return false;
@@ -291,8 +302,40 @@ bool wait_for_message(MSG* msg, HWND window, UINT message, uint32_t timeout_ms) 
   }
 }
 
-bool translate_message(const MSG*) {
-  return false;
+std::string describe_queue() {
+  auto& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  auto handle = [](HWND h) { return std::to_string(reinterpret_cast<uintptr_t>(h)); };
+  auto hex = [](uintptr_t v) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(v));
+    return std::string(text);
+  };
+  auto name = [&](HWND h) {
+    const core::Window* w = find_locked(s, h);
+    if (!w) return handle(h);
+    std::string out = handle(h) + " \"";
+    for (wchar_t c : w->title) out += c < 128 ? static_cast<char>(c) : '?';
+    return out + "\"";
+  };
+  std::string out = "tick " + std::to_string(clock::tick_count()) + "\n";
+  out += "active " + name(s.active) + ", focus " + name(s.focus) + ", capture " + name(s.capture) + "\n";
+  out += std::to_string(s.posted.size()) + " posted:";
+  for (const MSG& m : s.posted)
+    out += " (" + handle(m.hwnd) + " " + hex(m.message) + " " + std::to_string(m.wParam) + ")";
+  out += "\n" + std::to_string(s.calls.size()) + " waiting senders\n";
+  out += std::to_string(s.timers.size()) + " timers:";
+  for (const auto& t : s.timers)
+    out += " (" + handle(t.window) + " id " + std::to_string(t.id) + " every " + std::to_string(t.period) +
+           " due " + std::to_string(t.due) + ")";
+  out += "\nwindows:";
+  for (auto& [h, w] : s.windows) {
+    out += "\n  " + name(h) + ((w.style & WS_VISIBLE) ? " visible" : " hidden") +
+           ((w.style & WS_DISABLED) ? " disabled" : "");
+    if (!w.invalid.empty()) out += " invalid";
+  }
+  out += s.quit ? "\nquit in force\n" : "\n";
+  return out;
 }
 
 LRESULT dispatch_message(const MSG* msg) {

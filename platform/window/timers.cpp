@@ -49,6 +49,22 @@ uint32_t timer_wait_locked(State& s, const Filter& filter) {
   return wait;
 }
 
+std::optional<uint32_t> next_timer_step_locked(State& s) {
+  const uint32_t now = clock::tick_count();
+  std::optional<uint32_t> step;
+  for (auto& t : s.timers) {
+    const int32_t left = remaining(t, now);
+    if (left > 0 && (!step || static_cast<uint32_t>(left) < *step)) step = static_cast<uint32_t>(left);
+  }
+  return step;
+}
+
+std::optional<uint32_t> next_timer_step() {
+  auto& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return next_timer_step_locked(s);
+}
+
 void drop_timers_locked(State& s, HWND window) {
   std::erase_if(s.timers, [window](const Timer& t) { return t.window == window; });
 }

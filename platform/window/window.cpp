@@ -1,8 +1,9 @@
-// Window classes and windows: creation, destruction, attributes, z-order and lookup.
+// Window classes and windows: creation, destruction, attributes, lookup, and the backend in use.
 #include <algorithm>
 
 #include "platform/clock.h"
 #include "platform/window/core.h"
+#include "platform/window/headless/headless.h"
 #include "platform/window/instance.h"
 
 namespace platform::window {
@@ -19,6 +20,43 @@ State& state() {
 
 Backend& backend() {
   return *state().backend;
+}
+
+HWND top_level_locked(State& s, HWND window) {
+  Window* w = find_locked(s, window);
+  while (w && w->parent) window = w->parent, w = find_locked(s, window);
+  return w ? window : nullptr;
+}
+
+bool visible_locked(State& s, HWND window) {
+  for (Window* w = find_locked(s, window); w; w = w->parent ? find_locked(s, w->parent) : nullptr)
+    if (!(w->style & WS_VISIBLE) || w->message_only) return false;
+  return find_locked(s, window) != nullptr;
+}
+
+bool enabled_chain_locked(State& s, HWND window) {
+  for (Window* w = find_locked(s, window); w; w = w->parent ? find_locked(s, w->parent) : nullptr)
+    if (w->style & WS_DISABLED) return false;
+  return find_locked(s, window) != nullptr;
+}
+
+bool under_locked(State& s, HWND root, HWND window) {
+  for (HWND h = window; h;) {
+    if (h == root) return true;
+    Window* w = find_locked(s, h);
+    h = w ? w->parent : nullptr;
+  }
+  return false;
+}
+
+void tell_shell(ShellEvent event, HWND window) {
+  ShellEventHook hook;
+  {
+    auto& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    hook = s.shell_event_hook;
+  }
+  if (hook) hook(event, window);
 }
 
 Window* find_locked(State& s, HWND window) {
@@ -47,6 +85,13 @@ using core::find_locked;
 using core::state;
 
 namespace {
+
+// The colour a surface starts with where nothing was drawn.
+uint32_t background_argb(const core::Window& w) {
+  if (!w.background) return 0xFF000000;
+  gdi::Color c = *w.background;
+  return 0xFF000000u | (uint32_t{gdi::red_of(c)} << 16) | (uint32_t{gdi::green_of(c)} << 8) | gdi::blue_of(c);
+}
 
 void wake_on_clock_advance() {
   core::backend().wake();
@@ -114,6 +159,7 @@ void shutdown() {
     destroy_window(next);
   }
   core::stop_instance_listener();
+  headless::clear_script();
   std::lock_guard<std::mutex> hold(s.lock);
   s.posted.clear();
   s.timers.clear();
@@ -126,7 +172,12 @@ void shutdown() {
   s.quit_code = 0;
   s.loop_depth = 0;
   s.quit_seen_by_outermost = false;
-  s.foreground = nullptr;
+  s.active = s.focus = s.capture = nullptr;
+  std::fill(std::begin(s.keys), std::end(s.keys), uint8_t{0});
+  s.stylus = core::Stylus{};
+  s.screen = {};  // the device's size again at next use
+  s.screen_dcs.clear();
+  s.screen_stale = s.unpresented = true;
   s.has_ui_thread = false;
   s.ui_thread = {};
 }
@@ -149,22 +200,48 @@ bool unregister_class(std::wstring_view name) {
   return true;
 }
 
+bool get_class_info(std::wstring_view name, WindowClass* out) {
+  auto& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  auto it = s.classes.find(name);
+  if (it == s.classes.end()) return false;
+  if (out) *out = it->second;
+  return true;
+}
+
 HWND create_window(std::wstring_view class_name, std::wstring_view title, uint32_t style, int x, int y,
                    int width, int height, HWND parent, void* create_param) {
+  return create_window_ex(0, class_name, title, style, x, y, width, height, parent, create_param);
+}
+
+HWND create_window_ex(uint32_t ex_style, std::wstring_view class_name, std::wstring_view title,
+                      uint32_t style, int x, int y, int width, int height, HWND parent, void* create_param) {
   if (!init_ui_thread()) return nullptr;
   auto& s = state();
   HWND handle = nullptr;
   bool top_level = false;
   {
     std::lock_guard<std::mutex> hold(s.lock);
+    s.backend_used = true;
     auto cls = s.classes.find(class_name);
     if (cls == s.classes.end()) return nullptr;
     core::Window w;
     w.class_name = cls->second.name;
     w.procedure = cls->second.procedure;
+    w.class_style = cls->second.style;
+    w.background = cls->second.background;
     w.title = std::wstring(title);
-    w.style = style;
-    w.x = x, w.y = y, w.width = width, w.height = height;
+    // A visible window is shown after WM_CREATE, so that it activates like any shown window.
+    w.style = style & ~WS_VISIBLE;
+    w.ex_style = ex_style;
+    if (!(style & WS_CHILD) && (x == CW_USEDEFAULT || width == CW_USEDEFAULT)) {
+      core::ensure_screen_locked(s);
+      if (x == CW_USEDEFAULT) x = s.work.left, y = s.work.top;
+      if (width == CW_USEDEFAULT) width = s.work.width(), height = s.work.height();
+    }
+    if (x == CW_USEDEFAULT) x = y = 0;
+    if (width == CW_USEDEFAULT) width = height = 0;
+    w.x = x, w.y = y, w.width = std::max(width, 0), w.height = std::max(height, 0);
     if (parent == HWND_MESSAGE) {
       w.message_only = true;
     } else if (parent) {
@@ -183,8 +260,19 @@ HWND create_window(std::wstring_view class_name, std::wstring_view title, uint32
     }
     top_level = is_top_level(w);
     handle = reinterpret_cast<HWND>(s.next_handle++);
+    if (!w.message_only) {
+      w.surface = gdi::Surface::create(w.width, w.height);
+      if (w.surface) w.surface->fill(background_argb(w));
+    }
+    w.ime = std::make_unique<InputContext>();
+    w.ime->window = handle;
+    HWND under = w.parent;
     s.windows.emplace(handle, std::move(w));
-    if (top_level) s.z_order.insert(s.z_order.begin(), handle);
+    if (top_level) core::raise_locked(s, handle);
+    if (under) {
+      auto& siblings = find_locked(s, under)->children;
+      siblings.insert(siblings.begin(), handle);
+    }
   }
   core::backend().window_created(handle);
   std::wstring name(class_name), text(title);
@@ -193,8 +281,10 @@ HWND create_window(std::wstring_view class_name, std::wstring_view title, uint32
     destroy_window(handle);
     return nullptr;
   }
+  if (!is_window(handle)) return nullptr;
+  if (style & WS_VISIBLE) show_window(handle, SW_SHOW);
   if (top_level && is_instance_class(name) && is_window(handle)) core::instance_window_created(name);
-  return handle;
+  return is_window(handle) ? handle : nullptr;
 }
 
 bool destroy_window(HWND window) {
@@ -206,6 +296,15 @@ bool destroy_window(HWND window) {
     if (!w || w->destroying) return false;
     w->destroying = true;
   }
+  // The capture, the activation and the focus leave the window (and what lies under it) first.
+  core::drop_capture_under(window);
+  bool was_active;
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    was_active = s.active == window;
+  }
+  if (was_active) core::activate_next(window);
+  core::drop_focus_under(window, nullptr);
   for (;;) {
     std::vector<HWND> first;
     {
@@ -217,21 +316,28 @@ bool destroy_window(HWND window) {
   }
   send_message(window, WM_DESTROY, 0, 0);
   std::wstring class_name;
-  bool instance_window = false;
+  bool instance_window = false, top_level = false;
   {
     std::lock_guard<std::mutex> hold(s.lock);
     core::Window* w = find_locked(s, window);
     class_name = w->class_name;
-    instance_window = is_top_level(*w) && is_instance_class(class_name);
+    top_level = is_top_level(*w);
+    instance_window = top_level && is_instance_class(class_name);
+    if (core::Window* p = find_locked(s, w->parent)) std::erase(p->children, window);
+    if (top_level && (w->style & WS_VISIBLE)) core::mark_screen_locked(s);
     s.windows.erase(window);
     std::erase(s.z_order, window);
-    if (s.foreground == window) s.foreground = s.z_order.empty() ? nullptr : s.z_order.front();
+    if (s.active == window) s.active = nullptr;
+    if (s.focus == window) s.focus = nullptr;
+    if (s.capture == window) s.capture = nullptr;
+    core::forget_input_locked(s, window);
     core::drop_timers_locked(s, window);
     core::drop_calls_locked(s, window);
     std::erase_if(s.posted, [window](const MSG& m) { return m.hwnd == window; });
   }
   s.call_done.notify_all();
   core::backend().window_destroyed(window);
+  if (top_level) core::tell_shell(ShellEvent::destroyed, window);
   if (instance_window) core::instance_window_destroyed(class_name);
   return true;
 }
@@ -267,6 +373,9 @@ bool is_message_only(HWND window) {
 uint32_t get_style(HWND window) {
   return read<uint32_t>(window, 0, [](const core::Window& w) { return w.style; });
 }
+uint32_t get_ex_style(HWND window) {
+  return read<uint32_t>(window, 0, [](const core::Window& w) { return w.ex_style; });
+}
 std::wstring get_class_name(HWND window) {
   return read<std::wstring>(window, {}, [](const core::Window& w) { return w.class_name; });
 }
@@ -274,7 +383,8 @@ std::wstring get_window_text(HWND window) {
   return read<std::wstring>(window, {}, [](const core::Window& w) { return w.title; });
 }
 WNDPROC get_window_proc(HWND window) {
-  return read<WNDPROC>(window, nullptr, [](const core::Window& w) { return w.procedure; });
+  return read<WNDPROC>(window, nullptr,
+                       [](const core::Window& w) { return w.procedure ? w.procedure : &def_window_proc; });
 }
 void* get_user_data(HWND window) {
   return read<void*>(window, nullptr, [](const core::Window& w) { return w.user_data; });
@@ -289,6 +399,7 @@ bool set_window_text(HWND window, std::wstring_view text) {
     w->title = std::wstring(text);
   }
   core::backend().title_changed(window);
+  core::tell_shell(ShellEvent::title_changed, window);
   return true;
 }
 
@@ -347,37 +458,64 @@ std::vector<TopLevel> snapshot_top_level() {
 
 }  // namespace core
 
-bool set_foreground_window(HWND window) {
-  {
-    auto& s = state();
-    std::lock_guard<std::mutex> hold(s.lock);
-    core::Window* w = find_locked(s, window);
-    while (w && w->parent) window = w->parent, w = find_locked(s, window);
-    if (!w || w->message_only) return false;
-    std::erase(s.z_order, window);
-    s.z_order.insert(s.z_order.begin(), window);
-    s.foreground = window;
-  }
-  core::backend().foreground_changed(window);
-  return true;
-}
-
-HWND get_foreground_window() {
-  auto& s = state();
-  std::lock_guard<std::mutex> hold(s.lock);
-  return s.foreground;
-}
-
-LRESULT def_window_proc(HWND window, UINT message, WPARAM, LPARAM) {
+LRESULT def_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM) {
   switch (message) {
     case WM_CLOSE:
       destroy_window(window);
       return 0;
     case WM_ERASEBKGND:
       return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      begin_paint(window, &paint);
+      end_paint(window, &paint);
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) != WA_INACTIVE) set_focus(window);
+      return 0;
     default:
       return 0;
   }
+}
+
+bool is_child(HWND parent, HWND window) {
+  auto& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return find_locked(s, parent) && find_locked(s, window) && core::under_locked(s, parent, window);
+}
+
+void enum_child_windows(HWND parent, const std::function<bool(HWND)>& callback) {
+  std::vector<HWND> order;
+  {
+    auto& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    const core::Window* w = find_locked(s, parent);
+    if (!w) return;
+    order = w->children;
+  }
+  for (HWND h : order)
+    if (is_window(h) && !callback(h)) return;
+}
+
+ShellEventHook set_shell_event_hook(ShellEventHook hook) {
+  auto& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  std::swap(hook, s.shell_event_hook);
+  return hook;
+}
+
+bool set_backend(std::unique_ptr<Backend> backend) {
+  if (!backend) return false;
+  auto& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (s.backend_used || !s.windows.empty()) return false;
+  s.backend = std::move(backend);
+  return true;
+}
+
+Backend& current_backend() {
+  return core::backend();
 }
 
 }  // namespace platform::window
