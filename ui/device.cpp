@@ -57,9 +57,13 @@ int32_t bar_height(bool smartphone, int32_t screen_width) {
   }
 }
 
-WorkArea get_work_area(bool /*use_input_panel: no input panel shows yet*/) {
+WorkArea get_work_area(bool use_input_panel) {
   Point screen = get_screen_size();
-  int32_t bar = bar_height(static_capability_is_smartphone(), screen.x);
+  bool smartphone = static_capability_is_smartphone();
+  int32_t bar = bar_height(smartphone, screen.x);
+  if (use_input_panel && !smartphone) {
+    if (std::optional<Point> end = input_panel_visible_end()) return {{0, bar}, {end->x, end->y - bar}};
+  }
   return {{0, bar}, {screen.x, screen.y - 2 * bar}};
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "ui/cursor.h"
 
@@ -23,8 +24,13 @@ struct WorkArea {
   Point size;
 };
 // The part of the screen a form may cover. With use_input_panel on a Pocket PC, the area above an
-// input panel that is showing; there is no input panel yet, so both forms answer alike.
+// input panel that is showing.
 WorkArea get_work_area(bool use_input_panel);
+
+// The right and bottom edges of the screen part that a showing input panel leaves visible; none
+// when the panel is off or its state cannot be read. Asked of the window system by the form
+// window layer, which defines it.
+std::optional<Point> input_panel_visible_end();
 
 // Forgets the two capabilities, so a test can choose another device.
 void reset_device_queries_for_tests();

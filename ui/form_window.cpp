@@ -61,6 +61,14 @@ std::optional<std::wstring> copy_data_text(const void* data, uint32_t octets) {
   return text;
 }
 
+std::optional<Point> input_panel_visible_end() {
+  pw::SIPINFO info;
+  info.cbSize = sizeof(info);
+  if (!pw::system_parameters_info(pw::SPI_GETSIPINFO, sizeof(info), &info, 0)) return std::nullopt;
+  if (!(info.fdwFlags & pw::SIPF_ON)) return std::nullopt;
+  return Point{info.rcVisibleDesktop.right, info.rcVisibleDesktop.bottom};
+}
+
 FormImpl::FormImpl(Form* parent, Form& form, const FormSeams& seams) : form_(&form) {
   if (seams.menu_manager) menu_manager_ = seams.menu_manager(form);
   uint32_t flicker = 0;
