@@ -254,3 +254,47 @@ void flag_disconnect_items(const std::vector<Mark>& marks, std::vector<ControlTr
     items[cursor].style.dimmed = true;
   }
 }
+
+void style_items_from_marks(const std::vector<Mark>& marks, std::vector<ControlTrack::Item>& items) {
+  // Colours: a run's index counts the marks of type 3 or more at or before it.
+  size_t m = 0;
+  int32_t runs = 0, run_start = 0;
+  const Mark* last = nullptr;
+  for (ControlTrack::Item& item : items) {
+    for (; m < marks.size() && marks[m].index <= item.point_index; ++m) {
+      last = &marks[m];
+      if (marks[m].type >= MarkType::Disconnect) ++runs, run_start = marks[m].index;
+    }
+    if (last && last->checked) item.style.color_index = runs;
+  }
+  for (ControlTrack::Item& item : items)
+    if (item.point_index >= run_start) item.style.wide = item.style.top = true;
+  // Icons: each mark on the first item at or after it, searching on from the previous mark's item.
+  size_t cursor = 0;
+  for (const Mark& mark : marks) {
+    while (cursor < items.size() && items[cursor].point_index < mark.index) ++cursor;
+    if (cursor == items.size()) break;
+    items[cursor].style.mark_type = mark.type;
+  }
+  flag_disconnect_items(marks, items);
+}
+
+void show_track_around(ControlTrack& control, gps::Track& track, const std::vector<Mark>& marks,
+                       const gps::Point& centre, gps::SimpleTransformation& transformation, int quota) {
+  control.items().clear();
+  const int n = track.count(0);
+  if (n > 0) {
+    transformation.set_center(centre.longitude, centre.latitude);
+    const skinner::Point size = control.size();
+    const double half_size = transformation.scale() * (std::max(size.x, size.y) / 2);
+    LineProcessor lines(control.items(), transformation);
+    gps::Track::RenderRequest request(centre, half_size, 0);
+    request.clip_by_area = true;
+    request.clip_by_index = false;
+    track.render(request, quota, &lines);
+    lines.add_track_point(n - 1, &track, true, ControlTrack::ItemStyle::clear());
+    lines.add_position(n, centre, false, ControlTrack::ItemStyle::pointer_style());
+    style_items_from_marks(marks, control.items());
+  }
+  control.redraw();
+}

@@ -138,3 +138,16 @@ class LineProcessor : public gps::Track::LineProcessor {
 // Dims the item at or after each Disconnect mark, so the segment that jumps the gap is drawn
 // faint. Both lists sorted by point index.
 void flag_disconnect_items(const std::vector<Mark>& marks, std::vector<ControlTrack::Item>& items);
+
+// The main screen's styling of its track's items from the track's marks (both sorted by point
+// index): each run between marks of type 3 or more takes the next colour while its mark is
+// checked, the current run is wide and drawn on top, marks get their icons, and disconnections
+// are dimmed.
+void style_items_from_marks(const std::vector<Mark>& marks, std::vector<ControlTrack::Item>& items);
+
+// The main screen's drawing of a track: the items are replaced by the track's points around the
+// centre (at most quota of them through the track's rendering), its last point, the position
+// pointer at the centre, styled from the marks; then the control is redrawn, also when the track
+// is empty.
+void show_track_around(ControlTrack& control, gps::Track& track, const std::vector<Mark>& marks,
+                       const gps::Point& centre, gps::SimpleTransformation& transformation, int quota = 500);

@@ -368,3 +368,56 @@ TEST(FlagDisconnectItems, DimsTheFirstItemAtOrAfterEachDisconnection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StyleItemsFromMarks, RunsColoursWidthIconsAndDimmingFollowTheMarks) {
+  auto mark = [](int32_t index, int32_t type, bool checked = true) { return Mark(L"", index, type, 0.0, checked); };
+  struct Case {
+    const char* what;
+    std::vector<Mark> marks;
+    std::string colours;  // per item with indexes 0, 2, 5, 8, 9
+    std::string wide;     // 1: wide and top
+    std::string icons;    // mark type per item
+    std::string dimmed;
+  } cases[] = {
+      {"no marks", {}, "00000", "11111", "00000", "00000"},
+      {"track begin", {mark(0, MarkType::Track_begin)}, "11111", "11111", "60000", "00000"},
+      {"pushpin", {mark(0, MarkType::Track_begin), mark(5, MarkType::Pushpin)}, "11222", "00111", "60500", "00000"},
+      {"unchecked pass",
+       {mark(0, MarkType::Track_begin), mark(4, MarkType::Pass, false)},
+       "11000",
+       "00111",
+       "60400",
+       "00000"},
+      {"break does not start a run",
+       {mark(0, MarkType::Track_begin), mark(3, MarkType::Break)},
+       "11111",
+       "11111",
+       "60200",
+       "00000"},
+      {"disconnect", {mark(0, MarkType::Track_begin), mark(7, MarkType::Disconnect)}, "11122", "00011", "60030",
+       "00010"},
+      {"two marks on one item", {mark(6, MarkType::Pass), mark(7, MarkType::Pushpin)}, "00022", "00011", "00050",
+       "00000"},
+      {"mark beyond the items", {mark(20, MarkType::Pushpin)}, "00000", "11111", "00000", "00000"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Item> items;
+    for (int32_t i : {0, 2, 5, 8, 9}) items.push_back(item(0, 0, i, true));
+    style_items_from_marks(c.marks, items);
+    std::string colours, wide, icons, dimmed;
+    for (const Item& i : items) {
+      colours += std::to_string(i.style.color_index);
+      wide += i.style.wide && i.style.top ? '1' : '0';
+      icons += std::to_string(i.style.mark_type);
+      dimmed += i.style.dimmed ? '1' : '0';
+    }
+    EXPECT_EQ(colours, c.colours) << c.what;
+    EXPECT_EQ(wide, c.wide) << c.what;
+    EXPECT_EQ(icons, c.icons) << c.what;
+    EXPECT_EQ(dimmed, c.dimmed) << c.what;
+  }
+}
+
+}  // namespace

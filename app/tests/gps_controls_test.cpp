@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/fake_driver.h"
 #include "ui/tests/controls/controls_fixture.h"
 
 namespace {
@@ -18,18 +19,7 @@ using gps::SatelliteInfo;
 using gps::controls::ControlGPSState;
 using gps::controls::ControlSkyView;
 
-class FakeDriver : public Driver {
- public:
-  State state() const override { return state_; }
-  bool is_dgps() const override { return dgps_; }
-  int64_t reserved() const override { return 0; }
-  void last_point(gps::Point& out) const override { out = gps::Point(); }
-  const std::vector<SatelliteInfo>& satellites() const override { return satellites_; }
-
-  State state_ = UNKNOWN;
-  bool dgps_ = false;
-  std::vector<SatelliteInfo> satellites_;
-};
+using gps_test::FakeDriver;
 
 // Pixel colours of the state pictures.
 constexpr uint32_t kUnknown = 0x808080, kNoGps = 0xFF0000, kNoData = 0xFF8000, kNoPosition = 0xFFFF00,
