@@ -166,3 +166,31 @@ TEST_F(ControlsTest, ALanguageFileCannotChangeStructuralTexts) {
 
 }  // namespace
 }  // namespace controls_test
+
+namespace controls_test {
+namespace {
+
+TEST_F(PanelTest, FormPaintsThePanelsChildrenInItsWindow) {
+  put_picture("red", ui_test::plain_image(2, 2, 0xFFFF0000));
+  skinwriter::Skin s = skin();
+  skinwriter::Picture red = picture(L"red", 2, 2);
+  red.stretch = true;
+  s.forms.back().controls.front().picture(L"Normal", red);  // "near" in the template
+  put_picture("black", ui_test::plain_image(2, 2, 0xFF000000));
+  skinwriter::Picture black = picture(L"black", 2, 2);
+  black.stretch = true;
+  s.forms.front().picture(L"Background", black);
+  RecordingForm& form = make_form(s);
+  ControlPanel panel(form, L"p");
+  ControlButton near_button(panel.container(), L"near");
+  form.invalidate_all();
+  paint_now(form);
+  EXPECT_EQ(rgb(form, 35, 45), 0xFF0000u);
+  EXPECT_EQ(rgb(form, 60, 45), 0u);
+  near_button.set_visible(false);
+  paint_now(form);
+  EXPECT_EQ(rgb(form, 35, 45), 0u);
+}
+
+}  // namespace
+}  // namespace controls_test
