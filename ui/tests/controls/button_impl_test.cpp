@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
+#include "platform/window/menubar.h"
 #include "ui/controls/button_shell.h"
+#include "ui/menu_controls.h"
 #include "ui/menu_item.h"
 #include "ui/tests/controls/controls_fixture.h"
 
@@ -293,6 +295,26 @@ TEST_F(ButtonImplTest, AutomaticSoftKeyButtonLeavesTheMenuBeforeItsFormGoes) {
   a.set_want_focus(true);
   ASSERT_EQ(form.menu_items().size(), 1u);
   form_.reset();
+}
+
+}  // namespace
+}  // namespace controls_test
+
+namespace controls_test {
+namespace {
+
+TEST_F(ButtonImplTest, SmartphoneSoftKeysClickTheirButtons) {
+  RecordingForm& form = make(L"smartphone", L"BUTTON_OK", L"BUTTON_CANCEL");
+  skinner::ControlMenuMain menu(form, L"MenuMain");
+  ControlButton a(form, L"a");
+  ControlButton b(form, L"b");
+  pw::send_message(window_of(form), pw::WM_COMMAND, pw::IDM_SOFT_LEFT, 0);
+  pw::send_message(window_of(form), pw::WM_COMMAND, pw::IDM_SOFT_RIGHT, 0);
+  EXPECT_THAT(form.take(), ElementsAre("on_click_broadcast a at 30,20", "on_click_broadcast b at 30,50"));
+  // A disabled button's key sends nothing.
+  a.set_enabled(false);
+  pw::send_message(window_of(form), pw::WM_COMMAND, pw::IDM_SOFT_LEFT, 0);
+  EXPECT_THAT(form.take(), IsEmpty());
 }
 
 }  // namespace
