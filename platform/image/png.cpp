@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/image/decode.h"
+#include "platform/image/png_errors.h"
 
 namespace platform::image {
 namespace {
@@ -25,14 +26,6 @@ void read_bytes(png_structp png, png_bytep out, png_size_t count) {
   std::memcpy(out, job->data.data() + job->position, count);
   job->position += count;
 }
-
-void on_error(png_structp png, png_const_charp message) {
-  auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
-  job->error = message ? message : "PNG error";
-  png_longjmp(png, 1);
-}
-
-void on_warning(png_structp, png_const_charp) {}
 
 // Plain C frame: no object with a destructor may live here, a longjmp would skip it.
 bool run(png_structp png, png_infop info, PngJob* job) {
@@ -83,7 +76,8 @@ SurfacePtr decode_png(Bytes data, std::string* error) {
     if (error) *error = "not a PNG file";
     return nullptr;
   }
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, on_error, on_warning);
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, &job.error, png_error_to_text, png_ignore_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = png && info && run(png, info, &job);
   png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);

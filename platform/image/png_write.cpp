@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/image/encode.h"
+#include "platform/image/png_errors.h"
 
 namespace platform::image {
 namespace {
@@ -17,14 +18,6 @@ struct WriteJob {
   std::vector<png_byte> row;
   std::string error;
 };
-
-void on_error(png_structp png, png_const_charp message) {
-  auto* job = static_cast<WriteJob*>(png_get_error_ptr(png));
-  job->error = message ? message : "PNG error";
-  png_longjmp(png, 1);
-}
-
-void on_warning(png_structp, png_const_charp) {}
 
 // Plain C frame: no object with a destructor may live here, a longjmp would skip it.
 bool run(png_structp png, png_infop info, WriteJob* job) {
@@ -60,7 +53,8 @@ bool write_png(const gdi::Surface& surface, const std::string& path, std::string
     if (error) *error = "cannot create " + temporary;
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, on_error, on_warning);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &job.error, png_error_to_text, png_ignore_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = png && info && run(png, info, &job);
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);

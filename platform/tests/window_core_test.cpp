@@ -13,12 +13,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::vector<UINT> messages_of(const std::vector<Seen>& seen) {
-  std::vector<UINT> out;
-  for (auto& s : seen) out.push_back(s.message);
-  return out;
-}
-
 LRESULT other_proc(HWND, UINT, WPARAM, LPARAM) {
   return 99;
 }
@@ -45,7 +39,7 @@ TEST_F(WindowTest, CreationHandsTheParameterAndARefusalDestroys) {
   EXPECT_EQ(param, &token);
   EXPECT_TRUE(g_seen.empty());  // the recorder leaves WM_CREATE out
   EXPECT_EQ(create_window(L"Recorder", L"Refused", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr), nullptr);
-  EXPECT_THAT(messages_of(g_seen), ElementsAre(WM_DESTROY));
+  EXPECT_THAT(kinds(g_seen), ElementsAre(WM_DESTROY));
   EXPECT_EQ(find_window(L"Recorder", L"Refused"), nullptr);
 }
 
@@ -128,7 +122,7 @@ TEST_F(WindowTest, DefaultProcedureClosesByDestroying) {
   EXPECT_TRUE(post_message(w, WM_CLOSE, 0, 0));
   drain();
   EXPECT_FALSE(is_window(w));
-  EXPECT_THAT(messages_of(g_seen), ElementsAre(WM_CLOSE, WM_DESTROY));
+  EXPECT_THAT(kinds(g_seen), ElementsAre(WM_CLOSE, WM_DESTROY));
 }
 
 TEST_F(WindowTest, APostFromAnotherThreadWakesABlockedGet) {
@@ -194,7 +188,7 @@ TEST_F(WindowTest, SendOnTheUiThreadCallsAtOnce) {
     return m == WM_USER + 2 ? LRESULT(wp * 2) : 0;
   };
   EXPECT_EQ(send_message(w, WM_USER + 2, 21, 0), 42);
-  EXPECT_THAT(messages_of(g_seen), ElementsAre(WM_USER + 2));  // ahead of the posted one
+  EXPECT_THAT(kinds(g_seen), ElementsAre(WM_USER + 2));  // ahead of the posted one
   LRESULT r = 0;
   EXPECT_TRUE(send_message_timeout(w, WM_USER + 2, 5, 0, 0, &r));
   EXPECT_EQ(r, 10);
@@ -249,7 +243,7 @@ TEST_F(WindowTest, AWaitingSenderIsReleasedWhenTheWindowGoesOrTimeRunsOut) {
   destroy_window(w);
   sender.join();
   EXPECT_EQ(state, 2);
-  EXPECT_TRUE(messages_of(g_seen) == std::vector<UINT>{WM_DESTROY});
+  EXPECT_TRUE(kinds(g_seen) == std::vector<UINT>{WM_DESTROY});
 }
 
 TEST_F(WindowTest, WaitingForOneMessageLeavesTheRestQueued) {
@@ -291,7 +285,7 @@ TEST_F(WindowTest, AWaitStillRunsSentMessages) {
   MSG m;
   EXPECT_TRUE(wait_for_message(&m, w, WM_USER + 5, 5000));
   worker.join();
-  EXPECT_THAT(messages_of(g_seen), ElementsAre(WM_USER + 1));
+  EXPECT_THAT(kinds(g_seen), ElementsAre(WM_USER + 1));
 }
 
 // A loop as a modal form runs it: until WM_USER+33 or the quit; records which loops saw the quit.
@@ -326,7 +320,7 @@ TEST_F(WindowTest, TheQuitReachesEveryNestedLoopAndThenEnds) {
   post_message(w, WM_USER + 40, 0, 0);
   modal_loop(1, saw_quit, inside);
   EXPECT_THAT(saw_quit, ElementsAre(4, 3, 2, 1));
-  EXPECT_THAT(messages_of(g_seen), ::testing::Contains(WM_USER + 1));
+  EXPECT_THAT(kinds(g_seen), ::testing::Contains(WM_USER + 1));
   EXPECT_FALSE(quit_in_force());
   // A loop that ends on its own leaves a later quit for the next one.
   post_message(w, WM_USER + 33, 0, 0);

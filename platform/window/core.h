@@ -2,12 +2,12 @@
 #pragma once
 
 #include <condition_variable>
-#include <optional>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,19 +44,19 @@ struct Window {
   std::optional<gdi::Color> background;
   // A top-level window's in screen pixels, a child's in its parent's client pixels.
   int x = 0, y = 0, width = 0, height = 0;
-  std::vector<HWND> children;  // topmost first
-  RECT invalid;                // the update rectangle; empty: nothing to paint
-  std::shared_ptr<gdi::Surface> surface;  // null while a side is 0
-  std::unique_ptr<gdi::DeviceContext> paint_dc;             // between begin_paint and end_paint
-  std::vector<std::unique_ptr<gdi::DeviceContext>> dcs;     // get_dc's, until release_dc
-  std::unique_ptr<InputContext> ime;                        // made with the window
+  std::vector<HWND> children;                            // topmost first
+  RECT invalid;                                          // the update rectangle; empty: nothing to paint
+  std::shared_ptr<gdi::Surface> surface;                 // null while a side is 0
+  std::unique_ptr<gdi::DeviceContext> paint_dc;          // between begin_paint and end_paint
+  std::vector<std::unique_ptr<gdi::DeviceContext>> dcs;  // get_dc's, until release_dc
+  std::unique_ptr<InputContext> ime;                     // made with the window
 };
 
 // The stylus as the input reported it.
 struct Stylus {
   bool down = false;
-  POINT at;             // screen pixels, last reported
-  POINT down_at;        // where this stroke went down
+  POINT at;       // screen pixels, last reported
+  POINT down_at;  // where this stroke went down
   uint32_t down_tick = 0;
   bool moved_away = false;  // left the hold tolerance since the down
   bool dropped = false;     // a hold took this stroke: its moves and up are not delivered
@@ -118,8 +118,8 @@ struct State {
   SIPINFO sip;
   std::shared_ptr<gdi::Surface> screen_surface;
   std::vector<std::unique_ptr<gdi::DeviceContext>> screen_dcs;
-  bool screen_stale = true;     // compose again before the screen is read
-  bool unpresented = true;      // the backend has not been shown the latest screen
+  bool screen_stale = true;  // compose again before the screen is read
+  bool unpresented = true;   // the backend has not been shown the latest screen
   input::ShellKeyHook shell_key_hook;
   ShellEventHook shell_event_hook;
   std::deque<MSG> posted;
@@ -140,6 +140,25 @@ struct State {
 // Made on first use and never destroyed, so threads still running at exit find it intact.
 State& state();
 Backend& backend();
+
+// A field of the state read, or replaced (answering the old value), under the lock.
+template <typename T>
+T copy_field(T State::*field) {
+  State& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return s.*field;
+}
+template <typename T>
+T swap_field(T State::*field, T value) {
+  State& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  std::swap(s.*field, value);
+  return value;
+}
+
+// The 0xAARRGGBB a window's surface starts with where nothing was drawn: its class background,
+// else opaque black.
+uint32_t background_argb(const Window& w);
 
 // With the lock held.
 Window* find_locked(State& s, HWND window);
@@ -163,12 +182,12 @@ void raise_locked(State& s, HWND top);
 void lower_locked(State& s, HWND top);
 // The top-level window of a window (itself for a top-level one).
 HWND top_level_locked(State& s, HWND window);
-bool visible_locked(State& s, HWND window);  // it and every parent
-bool enabled_chain_locked(State& s, HWND window);  // it and every parent
+bool visible_locked(State& s, HWND window);           // it and every parent
+bool enabled_chain_locked(State& s, HWND window);     // it and every parent
 bool under_locked(State& s, HWND root, HWND window);  // window is root or lies under it
 // Unlocked, UI thread: the calls that send the activation, focus and capture messages.
 void activate(HWND window, WPARAM how);
-void activate_next(HWND leaving);  // the active window is going (hidden or destroyed)
+void activate_next(HWND leaving);             // the active window is going (hidden or destroyed)
 void drop_focus_under(HWND root, HWND next);  // the focus leaves a window that goes or hides
 void drop_capture_under(HWND root);
 void tell_shell(ShellEvent event, HWND window);

@@ -22,7 +22,8 @@ void activate(HWND window, WPARAM how) {
   }
   // A pointer stroke does not survive a change of the active window.
   drop_capture_under(nullptr);
-  if (old && is_window(old)) send_message(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(window));
+  if (old && is_window(old))
+    send_message(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(window));
   backend().foreground_changed(window);
   if (window && is_window(window))
     send_message(window, WM_ACTIVATE, MAKEWPARAM(static_cast<int>(how), 0), reinterpret_cast<LPARAM>(old));
@@ -43,9 +44,16 @@ void activate_next(HWND leaving) {
   {
     auto& s = state();
     std::lock_guard<std::mutex> hold(s.lock);
+    // Not the leaving window, nor one it owns (those go or hide with it as a rule).
+    auto owned_by_leaving = [&](HWND h) {
+      for (const Window* w = find_locked(s, h); w && w->owner; w = find_locked(s, w->owner))
+        if (w->owner == leaving) return true;
+      return false;
+    };
     auto usable = [&](HWND h) {
       const Window* w = find_locked(s, h);
-      return w && h != leaving && !w->destroying && (w->style & WS_VISIBLE) && !under_locked(s, leaving, h);
+      return w && h != leaving && !w->destroying && (w->style & WS_VISIBLE) && !under_locked(s, leaving, h) &&
+             !owned_by_leaving(h);
     };
     const Window* w = find_locked(s, leaving);
     if (w && w->owner && usable(w->owner)) {
@@ -129,16 +137,17 @@ HWND set_focus(HWND window) {
     active = s.active;
     old = s.focus;
   }
+  const HWND before = old;
   if (top && top != active) {
     set_foreground_window(top);
     // The activation may have focused the window already (its default procedure does).
     std::lock_guard<std::mutex> hold(s.lock);
-    if (s.focus == window) return old;
+    if (s.focus == window) return before;
     old = s.focus;
   }
   {
     std::lock_guard<std::mutex> hold(s.lock);
-    if (old == window) return old;
+    if (old == window) return before;
     if (window && !find_locked(s, window)) return nullptr;
     s.focus = window;
   }
@@ -149,7 +158,7 @@ HWND set_focus(HWND window) {
     still = window && s.focus == window;
   }
   if (still) send_message(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
-  return old;
+  return before;
 }
 
 HWND get_focus() {

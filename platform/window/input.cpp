@@ -191,7 +191,8 @@ void key_down(UINT vk, char16_t character) {
   if (!target) return;
   const bool alt = (s.keys[VK_MENU] & 0x80) != 0;
   MSG msg{target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, static_cast<LPARAM>(1 | (was_down ? 1u << 30 : 0))};
-  msg.character = character;
+  // The character is fixed with the press, under the Shift state of that moment.
+  msg.character = character ? character : plain_character(vk, (s.keys[VK_SHIFT] & 0x80) != 0);
   post_input_locked(s, msg);
 }
 
@@ -222,20 +223,11 @@ void commit_text(std::wstring_view units) {
 }
 
 void shell_key(ShellKey key, bool down) {
-  ShellKeyHook hook;
-  {
-    auto& s = state();
-    std::lock_guard<std::mutex> hold(s.lock);
-    hook = s.shell_key_hook;
-  }
-  if (hook) hook(key, down);
+  if (ShellKeyHook hook = core::copy_field(&core::State::shell_key_hook)) hook(key, down);
 }
 
 ShellKeyHook set_shell_key_hook(ShellKeyHook hook) {
-  auto& s = state();
-  std::lock_guard<std::mutex> hold(s.lock);
-  std::swap(hook, s.shell_key_hook);
-  return hook;
+  return core::swap_field(&core::State::shell_key_hook, std::move(hook));
 }
 
 }  // namespace input
@@ -259,7 +251,8 @@ bool translate_message(const MSG* msg) {
     std::lock_guard<std::mutex> hold(s.lock);
     if (!find_locked(s, msg->hwnd)) return false;
     const bool shift = (s.keys[VK_SHIFT] & 0x80) != 0;
-    const char16_t c = msg->character ? msg->character : plain_character(static_cast<UINT>(msg->wParam), shift);
+    const char16_t c =
+        msg->character ? msg->character : plain_character(static_cast<UINT>(msg->wParam), shift);
     if (!c) return false;
     const UINT kind = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
     s.posted.push_front(MSG{msg->hwnd, kind, c, msg->lParam, clock::tick_count()});

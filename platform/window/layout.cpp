@@ -94,13 +94,7 @@ void resize_surface(core::Window& w, int width, int height) {
   auto old = w.surface;
   w.surface = gdi::Surface::create(width, height);
   if (!w.surface) return;
-  uint32_t fill = 0xFF000000;
-  if (w.background) {
-    gdi::Color c = *w.background;
-    fill = 0xFF000000u | (uint32_t{gdi::red_of(c)} << 16) | (uint32_t{gdi::green_of(c)} << 8) |
-           gdi::blue_of(c);
-  }
-  w.surface->fill(fill);
+  w.surface->fill(core::background_argb(w));
   if (!old) return;
   for (int y = 0; y < std::min(height, old->height()); ++y)
     std::copy_n(&old->at(0, y), std::min(width, old->width()), &w.surface->at(0, y));
@@ -229,7 +223,8 @@ bool set_window_pos(HWND window, HWND insert_after, int x, int y, int width, int
         if (insert_after == HWND_NOTOPMOST) w->ex_style &= ~WS_EX_TOPMOST;
         if (insert_after == HWND_BOTTOM) {
           core::lower_locked(s, window);
-        } else if (insert_after == HWND_TOP || insert_after == HWND_TOPMOST || insert_after == HWND_NOTOPMOST) {
+        } else if (insert_after == HWND_TOP || insert_after == HWND_TOPMOST ||
+                   insert_after == HWND_NOTOPMOST) {
           core::raise_locked(s, window);
         } else if (find_locked(s, insert_after) && insert_after != window) {
           std::erase(s.z_order, window);
@@ -240,8 +235,10 @@ bool set_window_pos(HWND window, HWND insert_after, int x, int y, int width, int
         auto& siblings = p->children;
         std::erase(siblings, window);
         auto at = siblings.begin();
-        if (insert_after == HWND_BOTTOM) at = siblings.end();
-        else if (auto it = std::ranges::find(siblings, insert_after); it != siblings.end()) at = it + 1;
+        if (insert_after == HWND_BOTTOM)
+          at = siblings.end();
+        else if (auto it = std::ranges::find(siblings, insert_after); it != siblings.end())
+          at = it + 1;
         siblings.insert(at, window);
       }
     }

@@ -83,7 +83,8 @@ void compose_window_locked(core::State& s, gdi::DeviceContext& dc, HWND window, 
   }
   for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
     core::Window* c = find_locked(s, *it);
-    if (c->style & WS_VISIBLE) compose_window_locked(s, dc, *it, POINT{origin.x + c->x, origin.y + c->y}, clip);
+    if (c->style & WS_VISIBLE)
+      compose_window_locked(s, dc, *it, POINT{origin.x + c->x, origin.y + c->y}, clip);
   }
 }
 
@@ -95,7 +96,8 @@ const gdi::Surface& compose_locked(core::State& s) {
     auto dc = gdi::DeviceContext::over(s.screen_surface);
     for (auto it = s.z_order.rbegin(); it != s.z_order.rend(); ++it) {
       core::Window* w = find_locked(s, *it);
-      if (w->style & WS_VISIBLE) compose_window_locked(s, *dc, *it, POINT{w->x, w->y}, s.screen_surface->bounds());
+      if (w->style & WS_VISIBLE)
+        compose_window_locked(s, *dc, *it, POINT{w->x, w->y}, s.screen_surface->bounds());
     }
   }
   return *s.screen_surface;

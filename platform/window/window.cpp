@@ -50,13 +50,13 @@ bool under_locked(State& s, HWND root, HWND window) {
 }
 
 void tell_shell(ShellEvent event, HWND window) {
-  ShellEventHook hook;
-  {
-    auto& s = state();
-    std::lock_guard<std::mutex> hold(s.lock);
-    hook = s.shell_event_hook;
-  }
-  if (hook) hook(event, window);
+  if (ShellEventHook hook = copy_field(&State::shell_event_hook)) hook(event, window);
+}
+
+uint32_t background_argb(const Window& w) {
+  if (!w.background) return 0xFF000000;
+  gdi::Color c = *w.background;
+  return 0xFF000000u | (uint32_t{gdi::red_of(c)} << 16) | (uint32_t{gdi::green_of(c)} << 8) | gdi::blue_of(c);
 }
 
 Window* find_locked(State& s, HWND window) {
@@ -85,13 +85,6 @@ using core::find_locked;
 using core::state;
 
 namespace {
-
-// The colour a surface starts with where nothing was drawn.
-uint32_t background_argb(const core::Window& w) {
-  if (!w.background) return 0xFF000000;
-  gdi::Color c = *w.background;
-  return 0xFF000000u | (uint32_t{gdi::red_of(c)} << 16) | (uint32_t{gdi::green_of(c)} << 8) | gdi::blue_of(c);
-}
 
 void wake_on_clock_advance() {
   core::backend().wake();
@@ -159,7 +152,7 @@ void shutdown() {
     destroy_window(next);
   }
   core::stop_instance_listener();
-  headless::clear_script();
+  headless::reset();
   std::lock_guard<std::mutex> hold(s.lock);
   s.posted.clear();
   s.timers.clear();
@@ -262,7 +255,7 @@ HWND create_window_ex(uint32_t ex_style, std::wstring_view class_name, std::wstr
     handle = reinterpret_cast<HWND>(s.next_handle++);
     if (!w.message_only) {
       w.surface = gdi::Surface::create(w.width, w.height);
-      if (w.surface) w.surface->fill(background_argb(w));
+      if (w.surface) w.surface->fill(core::background_argb(w));
     }
     w.ime = std::make_unique<InputContext>();
     w.ime->window = handle;
@@ -499,10 +492,7 @@ void enum_child_windows(HWND parent, const std::function<bool(HWND)>& callback) 
 }
 
 ShellEventHook set_shell_event_hook(ShellEventHook hook) {
-  auto& s = state();
-  std::lock_guard<std::mutex> hold(s.lock);
-  std::swap(hook, s.shell_event_hook);
-  return hook;
+  return core::swap_field(&core::State::shell_event_hook, std::move(hook));
 }
 
 bool set_backend(std::unique_ptr<Backend> backend) {

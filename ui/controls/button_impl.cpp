@@ -13,11 +13,15 @@ namespace skinner {
 
 namespace {
 
-ButtonImplChoice plain(bool draw, bool focusable) { return {ButtonImplKind::plain, draw, focusable, L""}; }
+ButtonImplChoice plain(bool draw, bool focusable) {
+  return {ButtonImplKind::plain, draw, focusable, L""};
+}
 
 }  // namespace
 
-ButtonDevice current_button_device() { return {static_capability_is_smartphone(), static_capability_is_wm5()}; }
+ButtonDevice current_button_device() {
+  return {static_capability_is_smartphone(), static_capability_is_wm5()};
+}
 
 ButtonImplChoice choose_button_impl(int32_t action, const ButtonDevice& device, bool menu_candidate) {
   const bool phone = device.smartphone;
@@ -31,7 +35,8 @@ ButtonImplChoice choose_button_impl(int32_t action, const ButtonDevice& device, 
     case ACTION_CORNER_BOTTOM_LEFT:
     case ACTION_CORNER_BOTTOM_RIGHT:
     case ACTION_CORNER_TOP_LEFT:
-    case ACTION_CORNER_TOP_RIGHT: return plain(false, false);
+    case ACTION_CORNER_TOP_RIGHT:
+      return plain(false, false);
     case ACTION_BUTTON_CLOSE:
       return phone ? ButtonImplChoice{ButtonImplKind::close_smartphone, false, false, L""}
                    : ButtonImplChoice{ButtonImplKind::close_pocket, true, true, L""};
@@ -39,7 +44,8 @@ ButtonImplChoice choose_button_impl(int32_t action, const ButtonDevice& device, 
     case ACTION_BUTTON_MAXIMIZE:
     // The system menu has nothing behind it here: a plain button like its neighbours, so that every
     // button has a behaviour object.
-    case ACTION_BUTTON_SYSMENU: return phone ? plain(false, false) : plain(true, true);
+    case ACTION_BUTTON_SYSMENU:
+      return phone ? plain(false, false) : plain(true, true);
     case ACTION_BUTTON_OK:
     case ACTION_BUTTON_YES: {
       const bool solid = action == ACTION_BUTTON_YES;
@@ -51,11 +57,14 @@ ButtonImplChoice choose_button_impl(int32_t action, const ButtonDevice& device, 
       if (phone) return {ButtonImplKind::menu_smartphone, false, false, kTagSoftMenu};
       if (device.wm5) return {ButtonImplKind::menu5_pocket, true, true, kTagSoftMenu};
       return plain(true, true);
-    case ACTION_BUTTON_NO_MENU: return plain(true, true);
-    default: break;  // NOTHING, and any value outside the table
+    case ACTION_BUTTON_NO_MENU:
+      return plain(true, true);
+    default:
+      break;  // NOTHING, and any value outside the table
   }
   if (!phone) return plain(true, true);
-  return menu_candidate ? ButtonImplChoice{ButtonImplKind::menu_smartphone, false, false, L""} : plain(true, false);
+  return menu_candidate ? ButtonImplChoice{ButtonImplKind::menu_smartphone, false, false, L""}
+                        : plain(true, false);
 }
 
 ButtonImplChoice choose_check_box_impl(int32_t action, const ButtonDevice& device, bool menu_candidate) {
@@ -64,24 +73,32 @@ ButtonImplChoice choose_check_box_impl(int32_t action, const ButtonDevice& devic
                         : plain(true, false);
 }
 
-std::unique_ptr<ControlButtonImpl> make_button_impl(ControlButtonBase& button, const ButtonImplChoice& choice) {
+std::unique_ptr<ControlButtonImpl> make_button_impl(ControlButtonBase& button,
+                                                    const ButtonImplChoice& choice) {
   switch (choice.kind) {
-    case ButtonImplKind::caption_pocket: return std::make_unique<ControlButtonImplCaptionPocket>(button);
-    case ButtonImplKind::caption_smartphone: return std::make_unique<ControlButtonImplCaptionSmartphone>(button);
-    case ButtonImplKind::close_pocket: return std::make_unique<ControlButtonImplClosePocket>(button);
-    case ButtonImplKind::close_smartphone: return std::make_unique<ControlButtonCloseSmartphone>(button);
-    case ButtonImplKind::ok_pocket: return std::make_unique<ControlButtonImplOKPocket>(button, choice.draw);
+    case ButtonImplKind::caption_pocket:
+      return std::make_unique<ControlButtonImplCaptionPocket>(button);
+    case ButtonImplKind::caption_smartphone:
+      return std::make_unique<ControlButtonImplCaptionSmartphone>(button);
+    case ButtonImplKind::close_pocket:
+      return std::make_unique<ControlButtonImplClosePocket>(button);
+    case ButtonImplKind::close_smartphone:
+      return std::make_unique<ControlButtonCloseSmartphone>(button);
+    case ButtonImplKind::ok_pocket:
+      return std::make_unique<ControlButtonImplOKPocket>(button, choice.draw);
     case ButtonImplKind::menu_smartphone:
       return std::make_unique<ControlButtonImplMenuSmartphone>(button, choice.tag);
     case ButtonImplKind::menu5_pocket:
-      return std::make_unique<ControlButtonImplMenu5Pocket>(button, choice.tag, choice.draw, choice.focusable);
+      return std::make_unique<ControlButtonImplMenu5Pocket>(button, choice.tag, choice.draw,
+                                                            choice.focusable);
     case ButtonImplKind::menu5_pocket_ok:
       return std::make_unique<ControlButtonImplMenu5PocketOK>(button, choice.draw);
     case ButtonImplKind::check_box_menu_smartphone:
       if (auto* box = dynamic_cast<ControlCheckBox*>(&button))
         return std::make_unique<ControlCheckBoxImplMenuSmartphone>(*box, choice.tag);
       return std::make_unique<ControlButtonImplMenuSmartphone>(button, choice.tag);
-    case ButtonImplKind::plain: break;
+    case ButtonImplKind::plain:
+      break;
   }
   return std::make_unique<ControlButtonImpl>(button, choice.draw, choice.focusable);
 }
@@ -95,11 +112,13 @@ bool menu_candidate(const ControlButtonBase& button) {
 }  // namespace
 
 std::unique_ptr<ControlButtonImpl> ControlButtonImpl::create(ControlButtonBase& button) {
-  return make_button_impl(button, choose_button_impl(button.action(), current_button_device(), menu_candidate(button)));
+  return make_button_impl(
+      button, choose_button_impl(button.action(), current_button_device(), menu_candidate(button)));
 }
 
 std::unique_ptr<ControlButtonImpl> ControlCheckBox::create_impl(ControlCheckBox& box) {
-  return make_button_impl(box, choose_check_box_impl(box.action(), current_button_device(), menu_candidate(box)));
+  return make_button_impl(box,
+                          choose_check_box_impl(box.action(), current_button_device(), menu_candidate(box)));
 }
 
 // ---- Caption -------------------------------------------------------------------------------------
@@ -117,8 +136,8 @@ namespace {
 
 void announce_caption(const Form& form, const std::wstring& text) {
   log_stream() << L"Setting gext of hwnd="
-               << std::to_wstring(reinterpret_cast<uintptr_t>(button_shell::form_window(form))) << L" to {" << text
-               << L"\n";
+               << std::to_wstring(reinterpret_cast<uintptr_t>(button_shell::form_window(form))) << L" to {"
+               << text << L"\n";
   button_shell::set_title(form, text);
   button_shell::notify_tray();
 }
@@ -161,7 +180,8 @@ OkButtonWatch::~OkButtonWatch() {
 
 LRESULT OkButtonWatch::on_message(UINT message, WPARAM wparam, LPARAM, bool&) {
   // The form's own procedure still sees the command.
-  if (message == platform::window::WM_COMMAND && (wparam & 0xFFFF) == platform::window::IDOK) control_->click();
+  if (message == platform::window::WM_COMMAND && (wparam & 0xFFFF) == platform::window::IDOK)
+    control_->click();
   return 0;
 }
 
@@ -179,14 +199,19 @@ ControlButtonImplOKPocket::ControlButtonImplOKPocket(ControlButtonBase& control,
 
 // ---- Menu items ----------------------------------------------------------------------------------
 
-ControlButtonImplMenu::ControlButtonImplMenu(ControlButtonBase& control, std::wstring tag, bool draw, bool focusable)
+ControlButtonImplMenu::ControlButtonImplMenu(ControlButtonBase& control, std::wstring tag, bool draw,
+                                             bool focusable)
     : ControlButtonImpl(control, draw, focusable), tag_(std::move(tag)) {
   if (control.is_visible()) set_registered(true);
 }
 
-ControlButtonImplMenu::~ControlButtonImplMenu() { unregister(); }
+ControlButtonImplMenu::~ControlButtonImplMenu() {
+  unregister();
+}
 
-void ControlButtonImplMenu::unregister() { set_registered(false); }
+void ControlButtonImplMenu::unregister() {
+  set_registered(false);
+}
 
 void ControlButtonImplMenu::set_registered(bool registered) {
   if (registered == registered_) return;
@@ -197,9 +222,15 @@ void ControlButtonImplMenu::set_registered(bool registered) {
     control->get_form().unregister_menu_item(this);
 }
 
-void ControlButtonImplMenu::on_text_change(const std::wstring&) { refresh_form_menu(*control); }
-void ControlButtonImplMenu::on_visible_change(bool visible) { set_registered(visible); }
-void ControlButtonImplMenu::on_enable_change(bool) { refresh_form_menu(*control); }
+void ControlButtonImplMenu::on_text_change(const std::wstring&) {
+  refresh_form_menu(*control);
+}
+void ControlButtonImplMenu::on_visible_change(bool visible) {
+  set_registered(visible);
+}
+void ControlButtonImplMenu::on_enable_change(bool) {
+  refresh_form_menu(*control);
+}
 
 void ControlButtonImplMenu::item(MenuItem& out) const {
   out = MenuItem(control->name(), control->text());
@@ -208,9 +239,13 @@ void ControlButtonImplMenu::item(MenuItem& out) const {
 }
 
 // Button items come after the form's own menu controls, whose order is their plain z order.
-int32_t ControlButtonImplMenu::order() const { return control->z_order() + 1000000; }
+int32_t ControlButtonImplMenu::order() const {
+  return control->z_order() + 1000000;
+}
 
-void ControlCheckBoxImplMenuSmartphone::on_check_change(bool) { refresh_form_menu(*control); }
+void ControlCheckBoxImplMenuSmartphone::on_check_change(bool) {
+  refresh_form_menu(*control);
+}
 
 void ControlCheckBoxImplMenuSmartphone::item(MenuItem& out) const {
   ControlButtonImplMenu::item(out);

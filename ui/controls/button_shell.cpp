@@ -21,11 +21,17 @@ std::map<HWND, int>& ok_users() {
 
 }  // namespace
 
-HWND form_window(const Form& form) { return form.impl().window(); }
+HWND form_window(const Form& form) {
+  return form.impl().window();
+}
 
-void set_title(const Form& form, const std::wstring& title) { pw::set_window_text(form_window(form), title); }
+void set_title(const Form& form, const std::wstring& title) {
+  pw::set_window_text(form_window(form), title);
+}
 
-void post_close(const Form& form) { pw::post_message(form_window(form), pw::WM_CLOSE, 0, 0); }
+void post_close(const Form& form) {
+  pw::post_message(form_window(form), pw::WM_CLOSE, 0, 0);
+}
 
 bool notify_tray() {
   const HWND tray = pw::find_window(L"tray", L"tray");

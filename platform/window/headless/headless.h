@@ -43,6 +43,11 @@ void pause(uint32_t ms);
 
 size_t pending_steps();
 void clear_script();
+// Runs the script out without a loop of the caller's: dispatches (after translate_message) what is
+// queued, then plays the next step (the clock moving to its time), until neither is left; timers
+// that fall due on the way are dispatched, but the clock does not jump to them. False when the
+// quit came (it stays in force).
+bool play_script();
 
 // A deadlock: with the virtual clock on, nothing scripted, queued or due, and no other thread
 // waking the loop within the grace time (real time, default 2000 ms); or timers alone keep the
@@ -55,5 +60,8 @@ using DeadlockHandler = std::function<void(const std::string& report)>;
 DeadlockHandler set_deadlock_handler(DeadlockHandler handler);
 void set_deadlock_grace_ms(uint32_t ms);
 void set_idle_limit_ms(uint32_t ms);
+// Drops the script and puts the handler, the grace time and the idle limit back to their
+// defaults; shutdown() does it.
+void reset();
 
 }  // namespace platform::window::headless

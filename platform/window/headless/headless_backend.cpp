@@ -71,18 +71,9 @@ class HeadlessBackend final : public Backend {
           }
           hold.lock();
         }
-        if (before(now, due)) {
-          hold.unlock();
-          clock::advance(due - now);
-          hold.lock();
-        }
       }
-      if (script_.empty()) return true;  // cleared meanwhile
-      Step step = std::move(script_.front());
-      script_.pop_front();
-      base_ = idle_since_ = clock::tick_count();
       hold.unlock();
-      if (step.action) step.action();
+      play_next();
       return true;
     }
     if (!virtual_time) return false;
@@ -115,6 +106,27 @@ class HeadlessBackend final : public Backend {
     return true;
   }
 
+  // Plays the next step at its time; false when the script is empty.
+  bool play_next() {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (script_.empty()) return false;
+    if (clock::virtual_clock_on()) {
+      const uint32_t due = base_ + script_.front().after_ms, now = clock::tick_count();
+      if (before(now, due)) {
+        hold.unlock();
+        clock::advance(due - now);
+        hold.lock();
+        if (script_.empty()) return true;
+      }
+    }
+    Step step = std::move(script_.front());
+    script_.pop_front();
+    base_ = idle_since_ = clock::tick_count();
+    hold.unlock();
+    if (step.action) step.action();
+    return true;
+  }
+
   void add(Step step) {
     std::lock_guard<std::mutex> hold(lock_);
     if (script_.empty()) base_ = clock::tick_count();
@@ -129,6 +141,13 @@ class HeadlessBackend final : public Backend {
     std::lock_guard<std::mutex> hold(lock_);
     script_.clear();
     idle_known_ = false;
+  }
+  void reset() {
+    clear();
+    std::lock_guard<std::mutex> hold(lock_);
+    grace_ms_ = kDefaultGraceMs;
+    idle_limit_ms_ = kDefaultIdleLimitMs;
+    handler_ = nullptr;
   }
   headless::DeadlockHandler set_handler(headless::DeadlockHandler handler) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -167,8 +186,10 @@ class HeadlessBackend final : public Backend {
   uint32_t base_ = 0;  // the tick the next step's after_ms counts from
   uint32_t idle_since_ = 0;
   bool idle_known_ = false;
-  uint32_t grace_ms_ = 2000;
-  uint32_t idle_limit_ms_ = 10 * 60 * 1000;
+  static constexpr uint32_t kDefaultGraceMs = 2000;
+  static constexpr uint32_t kDefaultIdleLimitMs = 10 * 60 * 1000;
+  uint32_t grace_ms_ = kDefaultGraceMs;
+  uint32_t idle_limit_ms_ = kDefaultIdleLimitMs;
   headless::DeadlockHandler handler_;
 };
 
@@ -249,12 +270,28 @@ void call(std::function<void()> action, uint32_t after_ms) {
 void pause(uint32_t ms) {
   add(ms, nullptr);
 }
+bool play_script() {
+  for (;;) {
+    MSG m;
+    while (peek_message(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) return false;
+      translate_message(&m);
+      dispatch_message(&m);
+    }
+    auto* b = headless_backend();
+    if (!b || !b->play_next()) return true;
+  }
+}
+
 size_t pending_steps() {
   auto* b = headless_backend();
   return b ? b->pending() : 0;
 }
 void clear_script() {
   if (auto* b = headless_backend()) b->clear();
+}
+void reset() {
+  if (auto* b = headless_backend()) b->reset();
 }
 DeadlockHandler set_deadlock_handler(DeadlockHandler handler) {
   auto* b = headless_backend();

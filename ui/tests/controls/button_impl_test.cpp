@@ -1,12 +1,15 @@
 // The button behaviours: the choice by action and device, and what each does to the form: its
 // menu items, the window title, the close and the shell's OK button.
+#include "ui/controls/button_impl.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "ui/controls/button_impl.h"
+#include "platform/window/menubar.h"
 #include "ui/controls/button_shell.h"
+#include "ui/menu_controls.h"
 #include "ui/menu_item.h"
 #include "ui/tests/controls/controls_fixture.h"
 
@@ -37,21 +40,36 @@ TEST(ButtonImplChoiceTable, ByActionAndDevice) {
       {0, false, plain10, plain11, plain11},
       {-1, true, {K::menu_smartphone, false, false, L""}, plain11, plain11},
       {18, false, plain10, plain11, plain11},
-      {1, true, {K::caption_smartphone, false, false, L""}, {K::caption_pocket, false, false, L""},
+      {1,
+       true,
+       {K::caption_smartphone, false, false, L""},
+       {K::caption_pocket, false, false, L""},
        {K::caption_pocket, false, false, L""}},
       {2, true, plain00, plain00, plain00},
       {9, true, plain00, plain00, plain00},
-      {10, true, {K::close_smartphone, false, false, L""}, {K::close_pocket, true, true, L""},
+      {10,
+       true,
+       {K::close_smartphone, false, false, L""},
+       {K::close_pocket, true, true, L""},
        {K::close_pocket, true, true, L""}},
       {11, true, plain00, plain11, plain11},
       {12, true, plain00, plain11, plain11},
       {13, true, plain00, plain11, plain11},
-      {14, true, {K::menu_smartphone, false, false, L"#smartphone_ok#"},
-       {K::menu5_pocket_ok, false, false, L"#smartphone_ok#"}, {K::ok_pocket, false, false, L""}},
-      {15, true, {K::menu_smartphone, false, false, L"#smartphone_menu#"},
-       {K::menu5_pocket, true, true, L"#smartphone_menu#"}, plain11},
-      {16, true, {K::menu_smartphone, false, false, L"#smartphone_ok#"},
-       {K::menu5_pocket_ok, true, true, L"#smartphone_ok#"}, {K::ok_pocket, true, true, L""}},
+      {14,
+       true,
+       {K::menu_smartphone, false, false, L"#smartphone_ok#"},
+       {K::menu5_pocket_ok, false, false, L"#smartphone_ok#"},
+       {K::ok_pocket, false, false, L""}},
+      {15,
+       true,
+       {K::menu_smartphone, false, false, L"#smartphone_menu#"},
+       {K::menu5_pocket, true, true, L"#smartphone_menu#"},
+       plain11},
+      {16,
+       true,
+       {K::menu_smartphone, false, false, L"#smartphone_ok#"},
+       {K::menu5_pocket_ok, true, true, L"#smartphone_ok#"},
+       {K::ok_pocket, true, true, L""}},
       {17, true, plain11, plain11, plain11},
   };
   for (const Case& c : cases) {
@@ -63,8 +81,10 @@ TEST(ButtonImplChoiceTable, ByActionAndDevice) {
 
 TEST(ButtonImplChoiceTable, CheckBox) {
   using K = ButtonImplKind;
-  EXPECT_EQ(skinner::choose_check_box_impl(0, kPhone, true), (ButtonImplChoice{K::check_box_menu_smartphone, false, false, L""}));
-  EXPECT_EQ(skinner::choose_check_box_impl(14, kPhone, true), (ButtonImplChoice{K::check_box_menu_smartphone, false, false, L""}));
+  EXPECT_EQ(skinner::choose_check_box_impl(0, kPhone, true),
+            (ButtonImplChoice{K::check_box_menu_smartphone, false, false, L""}));
+  EXPECT_EQ(skinner::choose_check_box_impl(14, kPhone, true),
+            (ButtonImplChoice{K::check_box_menu_smartphone, false, false, L""}));
   EXPECT_EQ(skinner::choose_check_box_impl(0, kPhone, false), (ButtonImplChoice{K::plain, true, false, L""}));
   EXPECT_EQ(skinner::choose_check_box_impl(17, kPhone, true), (ButtonImplChoice{K::plain, true, true, L""}));
   EXPECT_EQ(skinner::choose_check_box_impl(14, kWm5, true), (ButtonImplChoice{K::plain, true, true, L""}));
@@ -254,6 +274,47 @@ TEST_F(ButtonImplTest, CloseButtonPostsTheCloseAfterItsClick) {
   pump();
   EXPECT_TRUE(form.end_requested());
   EXPECT_NE(log_text().find(L"ControlButtonImplClosePocket WM_CLOSE sent\n"), std::wstring::npos);
+}
+
+}  // namespace
+}  // namespace controls_test
+
+namespace controls_test {
+namespace {
+
+TEST_F(ButtonImplTest, AutomaticSoftKeyButtonLeavesTheMenuBeforeItsFormGoes) {
+  use_device("smartphone");
+  skinwriter::Skin skin = new_skin();
+  skinwriter::Form& f = skin.form(L"Form");
+  f.point(L"Size", 200, 150);
+  f.auto_controls = {{L"a", L"Auto.Button"}};
+  place(f.control(L"a"), 10, 10, 40, 20).text(L"Text", L"Alpha");
+  RecordingForm& form = make_form(skin);
+  ControlButton& a = dynamic_cast<ControlButton&>(*form.find_control(L"a"));
+  // Automatic controls do not want the focus, so this one is a drawn button; make it an item.
+  a.set_want_focus(true);
+  ASSERT_EQ(form.menu_items().size(), 1u);
+  form_.reset();
+}
+
+}  // namespace
+}  // namespace controls_test
+
+namespace controls_test {
+namespace {
+
+TEST_F(ButtonImplTest, SmartphoneSoftKeysClickTheirButtons) {
+  RecordingForm& form = make(L"smartphone", L"BUTTON_OK", L"BUTTON_CANCEL");
+  skinner::ControlMenuMain menu(form, L"MenuMain");
+  ControlButton a(form, L"a");
+  ControlButton b(form, L"b");
+  pw::send_message(window_of(form), pw::WM_COMMAND, pw::IDM_SOFT_LEFT, 0);
+  pw::send_message(window_of(form), pw::WM_COMMAND, pw::IDM_SOFT_RIGHT, 0);
+  EXPECT_THAT(form.take(), ElementsAre("on_click_broadcast a at 30,20", "on_click_broadcast b at 30,50"));
+  // A disabled button's key sends nothing.
+  a.set_enabled(false);
+  pw::send_message(window_of(form), pw::WM_COMMAND, pw::IDM_SOFT_LEFT, 0);
+  EXPECT_THAT(form.take(), IsEmpty());
 }
 
 }  // namespace

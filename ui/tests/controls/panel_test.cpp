@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/controls/frame.h"
+#include "ui/controls/scroll_bar.h"
 #include "ui/tests/controls/controls_fixture.h"
 
 namespace controls_test {
@@ -125,6 +126,70 @@ TEST_F(ControlsTest, AutomaticControlsOfKnownKindsOnly) {
   EXPECT_EQ(form.children().size(), 4u);
   // The container makes its automatic controls unwilling to take the focus.
   EXPECT_FALSE(form.find_control(L"autoButton")->wants_focus());
+}
+
+}  // namespace
+}  // namespace controls_test
+
+namespace controls_test {
+namespace {
+
+TEST_F(ControlsTest, ALanguageFileCannotChangeStructuralTexts) {
+  // Every structural text of the skin below is also a key of the language table.
+  const std::string language =
+      "BUTTON_CLOSE BUTTON_OK\nLEFT RIGHT\nTOP BOTTOM\nInner Other\nkindA kindB\nT Translated\n";
+  put("xx.lng", ui_test::Octets(language.begin(), language.end()));
+  skinwriter::Skin s = new_skin();
+  skinwriter::Form& f = test_form(s);
+  place(f.control(L"b"), 0, 0, 40, 20)
+      .text(L"Action", L"BUTTON_CLOSE")
+      .text(L"HAlignment", L"LEFT")
+      .text(L"Text", L"T");
+  place(f.control(L"f"), 0, 20, 40, 20).text(L"VAlignment", L"TOP");
+  place(f.control(L"p"), 0, 40, 40, 20).text(L"FormTemplate", L"Inner");
+  place(f.control(L"sb"), 0, 60, 40, 20).text(L"KindMin", L"kindA");
+  s.form(L"Inner").point(L"Size", 40, 20);
+  s.kind(L"kindA").point(L"Size", 7, 7);
+  RecordingForm& form = make_form(s);
+  ASSERT_TRUE(form.get_properties().load_language(path("xx.lng")));
+  skinner::ControlButton b(form, L"b");
+  skinner::ControlFrame frame(form, L"f");
+  ControlPanel panel(form, L"p");
+  skinner::ControlScrollBar bar(form, L"sb");
+  EXPECT_EQ(b.text(), L"Translated");
+  EXPECT_EQ(b.action(), skinner::ACTION_BUTTON_CLOSE);
+  EXPECT_EQ(b.h_alignment(), 0);
+  EXPECT_EQ(frame.v_alignment(), 0);
+  EXPECT_EQ(panel.container().form_name(), L"Inner");
+  EXPECT_EQ(bar.part(skinner::SCROLL_MIN_BUTTON).kind_name(), L"kindA");
+}
+
+}  // namespace
+}  // namespace controls_test
+
+namespace controls_test {
+namespace {
+
+TEST_F(PanelTest, FormPaintsThePanelsChildrenInItsWindow) {
+  put_picture("red", ui_test::plain_image(2, 2, 0xFFFF0000));
+  skinwriter::Skin s = skin();
+  skinwriter::Picture red = picture(L"red", 2, 2);
+  red.stretch = true;
+  s.forms.back().controls.front().picture(L"Normal", red);  // "near" in the template
+  put_picture("black", ui_test::plain_image(2, 2, 0xFF000000));
+  skinwriter::Picture black = picture(L"black", 2, 2);
+  black.stretch = true;
+  s.forms.front().picture(L"Background", black);
+  RecordingForm& form = make_form(s);
+  ControlPanel panel(form, L"p");
+  ControlButton near_button(panel.container(), L"near");
+  form.invalidate_all();
+  paint_now(form);
+  EXPECT_EQ(rgb(form, 35, 45), 0xFF0000u);
+  EXPECT_EQ(rgb(form, 60, 45), 0u);
+  near_button.set_visible(false);
+  paint_now(form);
+  EXPECT_EQ(rgb(form, 35, 45), 0u);
 }
 
 }  // namespace

@@ -201,3 +201,44 @@ TEST(ScrollContent, BarsAreAddedOnlyWhenTheContentNeedsThem) {
 
 }  // namespace
 }  // namespace controls_test
+
+namespace controls_test {
+namespace {
+
+TEST_F(ControlsTest, AutoScrollPanelPlacesItsContentAndShowsTheBarsItNeeds) {
+  skinwriter::Skin skin = new_skin();
+  place(test_form(skin).control(L"as"), 10, 10, 100, 100)
+      .integer(L"ScrollWidth", 10)
+      .point(L"BorderMin", 1, 1)
+      .point(L"ScrollBorderMin", 1, 1)
+      .point(L"ScrollBorderMax", 2, 2)
+      .text(L"KindScroll", L"vbar")
+      .text(L"KindHScroll", L"hbar");
+  skin.kind(L"vbar").integer(L"Vertical", 1);
+  skin.kind(L"hbar");
+  RecordingForm& form = make_form(skin);
+  skinner::ControlPanelAutoScroll panel(form, L"as");
+  ui_test::Probe content(panel.container(), L"");
+  EXPECT_TRUE(panel.vertical_bar().vertical());
+  EXPECT_FALSE(panel.horizontal_bar().vertical());
+  EXPECT_FALSE(panel.vertical_bar().wants_focus());
+
+  panel.place_content(content, {98, 98});
+  EXPECT_EQ(content.position(), (Point{11, 11}));
+  EXPECT_EQ(content.size(), (Point{98, 98}));
+  EXPECT_FALSE(panel.vertical_bar().is_visible());
+  EXPECT_FALSE(panel.horizontal_bar().is_visible());
+
+  panel.place_content(content, {99, 90});
+  panel.place_scroll_bars();
+  EXPECT_EQ(content.size(), (Point{85, 85}));
+  EXPECT_TRUE(panel.vertical_bar().is_visible());
+  EXPECT_TRUE(panel.horizontal_bar().is_visible());
+  EXPECT_EQ(panel.vertical_bar().position(), (Point{97, 12}));
+  EXPECT_EQ(panel.vertical_bar().size(), (Point{10, 82}));
+  EXPECT_EQ(panel.horizontal_bar().position(), (Point{12, 97}));
+  EXPECT_EQ(panel.horizontal_bar().size(), (Point{82, 10}));
+}
+
+}  // namespace
+}  // namespace controls_test
