@@ -52,7 +52,8 @@ def nine(stem, size=9, border=4):
 
 
 def whole(stem, w, h):
-    return (stem, f"0 0 0 0 {w} {h} {w} {h}", 0)
+    """A picture without borders, stretched whole over a rectangle of another size."""
+    return (stem, f"0 0 0 0 {w} {h} {w} {h}", 1)
 
 
 # ---- properties ----
@@ -259,8 +260,10 @@ def ground(name, x, y, w, h, ref, ax="MIN_SIDE", ay="MIN_SIDE"):
 
 
 def value(name, x, y, w, h, face, align, ax="MIN_SIDE"):
-    return c(name, "frame", x, y, w, h, ax, props=frame(face, INK, align, None, (6, 0), text="-")
-             + [num("Ellipsis", 1)])
+    """A value of the main screen: a left one inset from the screen's edge, a right one flush."""
+    inset = (6, 0) if align == "LEFT" else (0, 0)
+    return c(name, "frame", x, y, w, h, ax, props=frame(face, INK, align, None, inset, text="-")
+             + [pt("BorderMax", 0, 0), num("Ellipsis", 1)])
 
 
 def form_main(w, h, smartphone):
@@ -283,16 +286,13 @@ def form_main(w, h, smartphone):
         band = 50
         ctl += [ground("frmGround", 0, hb, w, band, swatch("panel"), "BOTH_SIDE"),
                 ground("frmRule", 0, hb + band, w, 1, swatch("border"), "BOTH_SIDE"),
-                value("frmSpeed", 0, hb, 132, 30, F_BIG, "LEFT"),
-                value("frmHeight", 132, hb, 64, 30, F_MID, "RIGHT", "BOTH_SIDE"),
-                value("frmDistance", 0, hb + 30, 132, 20, F_BOLD, "LEFT"),
-                value("frmDuration", 132, hb + 30, 64, 20, F_BOLD, "RIGHT", "BOTH_SIDE"),
+                value("frmSpeed", 0, hb, 124, 30, F_BIG, "LEFT"),
+                value("frmHeight", 124, hb, 72, 30, F_MID, "RIGHT", "BOTH_SIDE"),
+                value("frmDistance", 0, hb + 30, 124, 20, F_BOLD, "LEFT"),
+                value("frmDuration", 124, hb + 30, 72, 20, F_BOLD, "RIGHT", "BOTH_SIDE"),
                 c("ctrlGPS", "button", w - 44, hb + 5, 40, 40, "MAX_SIDE", props=gps_state_props()),
                 c("panelIndicator", "panel", 4, hb + band + 5, 110, 22,
                   props=[txt("FormTemplate", "TplIndicator")] + indicator_pictures(), z=2)]
-        for v in ctl:
-            if v.name in ("frmHeight", "frmDuration"):
-                v.props = [p.replace('x="6" y="0"', 'x="0" y="0"') for p in v.props]
         tx, ty, tw, th = 0, hb + band + 1, w, h - hb - band - 1
     ctl += [c("ctrlTrack", "custom", tx, ty, tw, th, "BOTH_SIDE", "BOTH_SIDE", props=track_props(True), z=0),
             zoom_button("btnZoomIn", "+", tx + tw - 36, ty + 4),
@@ -326,8 +326,10 @@ def indicator_pictures():
 
 def tpl_indicator():
     cells = ["picPushpin", "picBreak", "picSpeed", "picLift", "picPoint"]
+    # The event pictures are the panel's (FormMain/panelIndicator); the template's own node holds them
+    # too, for code that reads them from the panel's container.
     return Form("TplIndicator", (110, 22), [c(n, "picture", 22 * i, 0, 22, 22) for i, n in enumerate(cells)],
-                comment="The main screen's indicator strip: one cell per kind of event.")
+                indicator_pictures(), comment="The main screen's indicator strip: one cell per kind of event.")
 
 
 def form_note(w, h, smartphone):
@@ -406,7 +408,7 @@ def form_statistics(w, h, smartphone):
     icon = lambda stem: whole(stem, 16, 16)
     return [menu(), title("Statistics"),
             c("lstValues", "grid", 0, 0, w, h, "BOTH_SIDE", "BOTH_SIDE", props=grid_looks(22) + [
-                num("Indent", 6), num("ValueWidth", 86 if w <= 240 else 110), fnt("HeadFont", F_BOLD),
+                num("Indent", 6), num("ValueWidth", 64 if w <= 240 else 96), fnt("HeadFont", F_BOLD),
                 pic("ItemEven", swatch("even")), pic("HeadBack", swatch("panel")),
                 pic("LineNormal", swatch("separator")), pic("LineEven", swatch("separator")),
                 pic("LineSelected", swatch("blue")), pic("LineHead", swatch("panel")),
@@ -464,7 +466,7 @@ def gps_settings(w, h, smartphone):
 
 def gps_manual(w, h, smartphone):
     label = lambda name, y, key: c(name, "frame", 6, y, w - 12, 20, "BOTH_SIDE",
-                                   props=frame(F_BOLD, NAVY, "LEFT", None, (0, 0), text=key))
+                                   props=frame(F_BOLD, NAVY, "LEFT", None, (0, 0), text=key), auto="Auto.Frame")
     return [c("MenuMain", None, 0, 0, 0, 0), title("GPS_settings"),
             label("frmPortLabel", 6, "Port"),
             c("listPorts", "cyclobox", 6, 28, w - 12, 30, "BOTH_SIDE", props=[txt("FormTemplate", "TplCyclo")]),

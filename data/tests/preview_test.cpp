@@ -25,7 +25,7 @@ using skinner::Table;
 const std::map<std::wstring, std::wstring> samples = {
     {L"frmHead", L"Today: 12/27/2026"},
     {L"frmSpeed", L"38.5 km/h"},
-    {L"frmHeight", L"1264 m"},
+    {L"frmHeight", L"1264.3 m"},
     {L"frmDistance", L"17.3 km"},
     {L"frmDuration", L"1:42 h"},
     {L"frmScale", L"200 m"},
@@ -68,8 +68,16 @@ class Painter {
     std::uint32_t node = p_.impl().select_form(form);
     if (!node) return;
     Point design = p_.get_form_point(form, L"Size", {});
+    // Only what the form's code or the form itself builds shows at run time.
+    std::vector<std::wstring> built;
+    for (const auto* list : {&main_skin_forms(), &dialogs_skin_forms()})
+      for (const FormNeeds& f : *list)
+        if (f.form == form) built = f.controls;
+    for (std::uint32_t i = 0; i < p_.get_control_count(form); ++i)
+      built.push_back(p_.get_control_entry(form, i).first);
     std::vector<Placed> controls;
     walk(file, file.controls_root(node), [&](const std::wstring& name) {
+      if (std::find(built.begin(), built.end(), name) == built.end()) return;
       Point at = p_.get_point(form, name, L"Position", {}), extent = p_.get_point(form, name, L"Size", {});
       auto [x, w] =
           place(p_.get_string(form, name, L"AnchorX", L""), origin.x, size.x, design.x, at.x, extent.x);
@@ -381,6 +389,43 @@ TEST_P(Previews, MainSkin) {
 }
 TEST_P(Previews, DialogsSkin) {
   render("skins/settings/dialogs.skin", dialogs_skin_forms());
+}
+
+// Every picture of both skins at its own size, at scale 1 and 2, on the ground of the screens and
+// on a dark one: a sheet to judge the icons side by side.
+TEST(PictureSheets, BothSkinsBothScales) {
+  std::filesystem::create_directories(MORLENTA_PREVIEW_DIR);
+  for (const char* device : {"pocketpc_240x320", "pocketpc_480x640"}) {
+    const Device& d = *std::find_if(devices().begin(), devices().end(),
+                                    [&](const Device& x) { return device_name(x) == device; });
+    use_device(d);
+    for (const char* skin : {"skins/default/default.skin", "skins/settings/dialogs.skin"}) {
+      skinner::Properties p;
+      ASSERT_TRUE(p.load(run_path(skin), {d.width, d.height}, {0, 0}));
+      const auto& pictures = p.impl().pictures();
+      const int cell = 48 * d.scale, columns = 10;
+      const int rows = static_cast<int>(pictures.size() + columns - 1) / columns;
+      skinner::DibSurface surface({columns * cell, rows * cell * 2});
+      skinner::Canvas canvas(surface.create_canvas());
+      canvas.fill_rect({0, 0}, {columns * cell, rows * cell}, {255, 255, 255, 255});
+      canvas.fill_rect({0, rows * cell}, {columns * cell, rows * cell}, {17, 24, 32, 255});
+      for (size_t i = 0; i < pictures.size(); ++i) {
+        Point size = pictures[i].get_size();
+        size = {std::min(size.x, cell - 4), std::min(size.y, cell - 4)};  // the swatches and the sky shrink
+        for (int half = 0; half < 2; ++half) {
+          Point at{static_cast<int>(i % columns) * cell + (cell - size.x) / 2,
+                   half * rows * cell + static_cast<int>(i / columns) * cell + (cell - size.y) / 2};
+          pictures[i].draw(canvas, at, size);
+        }
+      }
+      std::vector<uint8_t> png = platform::image::encode_png(*surface.bitmap());
+      std::string name = std::string("pictures_") + std::filesystem::path(skin).stem().string() + "_x" +
+                         std::to_string(d.scale) + ".png";
+      std::ofstream(std::filesystem::path(MORLENTA_PREVIEW_DIR) / name, std::ios::binary)
+          .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+  }
+  forget_device();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, Previews, ::testing::ValuesIn(devices()),

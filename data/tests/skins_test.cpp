@@ -3,6 +3,11 @@
 // by name has its node, lies inside its form, and carries the keys its code reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "data/tests/support.h"
 #include "ui/properties.h"
 
@@ -29,6 +34,22 @@ class Skins : public ::testing::TestWithParam<Device> {
     return node && p.impl().file().find_property(node, table, key);
   }
 
+  // The names of the form's control nodes (of the variant chosen).
+  static std::vector<std::wstring> control_names(skinner::Properties& p, const std::wstring& form) {
+    const skinner::SkinFile& file = p.impl().file();
+    std::vector<std::wstring> names;
+    std::vector<std::uint32_t> todo{file.controls_root(p.impl().select_form(form))};
+    while (!todo.empty()) {
+      std::uint32_t node = todo.back();
+      todo.pop_back();
+      if (!node) continue;
+      names.push_back(file.node_name(node));
+      todo.push_back(file.left_child(node));
+      todo.push_back(file.right_child(node));
+    }
+    return names;
+  }
+
   // Every named control has a node inside the form's size; full-screen forms have the variant of
   // the screen, and fill the work area exactly.
   void check_forms(skinner::Properties& p, const std::vector<FormNeeds>& forms) {
@@ -53,11 +74,17 @@ class Skins : public ::testing::TestWithParam<Device> {
         EXPECT_LE(at.y + extent.y, size.y);
       }
       // The automatic controls the form lists: each has its node (skinc insists) and a known kind.
+      std::vector<std::wstring> built = f.controls;
       for (std::uint32_t i = 0; i < p.get_control_count(f.form); ++i) {
         auto [name, kind] = p.get_control_entry(f.form, i);
         EXPECT_NE(p.impl().select_control(f.form, name), 0u) << u8(name);
         EXPECT_TRUE(kind == L"Auto.Button" || kind == L"Auto.Frame") << u8(kind);
+        built.push_back(name);
       }
+      // And no node that nothing builds: such a control would never show.
+      for (const std::wstring& name : control_names(p, f.form))
+        EXPECT_NE(std::find(built.begin(), built.end(), name), built.end())
+            << u8(name) << " is built by nobody";
     }
   }
 };
@@ -125,6 +152,25 @@ TEST_P(Skins, DialogsSkinHoldsEveryDialog) {
   EXPECT_EQ(p.get_int(L"MessageOk", L"frmText", L"Wrap", 0), 1);
   bool smartphone = std::string(GetParam().device) == "smartphone";
   EXPECT_EQ(chosen(p, L"MessageYesNo"), smartphone ? L"MessageYesNo_Smartphone" : L"MessageYesNo");
+}
+
+// Every picture has its own scale-2 drawing, so a 480 x 640 screen never shows doubled pixels;
+// a picture with transparent parts has its alpha picture at both scales.
+TEST(SkinPictures, EveryStemHasBothScales) {
+  for (const char* skin : {"skins/default/default.skin", "skins/settings/dialogs.skin"}) {
+    std::filesystem::path folder = (run_dir() / skin).parent_path();
+    std::ifstream in(run_dir() / skin, std::ios::binary);
+    skinner::SkinFile file(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {}));
+    ASSERT_TRUE(file.is_valid()) << skin;
+    for (const std::wstring& stem : file.picture_stems()) {
+      std::string s = u8(stem);
+      EXPECT_TRUE(std::filesystem::exists(folder / (s + ".png"))) << s;
+      EXPECT_TRUE(std::filesystem::exists(folder / (s + "_x2.png"))) << s;
+      EXPECT_EQ(std::filesystem::exists(folder / (s + "_8.png")),
+                std::filesystem::exists(folder / (s + "_x2_8.png")))
+          << s;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, Skins, ::testing::ValuesIn(devices()),

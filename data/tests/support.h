@@ -30,11 +30,9 @@ struct Device {
 
 inline const std::vector<Device>& devices() {
   static const std::vector<Device> list = {
-      {"pocketpc", 240, 320, 1, ""},
-      {"pocketpc", 320, 240, 1, "_Landscape"},
-      {"pocketpc", 480, 640, 2, ""},
-      {"pocketpc", 640, 480, 2, "_Landscape"},
-      {"smartphone", 240, 320, 1, "_Smartphone"},
+      {"pocketpc", 240, 320, 1, ""}, {"pocketpc", 320, 240, 1, "_Landscape"},
+      {"pocketpc", 480, 640, 2, ""}, {"pocketpc", 640, 480, 2, "_Landscape"},
+      {"wm5", 240, 320, 1, ""},      {"smartphone", 240, 320, 1, "_Smartphone"},
   };
   return list;
 }
