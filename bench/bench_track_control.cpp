@@ -44,7 +44,7 @@ struct Screen {
     skin.name = L"Morlenta_1.0";
     skin.resolutions = {{480, 640}};
     skinwriter::Form& f = skin.form(L"Form");
-    f.point(L"Size", 480, 640);
+    f.point(L"Size", 480, 640).integer(L"Fullscreen", 1);
     skinwriter::Node& t = f.control(L"ctrlTrack").point(L"Position", 0, 0).point(L"Size", 480, 640);
     t.color(L"BackColor", 255, 255, 255).integer(L"WidthSmall", 2).integer(L"WidthBig", 4);
     const char* colours[] = {"5C6B77", "0B5FA5", "C62828", "1E8E3E", "6A1B9A", "E8710A"};
