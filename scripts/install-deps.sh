@@ -7,7 +7,7 @@ packages=(
   zlib1g-dev libminizip-dev libagg-dev
   libpng-dev libjpeg-dev libgif-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libpugixml-dev libsdl2-dev
+  libpugixml-dev libsdl2-dev librsvg2-bin
   socat gpsbabel libxml2-utils unzip python3
   clang libclang-rt-14-dev
 )

@@ -1,0 +1,21 @@
+# A compiled skin printed back as source compiles to a skin that prints the same: nothing of the
+# skin is lost on the way. Run with -DSKINC=... -DSKIN=... -DWORK=... (a scratch folder).
+get_filename_component(stem ${SKIN} NAME_WE)
+get_filename_component(folder ${SKIN} DIRECTORY)
+execute_process(COMMAND ${SKINC} --dump ${SKIN} OUTPUT_VARIABLE first RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "skinc --dump ${SKIN} failed")
+endif()
+# The source goes beside the skin's pictures, where skinc checks them.
+set(source ${folder}/${stem}.round_trip.xml)
+file(WRITE ${source} "${first}")
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${SKINC} ${source} -o ${WORK}/${stem}.skin RESULT_VARIABLE rc ERROR_VARIABLE errors)
+file(REMOVE ${source})
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the dump of ${SKIN} does not compile:\n${errors}")
+endif()
+execute_process(COMMAND ${SKINC} --dump ${WORK}/${stem}.skin OUTPUT_VARIABLE second)
+if(NOT first STREQUAL second)
+  message(FATAL_ERROR "the skin compiled from the dump of ${SKIN} differs from it")
+endif()
