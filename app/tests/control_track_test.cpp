@@ -323,7 +323,7 @@ TEST_F(LineProcessorTest, ProjectsFixedUnitsAndDegreesThroughTheTransformation) 
 }
 
 TEST_F(LineProcessorTest, TrackPointsOutsideLevelZeroAreNotAdded) {
-  std::filesystem::path dir = ui_test::make_temp_folder("morlenta-lines-");
+  std::filesystem::path dir = test_support::make_temp_folder("morlenta-lines-");
   {
     gps::Track track(platform::internal_path((dir / "track").string()));
     gps::Point p;

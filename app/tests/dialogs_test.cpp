@@ -14,6 +14,10 @@
 
 namespace {
 
+std::string bytes(const image_files::Octets& octets) {
+  return std::string(octets.begin(), octets.end());
+}
+
 using screen_test::ScreenTest;
 namespace headless = platform::window::headless;
 
@@ -140,8 +144,8 @@ TEST_P(About, AnotherPortalsKeysAndALogoTooLargeForTheFrame) {
   // Portal Alpha: its medium logo is larger than frmLOGO, so the small one shows, large as it is.
   std::ofstream(dir_ / "portal.txt") << "Portal Alpha\n";
   std::filesystem::create_directories(dir_ / "fun");
-  put("fun/alpha_s.bmp", ui_test::make_bmp(ui_test::plain_image(300, 20, 0xFF00FF00)));
-  put("fun/alpha_m.bmp", ui_test::make_bmp(ui_test::plain_image(30, 400, 0xFFFF0000)));
+  put("fun/alpha_s.bmp", bytes(ui_test::make_bmp(ui_test::plain_image(300, 20, 0xFF00FF00))));
+  put("fun/alpha_m.bmp", bytes(ui_test::make_bmp(ui_test::plain_image(30, 400, 0xFFFF0000))));
   std::ofstream(dir_ / "alpha.txt") << "Alpha_LOGO_S alpha_s\nAlpha_LOGO_M alpha_m\nAlpha_LOGO_URL https://alpha.example/\n";
   ASSERT_TRUE(dialogs_->load_language(path("alpha.txt")));
   auto about = make();

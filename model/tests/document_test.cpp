@@ -209,6 +209,34 @@ TEST_F(DocumentTest, ANewDayAfterAMarkAtTheEndStoresTheTrackAndBeginsAnother) {
   EXPECT_EQ(points(), 1);
 }
 
+TEST_F(DocumentTest, APinnedTrackTakesTheNewDaysPointsAndIsStoredWholeAtTheFirstFixAfterTheUnpin) {
+  make_document();
+  feed(fix(kLateEvening, 0.0));
+  document_->add_mark(L"", MarkType::Disconnect, 0.0);
+  MarkedTrack* shown = document_->track();
+  document_->pin_track();
+  document_->pin_track();  // pins nest: a second screen on the same track
+  feed(fix(kLateEvening + 2 * kMinute, 0.0));
+  feed(fix(kLateEvening + 3 * kMinute, 0.0));
+  document_->unpin_track();
+  feed(fix(kLateEvening + 4 * kMinute, 0.0));
+  EXPECT_EQ(document_->track(), shown) << "the track a screen shows is never deleted under it";
+  EXPECT_EQ(points(), 4);
+  EXPECT_EQ(document_->track()->date.day(), 17u);
+  EXPECT_FALSE(fs::exists(dir_ / "docs" / "Morlenta"));
+  document_->unpin_track();
+  document_->unpin_track();  // one release too many changes nothing
+  feed(fix(kLateEvening + 5 * kMinute, 0.0));
+  const fs::path archive = dir_ / "docs" / "Morlenta" / "2008-05-17.kmz";
+  ASSERT_TRUE(fs::exists(archive));
+  EXPECT_EQ(document_->track()->date.day(), 18u);
+  EXPECT_EQ(points(), 1);
+  gps::GoogleEarthKMZ kmz(platform::internal_path(archive.string()), gps::GoogleEarthKMZ::mode_read);
+  fs::create_directories(dir_ / "out");
+  ASSERT_TRUE(kmz.extract(L"track.0", platform::internal_path((dir_ / "out").string())));
+  EXPECT_EQ(fs::file_size(dir_ / "out" / "track.0"), 4u * 32u) << "the points recorded while pinned are stored";
+}
+
 TEST_F(DocumentTest, AFailedExportAtTheNewDayKeepsRecordingAndTriesAgainAMinuteLater) {
   make_document();
   feed(fix(kLateEvening, 0.0));
