@@ -117,6 +117,12 @@ class FormView : public skinner::Form, public ControlTrack::Listener {
     int point = -1;
   };
   virtual StatisticsChoice run_statistics(const TrackStatistics& record);
+  // The segment the analysis is reading (-1 outside the run).
+  int analysing_segment() const { return analysing_segment_; }
+
+ protected:
+  // Lets the user's messages through after each point of the analysis; tests override it.
+  virtual void pump_messages() { pump_pending(); }
 
  private:
   // The language's text (the form itself is not a control).
@@ -158,6 +164,7 @@ class FormView : public skinner::Form, public ControlTrack::Listener {
   bool total_ready_ = false;
   double scale_bar_length_ = 0.0;
   int redraws_ = 0;
+  int analysing_segment_ = -1;
   // Without a Document the viewer keeps its own settings.
   int own_view_mode_ = 0;
   bool own_view_icons_ = false;

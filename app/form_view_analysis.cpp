@@ -41,13 +41,15 @@ TrackStatistics& FormView::analyse_segment(TrackStatistics& record, int mark_ind
   if (i + 1 < track_->marks.size()) last = std::min(track_->marks[i + 1].index, n - 1);
   if (cancelled_) return record;
   gps::Point point;
+  analysing_segment_ = mark_index;
   for (int k = first; k <= last; ++k) {
     if (reader.read_point(point, k)) record.add_point(point, k);
     progress_ = static_cast<double>(counter + 1) / n;
-    pump_pending();
+    pump_messages();
     ++counter;
     if (cancelled_) break;
   }
+  analysing_segment_ = -1;
   return record;
 }
 
