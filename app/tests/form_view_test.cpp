@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -17,7 +19,9 @@
 
 #include "app/control_levels.h"
 #include "app/tests/screen_fixture.h"
+#include "gps/kmz.h"
 #include "gps/track_reader.h"
+#include "model/document.h"
 #include "model/marks.h"
 #include "ui/menu_item.h"
 
@@ -484,12 +488,6 @@ TEST_P(Viewer, TheRunAnalysesTheCheckedSegmentsFirstAndColoursThemBeforeTheRest)
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_GT(progress.back(), 1.0) << "boundary points count twice";
   EXPECT_EQ(v.total().points, 42);
-  // The timer shows the progress; the bar stays full past 100 percent.
-  v.on_timer(0);
-  uint32_t id = v.set_timer(1.0);
-  v.on_timer(id);  // another id: not the progress
-  EXPECT_NE(v.frm_progress().text(), L"104%");
-  v.kill_timer(id);
 }
 
 TEST_P(Viewer, UncheckingDuringTheSecondPassRebuildsTheTotalOnce) {
@@ -522,11 +520,20 @@ TEST_P(Viewer, MarksAddedDuringTheRunStayOutOfItsLoops) {
 TEST_P(Viewer, CloseDuringTheRunStopsAfterThePointInHandAndSkipsTheModalLoop) {
   TestView& v = open();
   const int k = 27;
+  std::wstring shown_at_10;
   v.between_points = [&](TestView& view) {
+    if (view.points == 10) {
+      view.on_timer(view.progress_timer() + 1000);  // not the viewer's timer: it goes on to the form
+      EXPECT_EQ(view.frm_progress().text(), L"");
+      view.on_timer(view.progress_timer());
+      shown_at_10 = view.frm_progress().text();
+      EXPECT_DOUBLE_EQ(view.pb_status().value(), 0.1);
+    }
     if (view.points == k) view.on_menu_item_click_broadcast(L"Close");
   };
   v.do_modal();  // returns without a modal loop: nothing else closes it here
   EXPECT_EQ(v.points, k);
+  EXPECT_EQ(shown_at_10, L"10%");
   EXPECT_TRUE(v.cancelled());
   EXPECT_TRUE(v.total_ready()) << "the first pass was cut short, the screen still coloured";
   EXPECT_EQ(v.segments()[1].points, 27 - 21);
@@ -563,6 +570,52 @@ TEST_P(Viewer, TheLevelPaletteHas201EntriesFromColor0ThroughTheThreeLevels) {
   TestView& v = open();
   ASSERT_EQ(v.ctrl_track().palette().size(), 201u);
   EXPECT_EQ(v.ctrl_levels().palette(), &v.ctrl_track().palette());
+}
+
+TEST_P(Viewer, AViewerOpenAcrossTheChangeOfDayLosesNoPoint) {
+  set("TZ", "UTC0");
+  tzset();
+  Document::Seams seams;
+  seams.driver_factory = [](gps::Driver::Listener*) { return std::unique_ptr<gps::Driver>(); };
+  seams.volume_size = [](const std::wstring&) { return 1e9; };
+  auto document = std::make_unique<Document>(seams);
+  constexpr uint64_t k235800 = kStart + (15 * 3600 + 58 * 60) * 10000000ull;  // 2008-05-17 23:58 UTC
+  auto fix = [&](int seconds) {
+    gps::Point p;
+    p.longitude = 10.0;
+    p.latitude = 47.0;
+    p.altitude = 500;
+    p.speed = 1.0;
+    p.satellites = 7;
+    p.hdop = 1.0;
+    p.time.set_file_time(k235800 + static_cast<uint64_t>(seconds) * 10000000ull);
+    document->on_point(nullptr, p, p.time);
+  };
+  fix(0);
+  fix(30);
+  ASSERT_EQ(document->track()->date.day(), 17u);
+  document->add_mark(L"", MarkType::Disconnect, 0.0);  // the day rule applies to the next day's fix
+  MarkedTrack* shown = document->track();
+  bool kept = false;
+  headless::call([&] {
+    for (int s = 180; s <= 240; s += 30) fix(s);  // 00:01 to 00:02 of the next day
+    kept = document->track() == shown && shown->track().count(0) == 5;
+    skinner::Form::current_form()->close();
+  });
+  run_track_viewer(nullptr, *main_, shown);
+  EXPECT_TRUE(kept) << "the shown track stayed and took the new day's points";
+  EXPECT_FALSE(document->track_pinned());
+  fix(270);  // the first fix after the viewer closed runs the day rule
+  const std::filesystem::path archive = dir_ / "docs" / "Morlenta" / "2008-05-17.kmz";
+  ASSERT_TRUE(std::filesystem::exists(archive));
+  EXPECT_EQ(document->track()->date.day(), 18u);
+  gps::GoogleEarthKMZ kmz(platform::internal_path(archive.string()), gps::GoogleEarthKMZ::mode_read);
+  std::filesystem::create_directories(dir_ / "out");
+  ASSERT_TRUE(kmz.extract(L"track.0", platform::internal_path((dir_ / "out").string())));
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "out" / "track.0"), 5u * 32u);
+  document.reset();
+  unsetenv("TZ");
+  tzset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewer, Viewer, ::testing::Values(screen_test::Screen{240, 320}),
