@@ -7,8 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/cursor.h"
 #include "platform/image/encode.h"
 #include "platform/text.h"
+#include "platform/window/clipboard.h"
 #include "platform/window/menubar.h"
 #include "platform/window/message_box.h"
 #include "platform/window/shell.h"
@@ -20,9 +22,58 @@ namespace {
 
 constexpr int kDefaultScale = 2;
 
+// The desktop's cursor for the current system cursor (made once each, kept for the run).
+void show_cursor(Cursor cursor) {
+  if (!cursor) {
+    SDL_ShowCursor(SDL_DISABLE);
+    return;
+  }
+  SDL_SystemCursor shape = SDL_SYSTEM_CURSOR_ARROW;
+  switch (cursor->id) {
+    case IDC_IBEAM:
+      shape = SDL_SYSTEM_CURSOR_IBEAM;
+      break;
+    case IDC_WAIT:
+      shape = SDL_SYSTEM_CURSOR_WAIT;
+      break;
+    case IDC_APPSTARTING:
+      shape = SDL_SYSTEM_CURSOR_WAITARROW;
+      break;
+    case IDC_SIZENWSE:
+      shape = SDL_SYSTEM_CURSOR_SIZENWSE;
+      break;
+    case IDC_SIZENESW:
+      shape = SDL_SYSTEM_CURSOR_SIZENESW;
+      break;
+    case IDC_SIZEWE:
+      shape = SDL_SYSTEM_CURSOR_SIZEWE;
+      break;
+    case IDC_SIZENS:
+      shape = SDL_SYSTEM_CURSOR_SIZENS;
+      break;
+    case IDC_SIZEALL:
+      shape = SDL_SYSTEM_CURSOR_SIZEALL;
+      break;
+    case IDC_NO:
+      shape = SDL_SYSTEM_CURSOR_NO;
+      break;
+    case IDC_HAND:
+      shape = SDL_SYSTEM_CURSOR_HAND;
+      break;
+    default:
+      break;
+  }
+  static SDL_Cursor* made[SDL_NUM_SYSTEM_CURSORS] = {};
+  if (!made[shape]) made[shape] = SDL_CreateSystemCursor(shape);
+  if (made[shape]) SDL_SetCursor(made[shape]);
+  SDL_ShowCursor(SDL_ENABLE);
+}
+
 class Sdl2Backend final : public Backend {
  public:
   ~Sdl2Backend() override {
+    set_clipboard_store({});
+    set_cursor_sink(nullptr);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -37,8 +88,8 @@ class Sdl2Backend final : public Backend {
     device::ScreenSize s = screen_size();
     width_ = s.width;
     height_ = s.height;
-    window_ = SDL_CreateWindow("Morlenta", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_ * kDefaultScale,
-                               height_ * kDefaultScale, SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow("Morlenta", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               width_ * kDefaultScale, height_ * kDefaultScale, SDL_WINDOW_RESIZABLE);
     if (!window_) return fail(error);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -47,6 +98,18 @@ class Sdl2Backend final : public Backend {
     if (!make_texture()) return fail(error);
     SDL_StartTextInput();
     set_navigate_back_action([this] { SDL_MinimizeWindow(window_); });
+    set_cursor_sink(&show_cursor);
+    show_cursor(current_cursor());
+    set_clipboard_store({[](const std::wstring& units) {
+                           return SDL_SetClipboardText(text::utf16_to_utf8(units).c_str()) == 0;
+                         },
+                         []() -> std::optional<std::wstring> {
+                           if (!SDL_HasClipboardText()) return std::nullopt;
+                           char* got = SDL_GetClipboardText();
+                           std::wstring units = got ? text::utf8_to_utf16(got) : std::wstring();
+                           SDL_free(got);
+                           return units;
+                         }});
     return true;
   }
 
@@ -72,7 +135,8 @@ class Sdl2Backend final : public Backend {
     for (size_t i = 0; i < events.size(); ++i) {
       const SDL_Event& ev = events[i];
       // A key that types a character is followed by its text; they make one key press.
-      const SDL_Event* text = i + 1 < events.size() && events[i + 1].type == SDL_TEXTINPUT ? &events[i + 1] : nullptr;
+      const SDL_Event* text =
+          i + 1 < events.size() && events[i + 1].type == SDL_TEXTINPUT ? &events[i + 1] : nullptr;
       if (handle(ev, text) && text) ++i;
     }
   }
@@ -96,19 +160,19 @@ class Sdl2Backend final : public Backend {
   void foreground_changed(HWND window) override {
     // A second start hands over to the running program, which brings its form to the front: the
     // desktop window comes up with it.
-    if (window && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) && raise_on_activation_) SDL_RaiseWindow(window_);
+    if (window && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) && raise_on_activation_)
+      SDL_RaiseWindow(window_);
   }
 
-  bool save_png(const std::string& path) {
+  std::shared_ptr<gdi::Surface> pixels() {
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return false;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return nullptr;
     redraw(false);
     auto surface = gdi::Surface::create(w, h);
-    if (!surface) return false;
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels(), surface->stride()) != 0)
-      return false;
+    bool read = surface && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                                surface->pixels(), surface->stride()) == 0;
     SDL_RenderPresent(renderer_);
-    return image::write_png(*surface, path);
+    return read ? surface : nullptr;
   }
 
   int desktop_scale_now() const {
@@ -126,7 +190,8 @@ class Sdl2Backend final : public Backend {
 
   bool make_texture() {
     if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    texture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
     SDL_RenderSetLogicalSize(renderer_, width_, height_);
     SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
     return texture_ != nullptr;
@@ -149,7 +214,8 @@ class Sdl2Backend final : public Backend {
         return false;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) close_main();
-        if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) redraw();
+        if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          redraw();
         return false;
       case SDL_MOUSEBUTTONDOWN:
         if (ev.button.button == SDL_BUTTON_LEFT) {
@@ -256,16 +322,22 @@ std::string choose_backend() {
       use_shell_message_box();
       return "sdl2";
     }
-    if (want == "sdl2") fprintf(stderr, "MORLENTA_BACKEND=sdl2: no desktop window (%s); running headless\n", error.c_str());
+    if (want == "sdl2")
+      fprintf(stderr, "MORLENTA_BACKEND=sdl2: no desktop window (%s); running headless\n", error.c_str());
   } else if (!want.empty() && want != "headless") {
     fprintf(stderr, "MORLENTA_BACKEND=%s: expected headless or sdl2; running headless\n", want.c_str());
   }
   return current_backend().name();
 }
 
-bool save_desktop_png(const std::string& path) {
+std::shared_ptr<gdi::Surface> desktop_pixels() {
   Sdl2Backend* b = sdl2();
-  return b && b->save_png(path);
+  return b ? b->pixels() : nullptr;
+}
+
+bool save_desktop_png(const std::string& path) {
+  auto pixels = desktop_pixels();
+  return pixels && image::write_png(*pixels, path);
 }
 
 int desktop_scale() {
@@ -278,50 +350,90 @@ UINT virtual_key_from_sdl(int code) {
   if (code >= SDLK_0 && code <= SDLK_9) return static_cast<UINT>('0' + (code - SDLK_0));
   if (code >= SDLK_KP_1 && code <= SDLK_KP_9) return static_cast<UINT>(0x61 + (code - SDLK_KP_1));
   switch (code) {
-    case SDLK_KP_0: return 0x60;
+    case SDLK_KP_0:
+      return 0x60;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_END: return VK_END;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_INSERT: return VK_INSERT;
-    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_KP_ENTER:
+      return VK_RETURN;
+    case SDLK_BACKSPACE:
+      return VK_BACK;
+    case SDLK_TAB:
+      return VK_TAB;
+    case SDLK_SPACE:
+      return VK_SPACE;
+    case SDLK_LEFT:
+      return VK_LEFT;
+    case SDLK_RIGHT:
+      return VK_RIGHT;
+    case SDLK_UP:
+      return VK_UP;
+    case SDLK_DOWN:
+      return VK_DOWN;
+    case SDLK_HOME:
+      return VK_HOME;
+    case SDLK_END:
+      return VK_END;
+    case SDLK_PAGEUP:
+      return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+      return VK_NEXT;
+    case SDLK_INSERT:
+      return VK_INSERT;
+    case SDLK_DELETE:
+      return VK_DELETE;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_RSHIFT:
+      return VK_SHIFT;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_RCTRL:
+      return VK_CONTROL;
     case SDLK_LALT:
-    case SDLK_RALT: return VK_MENU;
-    case SDLK_APPLICATION: return VK_APPS;
-    case SDLK_F3: return VK_F3;
-    case SDLK_F4: return VK_F4;
-    case SDLK_F6: return VK_F6;
-    case SDLK_F7: return VK_F7;
-    case SDLK_F8: return VK_F8;
-    case SDLK_F9: return VK_F9;
-    case SDLK_F10: return VK_F10;
-    case SDLK_F11: return VK_F11;
-    case SDLK_F12: return VK_F12;
-    case SDLK_SEMICOLON: return 0xBA;
-    case SDLK_EQUALS: return 0xBB;
-    case SDLK_COMMA: return 0xBC;
-    case SDLK_MINUS: return 0xBD;
-    case SDLK_PERIOD: return 0xBE;
-    case SDLK_SLASH: return 0xBF;
-    case SDLK_BACKQUOTE: return 0xC0;
-    case SDLK_LEFTBRACKET: return 0xDB;
-    case SDLK_BACKSLASH: return 0xDC;
-    case SDLK_RIGHTBRACKET: return 0xDD;
-    case SDLK_QUOTE: return 0xDE;
-    default: return 0;
+    case SDLK_RALT:
+      return VK_MENU;
+    case SDLK_APPLICATION:
+      return VK_APPS;
+    case SDLK_F3:
+      return VK_F3;
+    case SDLK_F4:
+      return VK_F4;
+    case SDLK_F6:
+      return VK_F6;
+    case SDLK_F7:
+      return VK_F7;
+    case SDLK_F8:
+      return VK_F8;
+    case SDLK_F9:
+      return VK_F9;
+    case SDLK_F10:
+      return VK_F10;
+    case SDLK_F11:
+      return VK_F11;
+    case SDLK_F12:
+      return VK_F12;
+    case SDLK_SEMICOLON:
+      return 0xBA;
+    case SDLK_EQUALS:
+      return 0xBB;
+    case SDLK_COMMA:
+      return 0xBC;
+    case SDLK_MINUS:
+      return 0xBD;
+    case SDLK_PERIOD:
+      return 0xBE;
+    case SDLK_SLASH:
+      return 0xBF;
+    case SDLK_BACKQUOTE:
+      return 0xC0;
+    case SDLK_LEFTBRACKET:
+      return 0xDB;
+    case SDLK_BACKSLASH:
+      return 0xDC;
+    case SDLK_RIGHTBRACKET:
+      return 0xDD;
+    case SDLK_QUOTE:
+      return 0xDE;
+    default:
+      return 0;
   }
 }
 
