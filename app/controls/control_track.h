@@ -59,7 +59,8 @@ class ControlTrack : public skinner::Control {
   static constexpr double coordinate_limit = 4096.0;
   static constexpr int dimmed_alpha = 63;
 
-  ControlTrack(skinner::Container& parent, const std::wstring& name, int32_t kind = skinner::KIND_FORM_CONTROL);
+  ControlTrack(skinner::Container& parent, const std::wstring& name,
+               int32_t kind = skinner::KIND_FORM_CONTROL);
   ~ControlTrack() override;
 
   void paint(skinner::Canvas& canvas, skinner::Point dirty_origin, skinner::Point dirty_size) override;

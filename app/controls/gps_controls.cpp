@@ -73,12 +73,18 @@ void ControlGPSState::reload_properties() {
 
 const skinner::Picture& ControlGPSState::state_picture(int state, bool dgps) const {
   switch (state) {
-    case Driver::UNKNOWN: return unknown_;
-    case Driver::NO_GPS: return no_gps_;
-    case Driver::NO_DATA: return no_data_;
-    case Driver::NO_POSITION: return no_position_;
-    case Driver::POSITION: return dgps ? dgps_picture_ : position_;
-    default: return none_;
+    case Driver::UNKNOWN:
+      return unknown_;
+    case Driver::NO_GPS:
+      return no_gps_;
+    case Driver::NO_DATA:
+      return no_data_;
+    case Driver::NO_POSITION:
+      return no_position_;
+    case Driver::POSITION:
+      return dgps ? dgps_picture_ : position_;
+    default:
+      return none_;
   }
 }
 
@@ -152,9 +158,9 @@ void ControlSkyView::paint(skinner::Canvas& canvas, skinner::Point dirty_origin,
     if (!place(satellite, b.y, at)) continue;
     const skinner::Picture& picture = satellite_pictures_[static_cast<size_t>(at.picture)];
     const skinner::Point p = picture.get_size();
-    picture.draw(canvas,
-                 {position().x + b.x / 2 + at.offset.x - p.x / 2, position().y + b.y / 2 + at.offset.y - p.y / 2},
-                 p);
+    picture.draw(
+        canvas,
+        {position().x + b.x / 2 + at.offset.x - p.x / 2, position().y + b.y / 2 + at.offset.y - p.y / 2}, p);
   }
   skinner::Control::paint(canvas, dirty_origin, dirty_size);
 }

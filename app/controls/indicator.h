@@ -30,7 +30,8 @@ class PanelIndicator : public skinner::ControlPanel {
  public:
   static constexpr int hint_count = 11;  // Hint codes 0 to 10
 
-  PanelIndicator(skinner::Container& parent, const std::wstring& name, int32_t kind = skinner::KIND_FORM_CONTROL);
+  PanelIndicator(skinner::Container& parent, const std::wstring& name,
+                 int32_t kind = skinner::KIND_FORM_CONTROL);
   ~PanelIndicator() override;
 
   void reload_properties() override;

@@ -97,15 +97,16 @@ TEST_F(ControlTrackTest, PaletteHoldsTheDistinctColoursWithBlackOnceForTheMissin
 TEST_F(ControlTrackTest, EmptyItemsPaintTheBackgroundOnly) {
   make_track();
   render();
-  for (auto [x, y] : {std::pair{0, 0}, {99, 79}, {50, 40}}) EXPECT_EQ(image_rgb(x, y), kBack) << x << "," << y;
+  for (auto [x, y] : {std::pair{0, 0}, {99, 79}, {50, 40}})
+    EXPECT_EQ(image_rgb(x, y), kBack) << x << "," << y;
 }
 
 TEST_F(ControlTrackTest, SegmentColourIsThePaletteEntryOfTheIndexModuloItsSize) {
   struct Case {
     int32_t index;
     uint32_t rgb;
-  } cases[] = {{0, kRed}, {1, kGreen}, {2, kBlue}, {3, kBlack}, {4, kRed}, {-1, kBlack}, {-3, kGreen},
-               {-2147483647 - 1, kRed}};
+  } cases[] = {{0, kRed}, {1, kGreen},  {2, kBlue},   {3, kBlack},
+               {4, kRed}, {-1, kBlack}, {-3, kGreen}, {-2147483647 - 1, kRed}};
   ControlTrack& t = make_track();
   for (const Case& c : cases) {
     t.items() = {item(-30, 0, 0, true, colour(c.index)), item(30, 0, 1, false)};
@@ -372,7 +373,9 @@ TEST(FlagDisconnectItems, DimsTheFirstItemAtOrAfterEachDisconnection) {
 namespace {
 
 TEST(StyleItemsFromMarks, RunsColoursWidthIconsAndDimmingFollowTheMarks) {
-  auto mark = [](int32_t index, int32_t type, bool checked = true) { return Mark(L"", index, type, 0.0, checked); };
+  auto mark = [](int32_t index, int32_t type, bool checked = true) {
+    return Mark(L"", index, type, 0.0, checked);
+  };
   struct Case {
     const char* what;
     std::vector<Mark> marks;
@@ -383,7 +386,12 @@ TEST(StyleItemsFromMarks, RunsColoursWidthIconsAndDimmingFollowTheMarks) {
   } cases[] = {
       {"no marks", {}, "00000", "11111", "00000", "00000"},
       {"track begin", {mark(0, MarkType::Track_begin)}, "11111", "11111", "60000", "00000"},
-      {"pushpin", {mark(0, MarkType::Track_begin), mark(5, MarkType::Pushpin)}, "11222", "00111", "60500", "00000"},
+      {"pushpin",
+       {mark(0, MarkType::Track_begin), mark(5, MarkType::Pushpin)},
+       "11222",
+       "00111",
+       "60500",
+       "00000"},
       {"unchecked pass",
        {mark(0, MarkType::Track_begin), mark(4, MarkType::Pass, false)},
        "11000",
@@ -396,9 +404,17 @@ TEST(StyleItemsFromMarks, RunsColoursWidthIconsAndDimmingFollowTheMarks) {
        "11111",
        "60200",
        "00000"},
-      {"disconnect", {mark(0, MarkType::Track_begin), mark(7, MarkType::Disconnect)}, "11122", "00011", "60030",
+      {"disconnect",
+       {mark(0, MarkType::Track_begin), mark(7, MarkType::Disconnect)},
+       "11122",
+       "00011",
+       "60030",
        "00010"},
-      {"two marks on one item", {mark(6, MarkType::Pass), mark(7, MarkType::Pushpin)}, "00022", "00011", "00050",
+      {"two marks on one item",
+       {mark(6, MarkType::Pass), mark(7, MarkType::Pushpin)},
+       "00022",
+       "00011",
+       "00050",
        "00000"},
       {"mark beyond the items", {mark(20, MarkType::Pushpin)}, "00000", "11111", "00000", "00000"},
   };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,30 +46,29 @@ TEST_P(Dialogs, NoteAcceptsTheTextAsTypedAndOkFollowsWhetherThereIsAny) {
   EXPECT_EQ(note.result(), L" Summit, 2 \u00e9");
 }
 
-TEST_P(Dialogs, NoteCancelledOrClosedAnswersNothing) {
-  {
+TEST_P(Dialogs, NoteAnswersOnlyWhenAccepted) {
+  struct Case {
+    const char* what;
+    std::function<void(FormNote&)> end;
+    const wchar_t* result;
+  } cases[] = {
+      {"cancel button", [](FormNote& n) { tap(n.cancel_button()); }, L""},
+      {"cancel soft key",
+       [](FormNote& n) { headless::call([&n] { n.on_menu_item_click_broadcast(L"Cancel"); }); }, L""},
+      {"window closed",
+       [](FormNote& n) {
+         headless::call(
+             [&n] { platform::window::post_message(window_of(n), platform::window::WM_CLOSE, 0, 0); });
+       },
+       L""},
+      {"ok soft key", [](FormNote& n) { headless::call([&n] { n.on_menu_item_click_broadcast(L"Ok"); }); },
+       L"Pushpin"},
+  };
+  for (const Case& c : cases) {
     FormNote note(nullptr, *main_, L"Pushpin");
-    tap(note.cancel_button());
+    c.end(note);
     note.do_modal();
-    EXPECT_EQ(note.result(), L"");
-  }
-  {
-    FormNote note(nullptr, *main_, L"Pushpin");
-    headless::call([&] { note.on_menu_item_click_broadcast(L"Cancel"); });
-    note.do_modal();
-    EXPECT_EQ(note.result(), L"");
-  }
-  {
-    FormNote note(nullptr, *main_, L"Pushpin");
-    headless::call([&] { platform::window::post_message(window_of(note), platform::window::WM_CLOSE, 0, 0); });
-    note.do_modal();
-    EXPECT_EQ(note.result(), L"");
-  }
-  {
-    FormNote note(nullptr, *main_, L"Pushpin");
-    headless::call([&] { note.on_menu_item_click_broadcast(L"Ok"); });
-    note.do_modal();
-    EXPECT_EQ(note.result(), L"Pushpin");
+    EXPECT_EQ(note.result(), c.result) << c.what;
   }
 }
 
@@ -83,8 +83,8 @@ TEST_P(Dialogs, MessageAnswersTheClickedButtonsName) {
                {L"MessageYesNo", nullptr, L""},
                {L"MessageOk", L"btnOk", L"btnOk"}};
   for (const Case& c : cases) {
-    FormMessage box(nullptr, *dialogs_, L"GPS receiver found", L"A GPS receiver answers on COM21: at 4800 bit/s. Use it?",
-                    c.form);
+    FormMessage box(nullptr, *dialogs_, L"GPS receiver found",
+                    L"A GPS receiver answers on COM21: at 4800 bit/s. Use it?", c.form);
     EXPECT_EQ(box.caption().text(), L"GPS receiver found");
     if (c.button) {
       skinner::Control* button = box.find_control(c.button);
@@ -95,7 +95,8 @@ TEST_P(Dialogs, MessageAnswersTheClickedButtonsName) {
     }
     // A caption tap answers nothing, so the window still needs closing.
     if (!c.answer || !c.button)
-      headless::call([&] { platform::window::post_message(window_of(box), platform::window::WM_CLOSE, 0, 0); });
+      headless::call(
+          [&] { platform::window::post_message(window_of(box), platform::window::WM_CLOSE, 0, 0); });
     EXPECT_EQ(box.run(), c.answer ? c.answer : L"") << ui_test::narrow(c.form);
   }
 }
@@ -123,7 +124,8 @@ TEST_P(About, ShowsThePortalsLogoAndOpensItsLinks) {
   tap(about->btn_ostrel);
   tap(about->btn_close);
   about->do_modal();
-  EXPECT_THAT(opened_, ::testing::ElementsAre(L"https://example.org/morlenta/", L"https://example.org/morlenta/"));
+  EXPECT_THAT(opened_,
+              ::testing::ElementsAre(L"https://example.org/morlenta/", L"https://example.org/morlenta/"));
 }
 
 TEST_P(About, WithoutPortalFileTheLogoAndItsLinkAreHidden) {
@@ -142,7 +144,8 @@ TEST_P(About, AnotherPortalsKeysAndALogoTooLargeForTheFrame) {
   std::filesystem::create_directories(dir_ / "fun");
   put("fun/alpha_s.bmp", ui_test::make_bmp(ui_test::plain_image(300, 20, 0xFF00FF00)));
   put("fun/alpha_m.bmp", ui_test::make_bmp(ui_test::plain_image(30, 400, 0xFFFF0000)));
-  std::ofstream(dir_ / "alpha.txt") << "Alpha_LOGO_S alpha_s\nAlpha_LOGO_M alpha_m\nAlpha_LOGO_URL https://alpha.example/\n";
+  std::ofstream(dir_ / "alpha.txt")
+      << "Alpha_LOGO_S alpha_s\nAlpha_LOGO_M alpha_m\nAlpha_LOGO_URL https://alpha.example/\n";
   ASSERT_TRUE(dialogs_->load_language(path("alpha.txt")));
   auto about = make();
   EXPECT_EQ(about->portal_name, L"Alpha");

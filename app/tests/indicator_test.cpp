@@ -59,12 +59,18 @@ TEST_F(IndicatorTest, EachHintHasItsIndicatorAndPicture) {
     const wchar_t* indicator;  // none: the hint changes nothing
     const char* picture;
   } cases[] = {
-      {Hint::Pass, L"picPushpin", "Pushpin"}, {Hint::Break, L"picBreak", "Break"},
-      {Hint::SpeedUp, L"picSpeed", "SpeedUp"}, {Hint::SlowDown, L"picSpeed", "SlowDown"},
-      {Hint::Lift, L"picLift", "Lift"},       {Hint::Slope, L"picLift", ""},
-      {Hint::Point, L"picPoint", "Point"},    {0, nullptr, ""},
-      {Hint::GpsNoFix, nullptr, ""},          {Hint::GpsFix, nullptr, ""},
-      {Hint::TrackChanged, nullptr, ""},      {-1, nullptr, ""},
+      {Hint::Pass, L"picPushpin", "Pushpin"},
+      {Hint::Break, L"picBreak", "Break"},
+      {Hint::SpeedUp, L"picSpeed", "SpeedUp"},
+      {Hint::SlowDown, L"picSpeed", "SlowDown"},
+      {Hint::Lift, L"picLift", "Lift"},
+      {Hint::Slope, L"picLift", ""},
+      {Hint::Point, L"picPoint", "Point"},
+      {0, nullptr, ""},
+      {Hint::GpsNoFix, nullptr, ""},
+      {Hint::GpsFix, nullptr, ""},
+      {Hint::TrackChanged, nullptr, ""},
+      {-1, nullptr, ""},
       {11, nullptr, ""},
   };
   for (const Case& c : cases) {

@@ -81,8 +81,8 @@ class ScreenTest : public controls_test::ControlsTest, public ::testing::WithPar
     platform::window::headless::call([name] {
       std::filesystem::path dir = std::filesystem::path(MORLENTA_BINARY_DIR) / "screens";
       std::filesystem::create_directories(dir);
-      EXPECT_TRUE(
-          platform::window::save_screen_png((dir / (name + "_" + screen_name(GetParam()) + ".png")).string()));
+      EXPECT_TRUE(platform::window::save_screen_png(
+          (dir / (name + "_" + screen_name(GetParam()) + ".png")).string()));
     });
   }
 

@@ -46,7 +46,8 @@ TEST_P(Screens, MainScreenTrackWithMarksGpsStateAndIndicators) {
   skinner::ControlMenuMain menu(form, L"menuMain");
   skinner::ControlFrame head(form, L"frmHead"), speed(form, L"frmSpeed"), height(form, L"frmHeight"),
       distance(form, L"frmDistance"), duration(form, L"frmDuration"), scale(form, L"frmScale");
-  skinner::ControlButton zoom_in(form, L"btnZoomIn"), zoom_out(form, L"btnZoomOut"), pushpin(form, L"btnPushpin");
+  skinner::ControlButton zoom_in(form, L"btnZoomIn"), zoom_out(form, L"btnZoomOut"),
+      pushpin(form, L"btnPushpin");
   gps::ControlGroup group;
   gps::controls::ControlGPSState state(&group, form, L"ctrlGPS");
   PanelIndicator indicators(form, L"panelIndicator");
@@ -61,11 +62,10 @@ TEST_P(Screens, MainScreenTrackWithMarksGpsStateAndIndicators) {
   gps::Track store(path("track"));
   const std::vector<gps::Point> points = loop_points();
   for (const gps::Point& p : points) ASSERT_TRUE(store.add(p, false));
-  const std::vector<Mark> marks = {Mark(L"", 0, MarkType::Track_begin, 0, true),
-                                   Mark(L"", 90, MarkType::Break, 60, true),
-                                   Mark(L"Summit", 150, MarkType::Pushpin, 0, true),
-                                   Mark(L"", 260, MarkType::Disconnect, 0, true),
-                                   Mark(L"", 330, MarkType::Pass, 25, true)};
+  const std::vector<Mark> marks = {
+      Mark(L"", 0, MarkType::Track_begin, 0, true), Mark(L"", 90, MarkType::Break, 60, true),
+      Mark(L"Summit", 150, MarkType::Pushpin, 0, true), Mark(L"", 260, MarkType::Disconnect, 0, true),
+      Mark(L"", 330, MarkType::Pass, 25, true)};
   gps::SimpleTransformation transformation;
   transformation.set_scale(2800.0 / std::max(track.size().x, track.size().y));
   show_track_around(track, store, marks, points.back(), transformation);
@@ -102,8 +102,8 @@ TEST_P(Screens, GpsDialogSkyViewAndState) {
   gps_test::FakeDriver driver;
   driver.state_ = gps::Driver::POSITION;
   driver.dgps_ = true;
-  driver.satellites_ = {{85, 10, 44, true},  {60, 45, 38, true},  {40, 120, 31, true}, {25, 200, 27, false},
-                        {15, 250, 18, false}, {5, 300, 9, false},  {50, 330, 41, true}, {30, 80, -1, false},
+  driver.satellites_ = {{85, 10, 44, true},   {60, 45, 38, true}, {40, 120, 31, true}, {25, 200, 27, false},
+                        {15, 250, 18, false}, {5, 300, 9, false}, {50, 330, 41, true}, {30, 80, -1, false},
                         {10, 160, 12, false}, {70, 270, 47, true}};
   group.on_gps_change(&driver);
   form.set_active(true);
