@@ -99,15 +99,14 @@ void ControlTrack::paint(skinner::Canvas& canvas, Point dirty_origin, Point dirt
   if (stale_) {
     stale_ = false;
     drag_offset_ = {};
-    render_image();
+    render_image(watch);
   }
   image_->blit(canvas, position() + drag_offset_);
   Control::paint(canvas, dirty_origin, dirty_size);
   log_stream() << L"ControlTrack::paint4 " << watch.lap() << L"\n";
 }
 
-void ControlTrack::render_image() {
-  Stopwatch watch;
+void ControlTrack::render_image(Stopwatch& watch) {
   image_->fill(background_);
   if (!image_->has_pixels()) return;
   Rasterizer rasterizer(*image_);

@@ -18,6 +18,7 @@ class SimpleTransformation;
 class Point;
 }  // namespace gps
 struct Mark;
+class Stopwatch;
 
 class ControlTrack : public skinner::Control {
  public:
@@ -92,7 +93,7 @@ class ControlTrack : public skinner::Control {
 
  private:
   class Rasterizer;
-  void render_image();
+  void render_image(Stopwatch& watch);
   void draw_segment(Rasterizer& rasterizer, size_t i) const;
   void draw_icons(skinner::Canvas& canvas, const Item& item) const;
   void draw_icon(skinner::Canvas& canvas, const skinner::Picture& picture, const Item& item) const;

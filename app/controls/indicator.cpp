@@ -67,7 +67,10 @@ ControlIndicator* PanelIndicator::indicator_for(int hint) {
   }
 }
 
+const skinner::Picture& PanelIndicator::hint_picture(int hint) const {
+  return hint >= 0 && hint < hint_count ? pictures_[static_cast<size_t>(hint)] : none_;
+}
+
 void PanelIndicator::indicate(int hint, double seconds) {
-  if (ControlIndicator* indicator = indicator_for(hint))
-    indicator->show_for(pictures_[static_cast<size_t>(hint)], seconds);
+  if (ControlIndicator* indicator = indicator_for(hint)) indicator->show_for(hint_picture(hint), seconds);
 }

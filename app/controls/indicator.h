@@ -41,10 +41,12 @@ class PanelIndicator : public skinner::ControlPanel {
   void indicate(int hint, double seconds);
   // The indicator that shows a hint; none for a hint without one.
   ControlIndicator* indicator_for(int hint);
-  const skinner::Picture& hint_picture(int hint) const { return pictures_[static_cast<size_t>(hint)]; }
+  // The picture of a hint code; the empty picture for a code outside 0 to 10.
+  const skinner::Picture& hint_picture(int hint) const;
 
  private:
   std::array<skinner::Picture, hint_count> pictures_;
+  skinner::Picture none_;
   ControlIndicator pic_pushpin_;
   ControlIndicator pic_break_;
   ControlIndicator pic_speed_;

@@ -227,6 +227,25 @@ TEST_F(ControlTrackTest, ImageIsRebuiltOnlyAfterRedrawOrANewSize) {
   EXPECT_EQ(image_rgb(30, 60), kGreen) << "drawn about the new centre";
 }
 
+TEST_F(ControlTrackTest, PaintLogsTheTimeOfEachStepAndACopyOnlyTheLast) {
+  ControlTrack& t = make_track();
+  set_log(true);
+  render();
+  render();
+  const std::wstring log = log_text();
+  auto count = [&log](const wchar_t* needle) {
+    int n = 0;
+    for (size_t at = log.find(needle); at != std::wstring::npos; at = log.find(needle, at + 1)) ++n;
+    return n;
+  };
+  // The first paint rebuilds the image, the second only copies it.
+  EXPECT_EQ(count(L"ControlTrack::paint1 "), 1);
+  EXPECT_EQ(count(L"ControlTrack::paint2 "), 1);
+  EXPECT_EQ(count(L"ControlTrack::paint3 "), 1);
+  EXPECT_EQ(count(L"ControlTrack::paint4 "), 2);
+  EXPECT_FALSE(t.is_stale());
+}
+
 TEST_F(ControlTrackTest, ReleaseDistanceDecidesBetweenDragAndClick) {
   struct Case {
     int dx, dy;
