@@ -17,6 +17,8 @@ class ControlIndicator : public skinner::ControlPicture, public liba::Timer::Lis
                    int32_t kind = skinner::KIND_FORM_CONTROL);
   ~ControlIndicator() override;
 
+  // The control's own form-timer event stays as it is; this is the one-shot timer's.
+  using skinner::ControlPicture::on_timer_event;
   void on_timer_event(liba::Timer* timer) override;
   // Shows the picture and (re)starts the period.
   void show_for(const skinner::Picture& picture, double seconds);
