@@ -11,6 +11,9 @@
 #include "app/controls/control_track.h"
 #include "app/controls/gps_controls.h"
 #include "app/controls/indicator.h"
+#include "app/dialogs/form_about.h"
+#include "app/dialogs/form_message.h"
+#include "app/dialogs/form_note.h"
 #include "app/tests/fake_driver.h"
 #include "app/tests/screen_fixture.h"
 #include "gps/transformation.h"
@@ -114,6 +117,45 @@ TEST_P(Screens, GpsDialogSkyViewAndState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, Screens, ::testing::ValuesIn(screen_test::kScreens),
+                         [](const auto& info) { return screen_test::screen_name(info.param); });
+
+}  // namespace
+
+namespace {
+
+class EveryDevice : public screen_test::ScreenTest {};
+
+// Every control and dialog of these screens finds its nodes on every device and screen.
+TEST_P(EveryDevice, ScreensBuildFromTheSkinsWithoutAReport) {
+  {
+    skinner::Form form(nullptr, *main_, L"FormMain");
+    gps::ControlGroup group;
+    gps::controls::ControlGPSState state(&group, form, L"ctrlGPS");
+    PanelIndicator indicators(form, L"panelIndicator");
+    ControlTrack track(form, L"ctrlTrack");
+    EXPECT_EQ(track.image().size(), track.size());
+    EXPECT_GT(track.size().x, 0);
+    EXPECT_NE(indicators.hint_picture(Hint::Point).get_bitmap(), nullptr);
+  }
+  {
+    skinner::Form form(nullptr, *dialogs_, L"GPSSettings");
+    gps::ControlGroup group;
+    gps::controls::ControlSkyView sky(&group, form, L"SkyView");
+    gps::controls::ControlGPSState state(&group, form, L"GPSState");
+  }
+  { FormNote note(nullptr, *main_, L"Pushpin"); }
+  for (const wchar_t* box : {L"MessageYesNo", L"MessageOk"})
+    FormMessage message(nullptr, *dialogs_, L"c", L"t", box);
+  copy_portal_files();
+  {
+    dialogs::FormAbout about(nullptr, *dialogs_, L"FormAbout", L"Morlenta", [](const std::wstring&) {});
+    EXPECT_TRUE(about.frm_logo.own_visible());
+    EXPECT_EQ(about.btn_logo.own_visible(), std::string(GetParam().device) != "smartphone");
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, EveryDevice, ::testing::ValuesIn(screen_test::kDevices),
                          [](const auto& info) { return screen_test::screen_name(info.param); });
 
 }  // namespace
