@@ -157,6 +157,17 @@ TEST_P(About, AnotherPortalsKeysAndALogoTooLargeForTheFrame) {
   EXPECT_THAT(opened_, ::testing::ElementsAre(L"https://alpha.example/"));
 }
 
+TEST_P(About, LogoNamesThatLeaveTheFunFolderAreRefused) {
+  std::ofstream(dir_ / "portal.txt") << "Portal Alpha\n";
+  std::filesystem::create_directories(dir_ / "fun");
+  put("escape.bmp", ui_test::make_bmp(ui_test::plain_image(20, 20, 0xFF00FF00)));
+  std::ofstream(dir_ / "alpha.txt") << "Alpha_LOGO_S ..\\escape\nAlpha_LOGO_M ../escape\n";
+  ASSERT_TRUE(dialogs_->load_language(path("alpha.txt")));
+  auto about = make();
+  EXPECT_FALSE(about->frm_logo.own_visible());
+  EXPECT_FALSE(about->btn_logo.own_visible());
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, Dialogs, ::testing::ValuesIn(screen_test::kScreens),
                          [](const auto& info) { return screen_test::screen_name(info.param); });
 INSTANTIATE_TEST_SUITE_P(Screens, About, ::testing::ValuesIn(screen_test::kScreens),
