@@ -131,7 +131,9 @@ class Document : public liba::Timer::Listener,
   void open_today_track();
   // Stores the track as an archive (the plain dated name when name is empty) and, only when the
   // archive was written whole, deletes the track object (its files stay). When the first folder
-  // fails the other storage folders are tried. False, with the track kept, when nothing was stored.
+  // fails the other storage folders are tried. Only a given name may replace a file: a dated
+  // name or a fallback that is taken becomes the next free numbered one. False, with the track
+  // kept, when nothing was stored.
   bool export_track(std::unique_ptr<MarkedTrack>& track, const std::wstring& name);
   // The command New: stores the current track under a numbered name, then deletes it and today's
   // files. A track with points that could not be stored stays current, its files untouched.

@@ -63,6 +63,7 @@ bool Document::starts_new_track(const DateTime& local) {
 void Document::begin_track(const DateTime& local) {
   track_->clear();
   track_->date = local;
+  new_day_pending_ = false;  // a retry is for the track that was current, never for a new one
   analysis_ = AnalysisState();
   add_mark(L"", MarkType::Track_begin, 0.0);
 }

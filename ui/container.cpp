@@ -258,6 +258,20 @@ void Container::on_secondary_up(Point p, bool d) {
   release(SECONDARY, p, d);
 }
 
+void Container::button_down(Button b, Point point, bool double_tap) {
+  using Op = void (Container::*)(Point, bool);
+  static constexpr Op kOps[3] = {&Container::on_pointer_down, &Container::on_secondary_down,
+                                 &Container::on_context_down};
+  (this->*kOps[b])(point, double_tap);
+}
+
+void Container::button_up(Button b, Point point, bool double_tap) {
+  using Op = void (Container::*)(Point, bool);
+  static constexpr Op kOps[3] = {&Container::on_pointer_up, &Container::on_secondary_up,
+                                 &Container::on_context_up};
+  (this->*kOps[b])(point, double_tap);
+}
+
 void Container::on_wheel(Point point, int32_t amount) {
   last_pointer_ = point;
   if (Control* c = captured_ ? captured_ : child_at(point)) c->on_wheel(point, amount);

@@ -28,7 +28,8 @@ class Properties;
 using AutoControlFactory = std::function<std::unique_ptr<Control>(
     const std::wstring& kind, Container& container, const std::wstring& name)>;
 // The stock factory of the automatic-control kinds ("Auto.Button", "Auto.Frame", "Auto.Picture",
-// "Auto.Panel"); it builds nothing until the stock controls exist.
+// "Auto.Panel"; ui/auto_controls.cpp): each built with (container, name, kind 0). It builds
+// nothing until the stock controls exist.
 std::unique_ptr<Control> create_auto_control(const std::wstring& kind, Container& container,
                                              const std::wstring& name);
 
@@ -73,6 +74,10 @@ class Container : public Listener {
   virtual void on_timer(uint32_t id);  // to every child, in z order
 
   // ---- Other operations -----------------------------------------------------------------------
+  // The press or release operation of a button index (on_pointer_down, on_secondary_down,
+  // on_context_down and their releases), called virtually.
+  void button_down(Button button, Point point, bool double_tap);
+  void button_up(Button button, Point point, bool double_tap);
   // A second control of the same non-empty name ends the program.
   void register_control(Control& control);
   void unregister_control(Control& control);

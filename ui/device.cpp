@@ -36,11 +36,6 @@ bool static_capability_is_wm5() {
 
 namespace skinner {
 
-Point get_screen_size() {
-  platform::device::ScreenSize s = platform::device::screen_size();
-  return {s.width, s.height};
-}
-
 int32_t bar_height(bool smartphone, int32_t screen_width) {
   if (!smartphone) return screen_width < 480 ? 26 : 52;
   switch (screen_width) {

@@ -13,7 +13,8 @@ bool static_capability_is_wm5();
 
 namespace skinner {
 
-// The screen's width and height in pixels.
+// The screen's width and height in pixels: the window system's screen, which a rotation changes,
+// while it runs; the device's chosen screen before. Defined with the form window.
 Point get_screen_size();
 
 // The height of the shell's top bar, and of its menu or soft-key bar, on a screen that wide.

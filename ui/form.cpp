@@ -59,6 +59,15 @@ class ModalDisabler {
   std::vector<std::pair<Form*, uint64_t>> disabled_;
 };
 
+// A new skin or language reaches every live form that reads this property set, in list order;
+// a form that a reload deletes is skipped.
+void reload_forms_using(Properties& properties) {
+  std::vector<std::pair<Form*, uint64_t>> snapshot;
+  for (Form* f : forms()) snapshot.push_back({f, f->serial()});
+  for (const auto& [form, serial] : snapshot)
+    if (is_live(form, serial) && &form->get_properties() == &properties) form->reload_properties();
+}
+
 }  // namespace
 
 FormImplHolder::FormImplHolder(Form* parent, Form& form, const FormSeams& seams)
@@ -77,12 +86,16 @@ Form::Form(Form* parent, Properties& properties, const std::wstring& form_name, 
       background_(std::make_unique<Picture>()),
       serial_(g_next_serial++) {
   liba::set_form_window_query(&form_window_of);
+  Properties::set_forms_notifier(&reload_forms_using);
   forms().push_back(this);
   load_form_properties();
   create_auto_controls();
 }
 
 Form::~Form() {
+  // From here on the window's messages go to the default handling: the form is half gone.
+  impl().forget_form();
+  // The automatic controls go while the form is whole: a soft-key button leaves its menu items.
   delete_auto_children();
   forms().erase(std::remove(forms().begin(), forms().end(), this), forms().end());
   if (liba::current_form_slot() == this) liba::current_form_slot() = nullptr;
@@ -117,8 +130,11 @@ void Form::do_modal() {
   set_active(false);
   modal_ = false;
   liba::current_form_slot() = previous;
-  if (previous && std::find(forms().begin(), forms().end(), previous) != forms().end())
+  if (previous && std::find(forms().begin(), forms().end(), previous) != forms().end()) {
     previous->refresh_menu();
+    // Its wake-up may have been taken by this loop: wake the loop we return to once more.
+    if (previous->end_modal_) previous->impl().post_end_modal();
+  }
 }
 
 void Form::close() {

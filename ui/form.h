@@ -45,8 +45,11 @@ class FormImplHolder {
 // Screens derive from Form, build their controls in their constructors, override the events
 // they react to, and are run with do_modal by the code that creates and later deletes them.
 //
-// The menus side adds to this class: the menu items its controls register (sorted by order),
-// register_menu_main (which sets the main menu control) and the body of refresh_menu.
+// The menus side adds to this class the menu items its controls register (sorted by their
+// order, with a reference back to the form), register_menu_main, and fills in
+// create_menu_manager (menu_manager.h). The window and the menu manager outlive every control
+// (FormImplHolder is the first base), so menu controls may talk to the manager in their
+// destructors.
 class Form : public FormImplHolder, public Container {
  public:
   // Creates the window ("Loading...", owned by the parent form's window), the container (design
@@ -67,7 +70,8 @@ class Form : public FormImplHolder, public Container {
   bool end_requested() const { return end_modal_; }
   bool is_modal() const { return modal_; }
   // Takes every message already queued through the pump, stopping early when this form has been
-  // closed; answers whether it has been (the close stays for do_modal to see).
+  // closed; answers whether it has been, or the quit is in force (the close stays for do_modal
+  // to see). For long computations on the UI thread, which stop when it answers true.
   bool pump_pending();
 
   // A periodic window timer; ids come from a program-wide counter starting at 1 and are never

@@ -9,6 +9,7 @@
 #include "foundation/log.h"
 #include "foundation/registry.h"
 #include "platform/clock.h"
+#include "platform/device.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/surface.h"
 #include "platform/window/instance.h"
@@ -59,6 +60,11 @@ std::optional<std::wstring> copy_data_text(const void* data, uint32_t octets) {
     text.push_back(unit);
   }
   return text;
+}
+
+Point get_screen_size() {
+  platform::device::ScreenSize s = pw::is_ui_thread() ? pw::screen_size() : platform::device::screen_size();
+  return {s.width, s.height};
 }
 
 std::optional<Point> input_panel_visible_end() {
@@ -289,13 +295,7 @@ void FormImpl::press(int button, Point point, bool double_tap) {
   last_release_ = {-1, -1};
   down_[button] = true;
   double_tap_[button] = double_tap;
-  if (!form_) return;
-  if (button == Container::PRIMARY)
-    form_->on_pointer_down(point, double_tap);
-  else if (button == Container::SECONDARY)
-    form_->on_secondary_down(point, double_tap);
-  else
-    form_->on_context_down(point, double_tap);
+  if (form_) form_->button_down(static_cast<Container::Button>(button), point, double_tap);
 }
 
 void FormImpl::release(int button, Point point) {
@@ -309,13 +309,7 @@ void FormImpl::release(int button, Point point) {
 }
 
 void FormImpl::send_release(int button, Point point, bool double_tap) {
-  if (!form_) return;
-  if (button == Container::PRIMARY)
-    form_->on_pointer_up(point, double_tap);
-  else if (button == Container::SECONDARY)
-    form_->on_secondary_up(point, double_tap);
-  else
-    form_->on_context_up(point, double_tap);
+  if (form_) form_->button_up(static_cast<Container::Button>(button), point, double_tap);
 }
 
 // ---- Painting -----------------------------------------------------------------------------------

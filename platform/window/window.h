@@ -19,7 +19,8 @@
 //   has run it in its next get/peek/wait. wait_for_message takes one kind for one window only.
 // - The quit is sticky: get_message answers false, and peek reports WM_QUIT, in every loop until
 //   the outermost MessageLoopScope ends after seeing it; with no scope open the first taker takes
-//   it. A pump that peeks WM_QUIT must stop and leave it to its loop.
+//   it. A pump that peeks WM_QUIT must stop and leave it to its loop. Window and range filters
+//   never hold the quit back, in get and peek alike.
 // - Top-level windows stack in one z-order (topmost first; WS_EX_TOPMOST ones above the rest; a
 //   window stays above its owner), children in their parent's (topmost first) and are drawn over
 //   it. Rectangles: a top-level window's in screen pixels, a child's in its parent's client

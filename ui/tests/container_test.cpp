@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "ui/tests/form_fixture.h"
+#include "tests/support/form_fixture.h"
 
 namespace {
 
 using skinner::Point;
-using ui_test::add_control;
-using ui_test::Probe;
-using ui_test::RecordingForm;
+using test_support::add_control;
+using test_support::Probe;
+using test_support::RecordingForm;
 namespace pw = platform::window;
 
 // A panel as the panel controls will be: an inner container whose outer listener is the panel,
@@ -29,11 +29,11 @@ class TestPanel : public skinner::Control {
   skinner::Container inner;
 };
 
-class ContainerTest : public ui_test::FormFixture {
+class ContainerTest : public test_support::FormFixture {
  protected:
   // Form "Test", 200 x 200, with the controls the tests use.
   skinner::Properties& skin(const std::function<void(skinwriter::Form&)>& more = {}) {
-    skinwriter::Skin s = ui_test::empty_skin();
+    skinwriter::Skin s = test_support::empty_skin();
     skinwriter::Form& f = s.form(L"Test");
     f.point(L"Size", 200, 200).integer(L"StartPosition", 4);
     add_control(f, L"a", 10, 10, 50, 50);
@@ -83,14 +83,15 @@ TEST_F(ContainerTest, ReadsItsPropertiesAndHitsInsideOnly) {
 }
 
 TEST_F(ContainerTest, UnsupportedPropertiesAreReportedAndIgnored) {
-  set_log(true);
+  test_support::set_log(true);
   RecordingForm form(nullptr, skin(), L"Test");
   Probe v(form, L"v", &log_);
   ASSERT_EQ(boxes_.size(), 1u) << "Enabled holds the accepted value; Visible does not";
   EXPECT_EQ(boxes_[0].caption, L"Unsupported");
   EXPECT_EQ(boxes_[0].text, L"Form {Test}\nControl {v}\nCount Property {Visible}\n");
-  EXPECT_NE(log_text().find(L"Unsupported: Form {Test}\nControl {v}\nCount Property {Visible}\n"),
-            std::wstring::npos);
+  EXPECT_NE(
+      test_support::log_text().find(L"Unsupported: Form {Test}\nControl {v}\nCount Property {Visible}\n"),
+      std::wstring::npos);
   EXPECT_TRUE(v.is_visible()) << "the control starts visible all the same";
   v.check_unsupported_string(L"Missing");
   v.check_unsupported_int(L"Missing");
@@ -314,7 +315,7 @@ TEST_F(ContainerTest, AutomaticControlsFromTheHookAndTheirReload) {
   skinner::FormSeams seams;
   seams.auto_controls = [&](const std::wstring& kind, skinner::Container& c,
                             const std::wstring& name) -> std::unique_ptr<skinner::Control> {
-    made.push_back(ui_test::narrow(kind + L" " + name));
+    made.push_back(test_support::narrow(kind + L" " + name));
     if (kind != L"Auto.Button") return nullptr;
     return std::make_unique<Probe>(c, name);
   };

@@ -1,12 +1,12 @@
-// The form fixture for UI tests: a private home (registry, program folder, runtime folder), the
-// window system on the headless backend with the virtual clock, a skin built in the test and
-// loaded, message boxes caught, screenshots as PNG; an event recorder generated from the event
-// list, and a probe control that records what the container tells it and paints one colour.
+// The form fixture for tests of forms and controls: a temporary home, the window system on the
+// headless backend with the virtual clock, a skin built in the test (tools/skinwriter) and loaded,
+// message boxes caught, scripted input played in a modal run, pixels and screenshots as PNG; an
+// event recorder generated from the event list, and a probe control that records what its
+// container tells it and paints one colour. Header only: for test programs that link ui and
+// skinwriter.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -19,6 +19,8 @@
 #include "platform/text.h"
 #include "platform/window/headless/headless.h"
 #include "platform/window/window.h"
+#include "tests/support/log.h"
+#include "tests/support/temp_home.h"
 #include "tools/skinwriter/skin_writer.h"
 #include "ui/canvas.h"
 #include "ui/container.h"
@@ -27,9 +29,8 @@
 #include "ui/form.h"
 #include "ui/form_window.h"
 #include "ui/properties.h"
-#include "ui/tests/test_support.h"
 
-namespace ui_test {
+namespace test_support {
 
 inline std::string narrow(const std::wstring& text) {
   return platform::text::utf16_to_utf8(text);
@@ -53,14 +54,17 @@ struct MessageBoxSeen {
   std::wstring caption, text;
 };
 
-class FormFixture : public TempFolder {
+class FormFixture : public TempHomeTest {
  protected:
   void SetUp() override {
-    TempFolder::SetUp();
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-    setenv("MORLENTA_INSTANCE_NAMESPACE", "forms", 1);
+    TempHomeTest::SetUp();
     platform::clock::use_virtual_clock(true, 1000);
     ASSERT_TRUE(platform::window::init_ui_thread());
+    namespace headless = platform::window::headless;
+    headless::set_deadlock_grace_ms(300);
+    headless::set_deadlock_handler([](const std::string& report) {
+      ADD_FAILURE() << "deadlock:\n" << report;
+    });
     platform::set_message_box_hook([this](const void*, std::wstring_view caption, std::wstring_view text) {
       boxes_.push_back({std::wstring(caption), std::wstring(text)});
       // Seen when a fatal report ends the test program.
@@ -70,26 +74,32 @@ class FormFixture : public TempFolder {
   }
   void TearDown() override {
     platform::window::headless::clear_script();
+    platform::window::headless::set_deadlock_handler({});
     platform::window::shutdown();
     platform::set_message_box_hook({});
     platform::clock::use_virtual_clock(false);
     properties_.reset();
-    unsetenv("MORLENTA_INSTANCE_NAMESPACE");
-    unsetenv("XDG_RUNTIME_DIR");
-    TempFolder::TearDown();
+    test_support::set_log(false);
+    TempHomeTest::TearDown();
   }
 
   // Writes the skin beside the program and loads it for the device's screen.
   skinner::Properties& load_skin(const skinwriter::Skin& skin, const std::string& name = "test.skin") {
     skinwriter::Output out = skinwriter::write(skin);
     EXPECT_TRUE(out.ok()) << narrow(out.error);
-    put(name, out.bytes);
+    put(name, std::string(out.bytes.begin(), out.bytes.end()));
     properties_ = std::make_unique<skinner::Properties>();
     EXPECT_TRUE(properties_->load(path(name), skinner::get_screen_size(), {}));
     return *properties_;
   }
 
   static platform::window::HWND window_of(const skinner::Form& form) { return form.impl().window(); }
+
+  // Plays the script in the form's modal run, then closes the form.
+  static void run_script(skinner::Form& form) {
+    platform::window::headless::call([&form] { form.close(); });
+    form.do_modal();
+  }
 
   // Paints what is pending at once.
   static void paint_now(const skinner::Form& form) { platform::window::update_window(window_of(form)); }
@@ -217,4 +227,4 @@ class Probe : public skinner::Control {
   skinner::Color color_;
 };
 
-}  // namespace ui_test
+}  // namespace test_support
