@@ -37,8 +37,8 @@ class Sdl2Backend final : public Backend {
     device::ScreenSize s = screen_size();
     width_ = s.width;
     height_ = s.height;
-    window_ = SDL_CreateWindow("Morlenta", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_ * kDefaultScale,
-                               height_ * kDefaultScale, SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow("Morlenta", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               width_ * kDefaultScale, height_ * kDefaultScale, SDL_WINDOW_RESIZABLE);
     if (!window_) return fail(error);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -72,7 +72,8 @@ class Sdl2Backend final : public Backend {
     for (size_t i = 0; i < events.size(); ++i) {
       const SDL_Event& ev = events[i];
       // A key that types a character is followed by its text; they make one key press.
-      const SDL_Event* text = i + 1 < events.size() && events[i + 1].type == SDL_TEXTINPUT ? &events[i + 1] : nullptr;
+      const SDL_Event* text =
+          i + 1 < events.size() && events[i + 1].type == SDL_TEXTINPUT ? &events[i + 1] : nullptr;
       if (handle(ev, text) && text) ++i;
     }
   }
@@ -96,7 +97,8 @@ class Sdl2Backend final : public Backend {
   void foreground_changed(HWND window) override {
     // A second start hands over to the running program, which brings its form to the front: the
     // desktop window comes up with it.
-    if (window && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) && raise_on_activation_) SDL_RaiseWindow(window_);
+    if (window && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) && raise_on_activation_)
+      SDL_RaiseWindow(window_);
   }
 
   bool save_png(const std::string& path) {
@@ -105,7 +107,8 @@ class Sdl2Backend final : public Backend {
     redraw(false);
     auto surface = gdi::Surface::create(w, h);
     if (!surface) return false;
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels(), surface->stride()) != 0)
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels(),
+                             surface->stride()) != 0)
       return false;
     SDL_RenderPresent(renderer_);
     return image::write_png(*surface, path);
@@ -126,7 +129,8 @@ class Sdl2Backend final : public Backend {
 
   bool make_texture() {
     if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    texture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
     SDL_RenderSetLogicalSize(renderer_, width_, height_);
     SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
     return texture_ != nullptr;
@@ -149,7 +153,8 @@ class Sdl2Backend final : public Backend {
         return false;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) close_main();
-        if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) redraw();
+        if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          redraw();
         return false;
       case SDL_MOUSEBUTTONDOWN:
         if (ev.button.button == SDL_BUTTON_LEFT) {
@@ -256,7 +261,8 @@ std::string choose_backend() {
       use_shell_message_box();
       return "sdl2";
     }
-    if (want == "sdl2") fprintf(stderr, "MORLENTA_BACKEND=sdl2: no desktop window (%s); running headless\n", error.c_str());
+    if (want == "sdl2")
+      fprintf(stderr, "MORLENTA_BACKEND=sdl2: no desktop window (%s); running headless\n", error.c_str());
   } else if (!want.empty() && want != "headless") {
     fprintf(stderr, "MORLENTA_BACKEND=%s: expected headless or sdl2; running headless\n", want.c_str());
   }
@@ -278,50 +284,90 @@ UINT virtual_key_from_sdl(int code) {
   if (code >= SDLK_0 && code <= SDLK_9) return static_cast<UINT>('0' + (code - SDLK_0));
   if (code >= SDLK_KP_1 && code <= SDLK_KP_9) return static_cast<UINT>(0x61 + (code - SDLK_KP_1));
   switch (code) {
-    case SDLK_KP_0: return 0x60;
+    case SDLK_KP_0:
+      return 0x60;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_END: return VK_END;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_INSERT: return VK_INSERT;
-    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_KP_ENTER:
+      return VK_RETURN;
+    case SDLK_BACKSPACE:
+      return VK_BACK;
+    case SDLK_TAB:
+      return VK_TAB;
+    case SDLK_SPACE:
+      return VK_SPACE;
+    case SDLK_LEFT:
+      return VK_LEFT;
+    case SDLK_RIGHT:
+      return VK_RIGHT;
+    case SDLK_UP:
+      return VK_UP;
+    case SDLK_DOWN:
+      return VK_DOWN;
+    case SDLK_HOME:
+      return VK_HOME;
+    case SDLK_END:
+      return VK_END;
+    case SDLK_PAGEUP:
+      return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+      return VK_NEXT;
+    case SDLK_INSERT:
+      return VK_INSERT;
+    case SDLK_DELETE:
+      return VK_DELETE;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_RSHIFT:
+      return VK_SHIFT;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_RCTRL:
+      return VK_CONTROL;
     case SDLK_LALT:
-    case SDLK_RALT: return VK_MENU;
-    case SDLK_APPLICATION: return VK_APPS;
-    case SDLK_F3: return VK_F3;
-    case SDLK_F4: return VK_F4;
-    case SDLK_F6: return VK_F6;
-    case SDLK_F7: return VK_F7;
-    case SDLK_F8: return VK_F8;
-    case SDLK_F9: return VK_F9;
-    case SDLK_F10: return VK_F10;
-    case SDLK_F11: return VK_F11;
-    case SDLK_F12: return VK_F12;
-    case SDLK_SEMICOLON: return 0xBA;
-    case SDLK_EQUALS: return 0xBB;
-    case SDLK_COMMA: return 0xBC;
-    case SDLK_MINUS: return 0xBD;
-    case SDLK_PERIOD: return 0xBE;
-    case SDLK_SLASH: return 0xBF;
-    case SDLK_BACKQUOTE: return 0xC0;
-    case SDLK_LEFTBRACKET: return 0xDB;
-    case SDLK_BACKSLASH: return 0xDC;
-    case SDLK_RIGHTBRACKET: return 0xDD;
-    case SDLK_QUOTE: return 0xDE;
-    default: return 0;
+    case SDLK_RALT:
+      return VK_MENU;
+    case SDLK_APPLICATION:
+      return VK_APPS;
+    case SDLK_F3:
+      return VK_F3;
+    case SDLK_F4:
+      return VK_F4;
+    case SDLK_F6:
+      return VK_F6;
+    case SDLK_F7:
+      return VK_F7;
+    case SDLK_F8:
+      return VK_F8;
+    case SDLK_F9:
+      return VK_F9;
+    case SDLK_F10:
+      return VK_F10;
+    case SDLK_F11:
+      return VK_F11;
+    case SDLK_F12:
+      return VK_F12;
+    case SDLK_SEMICOLON:
+      return 0xBA;
+    case SDLK_EQUALS:
+      return 0xBB;
+    case SDLK_COMMA:
+      return 0xBC;
+    case SDLK_MINUS:
+      return 0xBD;
+    case SDLK_PERIOD:
+      return 0xBE;
+    case SDLK_SLASH:
+      return 0xBF;
+    case SDLK_BACKQUOTE:
+      return 0xC0;
+    case SDLK_LEFTBRACKET:
+      return 0xDB;
+    case SDLK_BACKSLASH:
+      return 0xDC;
+    case SDLK_RIGHTBRACKET:
+      return 0xDD;
+    case SDLK_QUOTE:
+      return 0xDE;
+    default:
+      return 0;
   }
 }
 
