@@ -229,10 +229,10 @@ TEST_F(ControlTrackTest, ImageIsRebuiltOnlyAfterRedrawOrANewSize) {
 
 TEST_F(ControlTrackTest, PaintLogsTheTimeOfEachStepAndACopyOnlyTheLast) {
   ControlTrack& t = make_track();
-  set_log(true);
+  test_support::set_log(true);
   render();
   render();
-  const std::wstring log = log_text();
+  const std::wstring log = test_support::log_text();
   auto count = [&log](const wchar_t* needle) {
     int n = 0;
     for (size_t at = log.find(needle); at != std::wstring::npos; at = log.find(needle, at + 1)) ++n;
@@ -343,9 +343,9 @@ TEST_F(LineProcessorTest, ProjectsFixedUnitsAndDegreesThroughTheTransformation) 
 }
 
 TEST_F(LineProcessorTest, TrackPointsOutsideLevelZeroAreNotAdded) {
-  std::filesystem::path dir = ui_test::make_temp_folder("morlenta-lines-");
+  test_support::TempHome home("morlenta-lines-");
   {
-    gps::Track track(platform::internal_path((dir / "track").string()));
+    gps::Track track(home.path("track"));
     gps::Point p;
     p.longitude = 10.0;
     p.latitude = 60.0;
@@ -356,7 +356,6 @@ TEST_F(LineProcessorTest, TrackPointsOutsideLevelZeroAreNotAdded) {
     for (int32_t index : {1, -1, 1000}) EXPECT_FALSE(lines.add_track_point(index, &track, true, Style{}));
     EXPECT_FALSE(lines.add_track_point(0, nullptr, true, Style{}));
   }
-  std::filesystem::remove_all(dir);
   ASSERT_EQ(items_.size(), 1u);
   // Within the fixed units' step (under a centimetre).
   EXPECT_NEAR(items_[0].x, 0.0, 0.01);

@@ -88,16 +88,16 @@ TEST_P(Dialogs, MessageAnswersTheClickedButtonsName) {
     EXPECT_EQ(box.caption().text(), L"GPS receiver found");
     if (c.button) {
       skinner::Control* button = box.find_control(c.button);
-      ASSERT_NE(button, nullptr) << ui_test::narrow(c.button);
+      ASSERT_NE(button, nullptr) << test_support::narrow(c.button);
       if (std::wstring(c.button) == L"btnYes" || std::wstring(c.button) == L"btnOk")
-        screenshot(ui_test::narrow(std::wstring(L"message_") + c.form));
+        screenshot(test_support::narrow(std::wstring(L"message_") + c.form));
       tap(*button);
     }
     // A caption tap answers nothing, so the window still needs closing.
     if (!c.answer || !c.button)
       headless::call(
           [&] { platform::window::post_message(window_of(box), platform::window::WM_CLOSE, 0, 0); });
-    EXPECT_EQ(box.run(), c.answer ? c.answer : L"") << ui_test::narrow(c.form);
+    EXPECT_EQ(box.run(), c.answer ? c.answer : L"") << test_support::narrow(c.form);
   }
 }
 
@@ -142,8 +142,8 @@ TEST_P(About, AnotherPortalsKeysAndALogoTooLargeForTheFrame) {
   // Portal Alpha: its medium logo is larger than frmLOGO, so the small one shows, large as it is.
   std::ofstream(dir_ / "portal.txt") << "Portal Alpha\n";
   std::filesystem::create_directories(dir_ / "fun");
-  put("fun/alpha_s.bmp", ui_test::make_bmp(ui_test::plain_image(300, 20, 0xFF00FF00)));
-  put("fun/alpha_m.bmp", ui_test::make_bmp(ui_test::plain_image(30, 400, 0xFFFF0000)));
+  put_picture("fun/alpha_s", ui_test::plain_image(300, 20, 0xFF00FF00));
+  put_picture("fun/alpha_m", ui_test::plain_image(30, 400, 0xFFFF0000));
   std::ofstream(dir_ / "alpha.txt")
       << "Alpha_LOGO_S alpha_s\nAlpha_LOGO_M alpha_m\nAlpha_LOGO_URL https://alpha.example/\n";
   ASSERT_TRUE(dialogs_->load_language(path("alpha.txt")));
@@ -160,7 +160,7 @@ TEST_P(About, AnotherPortalsKeysAndALogoTooLargeForTheFrame) {
 TEST_P(About, LogoNamesThatLeaveTheFunFolderAreRefused) {
   std::ofstream(dir_ / "portal.txt") << "Portal Alpha\n";
   std::filesystem::create_directories(dir_ / "fun");
-  put("escape.bmp", ui_test::make_bmp(ui_test::plain_image(20, 20, 0xFF00FF00)));
+  put_picture("escape", ui_test::plain_image(20, 20, 0xFF00FF00));
   std::ofstream(dir_ / "alpha.txt") << "Alpha_LOGO_S ..\\escape\nAlpha_LOGO_M ../escape\n";
   ASSERT_TRUE(dialogs_->load_language(path("alpha.txt")));
   auto about = make();

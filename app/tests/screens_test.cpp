@@ -87,8 +87,7 @@ TEST_P(Screens, MainScreenTrackWithMarksGpsStateAndIndicators) {
   indicators.indicate(Hint::Point, 0.1);
   form.set_active(true);
   screenshot("main_track");
-  headless::call([&] { form.close(); });
-  form.do_modal();
+  run_script(form);
 }
 
 TEST_P(Screens, GpsDialogSkyViewAndState) {
@@ -111,8 +110,7 @@ TEST_P(Screens, GpsDialogSkyViewAndState) {
   group.on_gps_change(&driver);
   form.set_active(true);
   screenshot("gps_sky");
-  headless::call([&] { form.close(); });
-  form.do_modal();
+  run_script(form);
   group.on_gps_change(nullptr);
 }
 
