@@ -32,15 +32,21 @@ void ControlGroup::remove(Control* control) {
   if (it != members_.end()) members_.erase(it);
 }
 
-void ControlGroup::on_point(Driver* driver, const Point& point, const DateTime& received) {
-  // A copy: a member may leave the group while it is told.
+template <class Call>
+void ControlGroup::for_each_member(Call call) {
+  // A member may leave (or be destroyed) while an earlier one is told: only those still in the
+  // group are called.
   const std::vector<Control*> members = members_;
-  for (Control* c : members) c->on_point(driver, point, received);
+  for (Control* c : members)
+    if (std::find(members_.begin(), members_.end(), c) != members_.end()) call(c);
+}
+
+void ControlGroup::on_point(Driver* driver, const Point& point, const DateTime& received) {
+  for_each_member([&](Control* c) { c->on_point(driver, point, received); });
 }
 
 void ControlGroup::on_gps_change(Driver* driver) {
-  const std::vector<Control*> members = members_;
-  for (Control* c : members) c->on_gps_change(driver);
+  for_each_member([&](Control* c) { c->on_gps_change(driver); });
 }
 
 namespace controls {

@@ -49,6 +49,8 @@ class ControlGroup : public virtual Driver::Listener {
   const std::vector<Control*>& members() const { return members_; }
 
  private:
+  template <class Call>
+  void for_each_member(Call call);
   std::vector<Control*> members_;
 };
 

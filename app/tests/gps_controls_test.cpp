@@ -197,3 +197,24 @@ TEST(ControlGroupDeathTest, DestroyedWithMembersIsFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ControlGroup, AMemberThatGoesWhileAnEarlierOneIsToldIsNotCalled) {
+  std::vector<std::string> log;
+  gps::ControlGroup group;
+  auto second = std::make_unique<Recorder>(&group, "second", log);
+  struct Closer : gps::Control {
+    Closer(gps::ControlGroup* g, std::unique_ptr<Recorder>& victim) : gps::Control(g), victim(victim) {}
+    void on_gps_change(gps::Driver*) override { victim.reset(); }
+    std::unique_ptr<Recorder>& victim;
+  };
+  group.remove(second.get());
+  Closer closer(&group, second);
+  group.add(second.get());
+  group.on_gps_change(nullptr);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(group.members().size(), 1u);
+}
+
+}  // namespace
