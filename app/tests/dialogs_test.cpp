@@ -174,3 +174,25 @@ INSTANTIATE_TEST_SUITE_P(Screens, About, ::testing::ValuesIn(screen_test::kScree
                          [](const auto& info) { return screen_test::screen_name(info.param); });
 
 }  // namespace
+
+namespace {
+
+class SmartphoneMessage : public ScreenTest {};
+
+// On a Smartphone the answer buttons are the soft keys.
+TEST_P(SmartphoneMessage, SoftKeysAnswerWithTheirButtonsNames) {
+  std::vector<std::wstring> answers;
+  for (int key : {1, 2}) {
+    FormMessage box(nullptr, *dialogs_, L"Delete", L"Delete the track?", L"MessageYesNo");
+    if (key == 1) screenshot("message_MessageYesNo");
+    platform::window::headless::soft_key(key);
+    answers.push_back(box.run());
+  }
+  EXPECT_THAT(answers, ::testing::UnorderedElementsAre(L"btnYes", L"btnNo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Smartphone, SmartphoneMessage,
+                         ::testing::Values(screen_test::Screen{240, 320, "smartphone"}),
+                         [](const auto& info) { return screen_test::screen_name(info.param); });
+
+}  // namespace
