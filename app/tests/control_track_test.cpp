@@ -298,6 +298,19 @@ TEST_F(ControlTrackTest, DragShiftsTheCachedImageOnTheScreenWithoutRebuildingIt)
   EXPECT_EQ(rgb(*form_, 70, 50), kRed);
 }
 
+TEST_F(ControlTrackTest, StylusDragOnTheFormReachesTheListenerInFormCoordinates) {
+  ControlTrack& t = make_track();
+  t.set_listener(this);
+  namespace headless = platform::window::headless;
+  const Point o = form_->get_window_origin();
+  headless::press(o.x + 40, o.y + 30);
+  headless::move_to(o.x + 50, o.y + 33);
+  headless::call([&] { EXPECT_EQ(t.drag_offset(), (Point{10, 3})); });
+  headless::release(o.x + 52, o.y + 33);
+  run_script(*form_);
+  EXPECT_THAT(calls_, ::testing::ElementsAre("down 40,30", "drag 12,3", "click 52,33"));
+}
+
 TEST(ControlTrackOrder, ItemsSortByIndexThenUnjoinedFirst) {
   EXPECT_TRUE(ControlTrack::item_less(item(0, 0, 1, true), item(0, 0, 2, false)));
   EXPECT_TRUE(ControlTrack::item_less(item(0, 0, 2, false), item(0, 0, 2, true)));
