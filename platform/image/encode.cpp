@@ -6,6 +6,9 @@
 
 #include <csetjmp>
 
+#include "platform/image/png_errors.h"
+#include "platform/native_path.h"
+
 namespace platform::image {
 namespace {
 
@@ -45,12 +48,23 @@ std::vector<uint8_t> encode_png(const gdi::Surface& surface) {
       to[2] = from[0];
     }
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  std::string error;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, png_error_to_text, png_ignore_warning);
   if (!png) return out;
   png_infop info = png_create_info_struct(png);
   if (!info || !run(png, info, &out, rows.data(), width, height)) out.clear();
   png_destroy_write_struct(&png, &info);
   return out;
+}
+
+bool write_png(const gdi::Surface& surface, const std::string& path, std::string* error) {
+  const std::vector<uint8_t> octets = encode_png(surface);
+  const bool ok = !octets.empty() &&
+                  write_file_atomically(
+                      path, std::string_view(reinterpret_cast<const char*>(octets.data()), octets.size()));
+  if (!ok && error) *error = "cannot write " + path;
+  return ok;
 }
 
 }  // namespace platform::image

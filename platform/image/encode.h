@@ -1,4 +1,4 @@
-// Picture writers: a surface as a PNG file or as PNG bytes, for screenshots and skin previews.
+// Picture writers: a surface as a PNG file or as PNG bytes, for screenshots and the skin previews.
 #pragma once
 
 #include <cstdint>
