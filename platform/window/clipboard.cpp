@@ -1,118 +1,103 @@
-// The clipboard's blocks in memory, with the Unicode text handed to a desktop bridge when there is one.
+// The clipboard: the memory store and the hand-over to the desktop's; the blocks by format.
 #include "platform/window/clipboard.h"
 
+#include <algorithm>
 #include <map>
-#include <mutex>
 #include <utility>
+
+#include "platform/text.h"
 
 namespace platform::window {
 namespace {
 
-struct Clipboard {
-  std::mutex lock;
+ClipboardStore& store() {
+  static auto* s = new ClipboardStore;
+  return *s;
+}
+std::optional<std::wstring>& memory() {
+  static auto* m = new std::optional<std::wstring>;
+  return *m;
+}
+
+struct Blocks {
   bool open = false;
-  std::map<uint32_t, ClipboardBlock> blocks;
-  std::shared_ptr<ClipboardBridge> bridge;
+  std::map<uint32_t, ClipboardBlock> other;  // every format but the Unicode text
 };
-
-Clipboard& clipboard() {
-  static Clipboard c;
-  return c;
-}
-
-ClipboardBlock block_of(const std::u16string& text) {
-  ClipboardBlock block((text.size() + 1) * 2, 0);
-  for (size_t i = 0; i < text.size(); ++i) {
-    block[i * 2] = static_cast<uint8_t>(text[i] & 0xFF);
-    block[i * 2 + 1] = static_cast<uint8_t>(text[i] >> 8);
-  }
-  return block;
-}
-
-// The units before the first zero unit; a trailing odd octet is dropped.
-std::u16string text_of(const ClipboardBlock& block) {
-  std::u16string text;
-  for (size_t i = 0; i + 1 < block.size(); i += 2) {
-    const char16_t unit = static_cast<char16_t>(block[i] | (block[i + 1] << 8));
-    if (!unit) break;
-    text.push_back(unit);
-  }
-  return text;
+Blocks& blocks() {
+  static auto* b = new Blocks;
+  return *b;
 }
 
 }  // namespace
 
-bool open_clipboard() {
-  Clipboard& c = clipboard();
-  std::lock_guard<std::mutex> hold(c.lock);
-  if (c.open) return false;
-  c.open = true;
+bool set_clipboard_text(std::wstring_view units) {
+  if (store().put) return store().put(std::wstring(units));
+  memory() = std::wstring(units);
   return true;
 }
 
+std::optional<std::wstring> clipboard_text() {
+  if (store().get) return store().get();
+  return memory();
+}
+
+void set_clipboard_store(ClipboardStore s) {
+  store() = std::move(s);
+}
+
+bool open_clipboard() {
+  return !std::exchange(blocks().open, true);
+}
+
 bool close_clipboard() {
-  Clipboard& c = clipboard();
-  std::lock_guard<std::mutex> hold(c.lock);
-  return std::exchange(c.open, false);
+  return std::exchange(blocks().open, false);
 }
 
 bool empty_clipboard() {
-  Clipboard& c = clipboard();
-  std::lock_guard<std::mutex> hold(c.lock);
-  if (!c.open) return false;
-  c.blocks.clear();
-  if (c.bridge) c.bridge->put_text(u"");
+  if (!blocks().open) return false;
+  blocks().other.clear();
+  if (store().put)
+    store().put(L"");
+  else
+    memory().reset();
   return true;
 }
 
 bool set_clipboard_data(uint32_t format, ClipboardBlock block) {
-  Clipboard& c = clipboard();
-  std::lock_guard<std::mutex> hold(c.lock);
-  if (!c.open || block.size() > kMaxClipboardBlock) return false;
-  if (format == CF_UNICODETEXT && c.bridge) {
-    c.bridge->put_text(text_of(block));
-    c.blocks.erase(format);
+  if (!blocks().open || block.size() > kMaxClipboardBlock) return false;
+  if (format != CF_UNICODETEXT) {
+    blocks().other[format] = std::move(block);
     return true;
   }
-  c.blocks[format] = std::move(block);
-  return true;
+  std::wstring units =
+      text::utf16le_to_wide(std::string_view(reinterpret_cast<const char*>(block.data()), block.size()));
+  units.erase(std::min(units.find(L'\0'), units.size()));
+  return set_clipboard_text(units);
 }
 
 std::optional<ClipboardBlock> get_clipboard_data(uint32_t format) {
-  Clipboard& c = clipboard();
-  std::lock_guard<std::mutex> hold(c.lock);
-  if (!c.open) return std::nullopt;
-  if (format == CF_UNICODETEXT && c.bridge) {
-    std::optional<std::u16string> text = c.bridge->get_text();
-    if (!text || text->empty() || text->size() * 2 + 2 > kMaxClipboardBlock) return std::nullopt;
-    return block_of(*text);
+  if (!blocks().open) return std::nullopt;
+  if (format != CF_UNICODETEXT) {
+    auto it = blocks().other.find(format);
+    if (it == blocks().other.end()) return std::nullopt;
+    return it->second;
   }
-  auto it = c.blocks.find(format);
-  if (it == c.blocks.end()) return std::nullopt;
-  return it->second;
+  std::optional<std::wstring> units = clipboard_text();
+  if (!units || units->empty() || units->size() * 2 + 2 > kMaxClipboardBlock) return std::nullopt;
+  std::string octets = text::wide_to_utf16le(*units);
+  octets.append(2, '\0');
+  return ClipboardBlock(octets.begin(), octets.end());
 }
 
 bool is_clipboard_format_available(uint32_t format) {
-  Clipboard& c = clipboard();
-  std::lock_guard<std::mutex> hold(c.lock);
-  if (format == CF_UNICODETEXT && c.bridge) {
-    std::optional<std::u16string> text = c.bridge->get_text();
-    return text && !text->empty();
-  }
-  return c.blocks.count(format) != 0;
-}
-
-std::shared_ptr<ClipboardBridge> set_clipboard_bridge(std::shared_ptr<ClipboardBridge> bridge) {
-  Clipboard& c = clipboard();
-  std::lock_guard<std::mutex> hold(c.lock);
-  return std::exchange(c.bridge, std::move(bridge));
+  if (format != CF_UNICODETEXT) return blocks().other.count(format) != 0;
+  std::optional<std::wstring> units = clipboard_text();
+  return units && !units->empty();
 }
 
 void reset_clipboard() {
-  Clipboard& c = clipboard();
-  std::lock_guard<std::mutex> hold(c.lock);
-  c.open = false;
-  c.blocks.clear();
+  blocks() = Blocks{};
+  memory().reset();
 }
 
 }  // namespace platform::window

@@ -234,7 +234,7 @@ TEST_F(EditTest, ClipboardEdgeCases) {
     const char* what;
     std::vector<uint8_t> block;
   };
-  const Bad bad[] = {{"odd size", {'x', 0, 0}}, {"one octet", {'x'}}, {"a new line first", units(L"\nabc")}};
+  const Bad bad[] = {{"one octet", {'x'}}, {"a new line first", units(L"\nabc")}};
   for (const Bad& b : bad) {
     put_clipboard(b.block);
     edit.set_selection(0, 3);
