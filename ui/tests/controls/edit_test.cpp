@@ -54,12 +54,12 @@ class EditTest : public ControlsTest {
   }
   static Point at_char(int i) { return {12 + 8 * i + 2, 30}; }
 
-  static void hold_modifiers(bool ctrl, bool shift) {
+  void hold_modifiers(bool ctrl, bool shift) {
     if (ctrl) platform::window::input::key_down(platform::window::VK_CONTROL);
     if (shift) platform::window::input::key_down(platform::window::VK_SHIFT);
     pump();
   }
-  static void release_modifiers() {
+  void release_modifiers() {
     platform::window::input::key_up(platform::window::VK_CONTROL);
     platform::window::input::key_up(platform::window::VK_SHIFT);
     pump();
