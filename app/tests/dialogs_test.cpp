@@ -38,7 +38,9 @@ TEST_P(Dialogs, NoteAcceptsTheTextAsTypedAndOkFollowsWhetherThereIsAny) {
     EXPECT_EQ(note.note().get_text(), L"");
     EXPECT_FALSE(note.ok_button().is_enabled());
     EXPECT_FALSE(note.ok_key().own_visible());
-    note.note().edit(L" Summit, 2 \u00e9");
+  });
+  headless::text(L" Summit, 2 \u00e9");
+  headless::call([&] {
     EXPECT_TRUE(note.ok_button().is_enabled());
     EXPECT_TRUE(note.ok_key().own_visible());
   });
