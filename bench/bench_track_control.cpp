@@ -18,6 +18,7 @@
 #include "tools/skinwriter/skin_writer.h"
 #include "ui/canvas.h"
 #include "ui/device.h"
+#include "ui/dib_surface.h"
 #include "ui/form.h"
 #include "ui/properties.h"
 
@@ -54,9 +55,11 @@ struct Screen {
     }
     skinwriter::Output out = skinwriter::write(skin);
     std::ofstream(folder / "bench.skin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.bytes.data()), static_cast<std::streamsize>(out.bytes.size()));
+        .write(reinterpret_cast<const char*>(out.bytes.data()),
+               static_cast<std::streamsize>(out.bytes.size()));
     properties = std::make_unique<skinner::Properties>();
-    if (!properties->load(platform::internal_path((folder / "bench.skin").string()), skinner::get_screen_size(), {}))
+    if (!properties->load(platform::internal_path((folder / "bench.skin").string()),
+                          skinner::get_screen_size(), {}))
       std::abort();
     scheduler = std::make_unique<CActiveScheduler>();
     form = std::make_unique<skinner::Form>(nullptr, *properties, L"Form");

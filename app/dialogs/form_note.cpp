@@ -1,40 +1,5 @@
-// The pushpin note dialog and its stand-in note field.
+// The pushpin note dialog.
 #include "app/dialogs/form_note.h"
-
-#include <algorithm>
-
-NoteField::NoteField(skinner::Container& parent, const std::wstring& name) : ControlFrame(parent, name) {}
-
-void NoteField::set_selection(int from, int to) {
-  const int length = static_cast<int>(text().size());
-  selection_from_ = std::clamp(from, 0, length);
-  selection_to_ = std::clamp(to, selection_from_, length);
-}
-
-void NoteField::edit(const std::wstring& text) {
-  set_text(text);
-  set_selection(static_cast<int>(text.size()), static_cast<int>(text.size()));
-  on_text_change_broadcast(this);
-}
-
-bool NoteField::on_text(const std::wstring& typed) {
-  std::wstring t = text();
-  // Typing replaces the selection, as in any edit field.
-  t.replace(static_cast<size_t>(selection_from_), static_cast<size_t>(selection_to_ - selection_from_), typed);
-  edit(t);
-  return true;
-}
-
-bool NoteField::on_key_down(skinner::Key key) {
-  if (key != skinner::KEY_BACKSPACE) return false;
-  std::wstring t = text();
-  if (selection_from_ != selection_to_)
-    t.erase(static_cast<size_t>(selection_from_), static_cast<size_t>(selection_to_ - selection_from_));
-  else if (!t.empty())
-    t.pop_back();
-  edit(t);
-  return true;
-}
 
 FormNote::FormNote(skinner::Form* parent, skinner::Properties& properties, const std::wstring& initial_text)
     : Form(parent, properties, L"FormNote"),
@@ -55,13 +20,13 @@ FormNote::FormNote(skinner::Form* parent, skinner::Properties& properties, const
 FormNote::~FormNote() = default;
 
 void FormNote::follow_text() {
-  const bool has_text = !note_.text().empty();
+  const bool has_text = !note_.get_text().empty();
   btn_ok_.set_enabled(has_text);
   ok_key_.set_visible(has_text);
 }
 
 void FormNote::close(bool accept) {
-  if (accept) result_ = note_.text();
+  if (accept) result_ = note_.get_text();
   Form::close();
 }
 
