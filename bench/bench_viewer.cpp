@@ -17,6 +17,7 @@
 #include "platform/window/window.h"
 #include "ui/canvas.h"
 #include "ui/device.h"
+#include "ui/dib_surface.h"
 #include "ui/properties.h"
 
 namespace {
