@@ -20,7 +20,8 @@ int32_t level_color_index(size_t palette_size, double value);
 
 class ControlLevels : public skinner::Control {
  public:
-  ControlLevels(skinner::Container& parent, const std::wstring& name, int32_t kind = skinner::KIND_FORM_CONTROL);
+  ControlLevels(skinner::Container& parent, const std::wstring& name,
+                int32_t kind = skinner::KIND_FORM_CONTROL);
   ~ControlLevels() override;
 
   // A bar along the longer side (vertical when square): entry 0 at the left or bottom, the last

@@ -20,15 +20,19 @@ struct LineSpec {
 const LineSpec kLines[] = {
     {L"Speed", Count::none, [](const TrackStatistics&) { return speed_unit_name(); }},
     {L"Max_speed", Count::all, [](const TrackStatistics& r) { return speed_text(r.max_speed, false); }},
-    {L"Average_speed", Count::all, [](const TrackStatistics& r) { return speed_text(r.average_speed(), false); }},
-    {L"Max_lift_speed", Count::lift, [](const TrackStatistics& r) { return speed_text(r.max_lift_speed, false); }},
-    {L"Max_slope_speed", Count::slope, [](const TrackStatistics& r) { return speed_text(r.max_slope_speed, false); }},
+    {L"Average_speed", Count::all,
+     [](const TrackStatistics& r) { return speed_text(r.average_speed(), false); }},
+    {L"Max_lift_speed", Count::lift,
+     [](const TrackStatistics& r) { return speed_text(r.max_lift_speed, false); }},
+    {L"Max_slope_speed", Count::slope,
+     [](const TrackStatistics& r) { return speed_text(r.max_slope_speed, false); }},
     {L"Average_lift_speed", Count::lift,
      [](const TrackStatistics& r) { return speed_text(r.average_lift_speed(), false); }},
     {L"Average_slope_speed", Count::slope,
      [](const TrackStatistics& r) { return speed_text(r.average_slope_speed(), false); }},
     {L"Distance", Count::none, [](const TrackStatistics&) { return std::wstring(); }},
-    {L"Total_distance", Count::all, [](const TrackStatistics& r) { return distance_text(r.total_distance, true, true); }},
+    {L"Total_distance", Count::all,
+     [](const TrackStatistics& r) { return distance_text(r.total_distance, true, true); }},
     {L"Total_lift_distance", Count::lift,
      [](const TrackStatistics& r) { return distance_text(r.lift_distance, true, true); }},
     {L"Total_slope_distance", Count::slope,
@@ -43,24 +47,34 @@ const LineSpec kLines[] = {
     {L"Lift_time", Count::lift, [](const TrackStatistics& r) { return duration_text(r.lift_time); }},
     {L"Slope_time", Count::slope, [](const TrackStatistics& r) { return duration_text(r.slope_time); }},
     {L"Altitude", Count::none, [](const TrackStatistics&) { return altitude_unit_name(); }},
-    {L"Max_altitude", Count::all, [](const TrackStatistics& r) { return distance_text(r.max_altitude, false, false); }},
-    {L"Min_altitude", Count::all, [](const TrackStatistics& r) { return distance_text(r.min_altitude, false, false); }},
-    {L"Total_lift", Count::lift, [](const TrackStatistics& r) { return distance_text(r.ascent, false, false); }},
-    {L"Total_slope", Count::slope, [](const TrackStatistics& r) { return distance_text(r.descent, false, false); }},
+    {L"Max_altitude", Count::all,
+     [](const TrackStatistics& r) { return distance_text(r.max_altitude, false, false); }},
+    {L"Min_altitude", Count::all,
+     [](const TrackStatistics& r) { return distance_text(r.min_altitude, false, false); }},
+    {L"Total_lift", Count::lift,
+     [](const TrackStatistics& r) { return distance_text(r.ascent, false, false); }},
+    {L"Total_slope", Count::slope,
+     [](const TrackStatistics& r) { return distance_text(r.descent, false, false); }},
     {L"Angles", Count::none, [](const TrackStatistics&) { return std::wstring(); }},
     {L"Max_lift_angle", Count::lift, [](const TrackStatistics& r) { return angle_text(r.max_lift_angle); }},
-    {L"Max_slope_angle", Count::slope, [](const TrackStatistics& r) { return angle_text(r.max_slope_angle); }},
-    {L"Average_lift_angle", Count::lift, [](const TrackStatistics& r) { return angle_text(r.average_lift_angle()); }},
+    {L"Max_slope_angle", Count::slope,
+     [](const TrackStatistics& r) { return angle_text(r.max_slope_angle); }},
+    {L"Average_lift_angle", Count::lift,
+     [](const TrackStatistics& r) { return angle_text(r.average_lift_angle()); }},
     {L"Average_slope_angle", Count::slope,
      [](const TrackStatistics& r) { return angle_text(r.average_slope_angle()); }},
 };
 
 int32_t count_of(Count c, const TrackStatistics& r) {
   switch (c) {
-    case Count::all: return r.points;
-    case Count::lift: return r.lift_points;
-    case Count::slope: return r.slope_points;
-    case Count::none: break;
+    case Count::all:
+      return r.points;
+    case Count::lift:
+      return r.lift_points;
+    case Count::slope:
+      return r.slope_points;
+    case Count::none:
+      break;
   }
   return 0;
 }
@@ -71,14 +85,16 @@ std::vector<ValueLine> statistics_lines(const TrackStatistics& record) {
   std::vector<ValueLine> lines;
   for (const LineSpec& spec : kLines) {
     const bool header = spec.count == Count::none;
-    lines.push_back({spec.key, header || count_of(spec.count, record) > 0 ? spec.text(record) : L"-", header});
+    lines.push_back(
+        {spec.key, header || count_of(spec.count, record) > 0 ? spec.text(record) : L"-", header});
   }
   return lines;
 }
 
 int statistics_graph(const std::wstring& key) {
   std::wstring lower = key;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
   if (lower.find(L"speed") != std::wstring::npos) return 0;
   for (const wchar_t* word : {L"altitude", L"lift", L"slope"})
     if (lower.find(word) != std::wstring::npos) return 1;
@@ -160,11 +176,16 @@ bool ListValues::on_key_down(skinner::Key key) {
 
 int32_t ListValues::column_width(int32_t column) const {
   switch (column) {
-    case 0: return indent_;
-    case 1: return -1;
-    case 2: return line_normal_.get_size().x;
-    case 3: return value_width_;
-    default: return -1;
+    case 0:
+      return indent_;
+    case 1:
+      return -1;
+    case 2:
+      return line_normal_.get_size().x;
+    case 3:
+      return value_width_;
+    default:
+      return -1;
   }
 }
 
@@ -205,7 +226,8 @@ void ListValues::draw_cell(int32_t column, int32_t row, skinner::Canvas& canvas,
   }
 }
 
-FormStatistics::FormStatistics(skinner::Form* parent, skinner::Properties& properties, const TrackStatistics& record)
+FormStatistics::FormStatistics(skinner::Form* parent, skinner::Properties& properties,
+                               const TrackStatistics& record)
     : Form(parent, properties, L"FormStatistics"),
       menu_main_(*this, L"menuMain"),
       key_close_(*this, L"Close", L":)", 1, L"#smartphone_ok#"),

@@ -32,14 +32,15 @@ class ListValues : public skinner::ControlGrid, public skinner::GridSelectionStr
   static constexpr int32_t columns = 4;
 
   // The record is not owned and must outlive the list.
-  ListValues(skinner::Container& parent, const std::wstring& name, int32_t kind, const TrackStatistics& record);
+  ListValues(skinner::Container& parent, const std::wstring& name, int32_t kind,
+             const TrackStatistics& record);
   ~ListValues() override;
 
   void on_item_click_broadcast(skinner::Control* sender, const skinner::GridCellEvent& cell) override;
   bool on_key_down(skinner::Key key) override;
   void reload_properties() override;
-  void draw_cell(int32_t column, int32_t row, skinner::Canvas& canvas, skinner::Point origin, skinner::Point size,
-                 bool selected, bool highlighted) override;
+  void draw_cell(int32_t column, int32_t row, skinner::Canvas& canvas, skinner::Point origin,
+                 skinner::Point size, bool selected, bool highlighted) override;
   int32_t column_width(int32_t column) const override;
   int32_t row_count() const override { return static_cast<int32_t>(lines_.size()); }
   int32_t column_count() const override { return columns; }

@@ -143,7 +143,8 @@ void FormView::set_scale(double metres_per_pixel) {
 
 int FormView::mark_point(int mark_index) const {
   if (!track_ || mark_index < 0) return -1;
-  if (static_cast<size_t>(mark_index) < track_->marks.size()) return track_->marks[static_cast<size_t>(mark_index)].index;
+  if (static_cast<size_t>(mark_index) < track_->marks.size())
+    return track_->marks[static_cast<size_t>(mark_index)].index;
   return track_->track().count(0) - 1;
 }
 
@@ -190,7 +191,8 @@ void FormView::update_screen_track() {
       lines.add_track_point(mark.index, &t, true, ControlTrack::ItemStyle::clear());
   const int start_point = mark_point(selection_start_);
   if (start_point >= 0) lines.add_track_point(start_point, &t, true, ControlTrack::ItemStyle::clear());
-  if (pointer_index_ >= 0) lines.add_track_point(pointer_index_, &t, true, ControlTrack::ItemStyle::pointer_style());
+  if (pointer_index_ >= 0)
+    lines.add_track_point(pointer_index_, &t, true, ControlTrack::ItemStyle::pointer_style());
   std::stable_sort(items.begin(), items.end(), ControlTrack::item_less);
   log << L"FormView::update_screen_track2 " << watch.lap() << L"\n";
 
@@ -277,8 +279,8 @@ void FormView::on_track_click(skinner::Point point) {
   if (!track_->track().read_point(nearest->point_index, p)) return;
   DateTime local(p.time.raw());
   local.add_hours(time_offset_hours_);
-  frm_tooltip_.set_text(tr(L"Speed") + L": " + speed_text(p.speed, true) + L"\n" + tr(L"Height") +
-                        L": " + distance_text(p.altitude, false, true) + L"\n" + tr(L"Satellites") + L": " +
+  frm_tooltip_.set_text(tr(L"Speed") + L": " + speed_text(p.speed, true) + L"\n" + tr(L"Height") + L": " +
+                        distance_text(p.altitude, false, true) + L"\n" + tr(L"Satellites") + L": " +
                         std::to_wstring(p.satellites) + L"\n" + tr(L"Time") + L": " + time_text(local, true));
   show_pointer(nearest->x + cx, cy - nearest->y);
 }
@@ -321,10 +323,18 @@ bool FormView::on_key_down(skinner::Key key) {
   const skinner::Point s = ctrl_track_.size();
   skinner::Point offset;
   switch (key) {
-    case skinner::KEY_LEFT: offset.x = -(s.x / 4); break;
-    case skinner::KEY_RIGHT: offset.x = s.x / 4; break;
-    case skinner::KEY_UP: offset.y = s.y / 4; break;
-    case skinner::KEY_DOWN: offset.y = -(s.y / 4); break;
+    case skinner::KEY_LEFT:
+      offset.x = -(s.x / 4);
+      break;
+    case skinner::KEY_RIGHT:
+      offset.x = s.x / 4;
+      break;
+    case skinner::KEY_UP:
+      offset.y = s.y / 4;
+      break;
+    case skinner::KEY_DOWN:
+      offset.y = -(s.y / 4);
+      break;
     default:
       if (key == skinner::KEY_0 + 1 || key == skinner::KEY_0 + 3) {
         (key == skinner::KEY_0 + 1 ? btn_zoom_out_ : btn_zoom_in_).set_pressed(true);
@@ -385,7 +395,8 @@ void FormView::fill_points_panel() {
       local.add_hours(time_offset_hours_);
       return time_text(local, true);
     };
-    for (const Mark& mark : track_->marks) panel_points_.items.push_back(mark_display_name(mark) + L" " + when(mark.index));
+    for (const Mark& mark : track_->marks)
+      panel_points_.items.push_back(mark_display_name(mark) + L" " + when(mark.index));
     panel_points_.items.push_back(tr(L"Track_end") + L" " + when(last));
   }
   panel_points_.refresh();
@@ -470,9 +481,10 @@ void FormView::statistics_command() {
   } else {
     TrackStatistics record;
     record.clear();
-    const size_t end = std::min({static_cast<size_t>(std::max(index, selection_start_)), mark_count(),
-                                 segments_.size()});
-    for (size_t k = static_cast<size_t>(std::min(index, selection_start_)); k < end; ++k) record.merge(segments_[k]);
+    const size_t end =
+        std::min({static_cast<size_t>(std::max(index, selection_start_)), mark_count(), segments_.size()});
+    for (size_t k = static_cast<size_t>(std::min(index, selection_start_)); k < end; ++k)
+      record.merge(segments_[k]);
     choice = run_statistics(record);
   }
   if (choice.point >= 0 && panel_points_.own_visible()) show_points_panel(false);
@@ -543,7 +555,8 @@ void FormView::selection_menu(skinner::MenuItem& menu) const {
   const int c = std::clamp(panel_points_.get_index(), 0, n);
   auto checked_in = [&](int from, int to) {
     int count = 0;
-    for (int i = std::max(0, from); i < std::min(to, n); ++i) count += track_->marks[static_cast<size_t>(i)].checked;
+    for (int i = std::max(0, from); i < std::min(to, n); ++i)
+      count += track_->marks[static_cast<size_t>(i)].checked;
     return count;
   };
   auto add = [&](const wchar_t* id) { menu.items.add(menu_entry(frm_head_, id)); };
@@ -576,7 +589,8 @@ void FormView::before_menu_popup_broadcast(skinner::MenuItem& item) {
     skinner::MenuItem selection(L"Selection", tr(L"Selection"));
     selection_menu(selection);
     item.items.add(selection);
-  } else if (std::any_of(track_->marks.begin(), track_->marks.end(), [](const Mark& m) { return !m.checked; })) {
+  } else if (std::any_of(track_->marks.begin(), track_->marks.end(),
+                         [](const Mark& m) { return !m.checked; })) {
     item.items.add(menu_entry(frm_head_, L"Select_all"));
   }
   item.items.add_separator();

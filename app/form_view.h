@@ -70,7 +70,8 @@ class FormView : public skinner::Form, public ControlTrack::Listener {
 
   // The analysis run (form_view_analysis.cpp).
   void analyse_track();
-  TrackStatistics& analyse_segment(TrackStatistics& record, int mark_index, gps::TrackReader& reader, int& counter);
+  TrackStatistics& analyse_segment(TrackStatistics& record, int mark_index, gps::TrackReader& reader,
+                                   int& counter);
   void sum_checked();
   double level_value(int point_index) const;
   void load_properties();

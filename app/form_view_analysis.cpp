@@ -14,7 +14,8 @@ void FormView::load_properties() {
   height_picture_ = get_picture(L"Height", skinner::Picture());
   const skinner::Color black{0, 0, 0, 0};
   auto colour = [&](const wchar_t* key) { return ctrl_track_.get_color(key, black); };
-  ctrl_track_.palette() = build_level_palette(colour(L"Color0"), colour(L"Level0"), colour(L"Level1"), colour(L"Level2"));
+  ctrl_track_.palette() =
+      build_level_palette(colour(L"Color0"), colour(L"Level0"), colour(L"Level1"), colour(L"Level2"));
   ctrl_levels_.set_palette(&ctrl_track_.palette());
 }
 

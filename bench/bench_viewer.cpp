@@ -73,7 +73,8 @@ struct Screen {
       p.time.set_file_time(128554848000000000ull + static_cast<uint64_t>(i) * 10000000ull);
       slot->track().add(p, false);
       if (i % 3600 == 0)
-        slot->marks.emplace_back(L"", i, i == 0 ? MarkType::Track_begin : MarkType::Break, 0.0, i / 3600 % 2 == 0);
+        slot->marks.emplace_back(L"", i, i == 0 ? MarkType::Track_begin : MarkType::Break, 0.0,
+                                 i / 3600 % 2 == 0);
     }
     slot->track().flush();
     slot->date = slot->track().get_point(0).time;
@@ -135,7 +136,8 @@ void BM_PanZoomRedraw(benchmark::State& state) {
   int step = 0;
   for (auto _ : state) {
     if (step % 5 == 4)
-      view.on_click_broadcast(step % 10 == 4 ? &view.btn_zoom_out() : &view.btn_zoom_in(), skinner::ClickEvent{});
+      view.on_click_broadcast(step % 10 == 4 ? &view.btn_zoom_out() : &view.btn_zoom_in(),
+                              skinner::ClickEvent{});
     else
       view.on_key_down(keys[step % 4]);
     view.ctrl_track().paint(canvas, view.ctrl_track().position(), view.ctrl_track().size());

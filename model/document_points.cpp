@@ -93,7 +93,8 @@ void Document::on_point(gps::Driver*, const gps::Point& point, const DateTime& r
   if (track_ && (starts_new_track(local) || new_day_pending_ || day_change_deferred_)) {
     if (track_pinned()) {
       day_change_deferred_ = true;
-    } else if (day_change_deferred_ || !new_day_pending_ || export_retry_watch_.elapsed() > kExportRetrySeconds) {
+    } else if (day_change_deferred_ || !new_day_pending_ ||
+               export_retry_watch_.elapsed() > kExportRetrySeconds) {
       // Retrying a failed export at every fix would stall recording on a broken card.
       day_change_deferred_ = false;
       const bool had_points = track_->track().count(0) > 0;

@@ -81,64 +81,66 @@ TEST(StatisticsLines, TwentyEightLinesInTheUnitSystemWithADashWithoutPoints) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {0, true, {
-      "# Speed = Kmh",
-      "Max_speed = 36",
-      "Average_speed = 18",
-      "Max_lift_speed = 18",
-      "Max_slope_speed = 28.8",
-      "Average_lift_speed = 10.8",
-      "Average_slope_speed = 21.6",
-      "# Distance = ",
-      "Total_distance = 12.3 Km",
-      "Total_lift_distance = 4 Km",
-      "Total_slope_distance = 3.5 Km",
-      "Longest_lift_distance = 1.5 Km",
-      "Longest_slope_distance = 800 Meter",
-      "# Time = ",
-      "Total_time = 1:02 Hour",
-      "Moving_time = 50:00 Min",
-      "Lift_time = 20:00 Min",
-      "Slope_time = 15:00 Min",
-      "# Altitude = Meter",
-      "Max_altitude = 1234",
-      "Min_altitude = 456",
-      "Total_lift = 700",
-      "Total_slope = 650",
-      "# Angles = ",
-      "Max_lift_angle = 11.5\u00b0",
-      "Max_slope_angle = 17.2\u00b0",
-      "Average_lift_angle = 5.7\u00b0",
-      "Average_slope_angle = 5.7\u00b0"}},
-      {1, false, {
-      "# Speed = Mileh",
-      "Max_speed = 22.4",
-      "Average_speed = 11.2",
-      "Max_lift_speed = 11.2",
-      "Max_slope_speed = -",
-      "Average_lift_speed = 6.7",
-      "Average_slope_speed = -",
-      "# Distance = ",
-      "Total_distance = 7.7 Mile",
-      "Total_lift_distance = 2.5 Mile",
-      "Total_slope_distance = -",
-      "Longest_lift_distance = 4918 Foot",
-      "Longest_slope_distance = -",
-      "# Time = ",
-      "Total_time = 1:02 Hour",
-      "Moving_time = 50:00 Min",
-      "Lift_time = 20:00 Min",
-      "Slope_time = -",
-      "# Altitude = Foot",
-      "Max_altitude = 4045.9",
-      "Min_altitude = 1495.1",
-      "Total_lift = 2295.1",
-      "Total_slope = -",
-      "# Angles = ",
-      "Max_lift_angle = 11.5\u00b0",
-      "Max_slope_angle = -",
-      "Average_lift_angle = 5.7\u00b0",
-      "Average_slope_angle = -"}},
+      {0,
+       true,
+       {"# Speed = Kmh",
+        "Max_speed = 36",
+        "Average_speed = 18",
+        "Max_lift_speed = 18",
+        "Max_slope_speed = 28.8",
+        "Average_lift_speed = 10.8",
+        "Average_slope_speed = 21.6",
+        "# Distance = ",
+        "Total_distance = 12.3 Km",
+        "Total_lift_distance = 4 Km",
+        "Total_slope_distance = 3.5 Km",
+        "Longest_lift_distance = 1.5 Km",
+        "Longest_slope_distance = 800 Meter",
+        "# Time = ",
+        "Total_time = 1:02 Hour",
+        "Moving_time = 50:00 Min",
+        "Lift_time = 20:00 Min",
+        "Slope_time = 15:00 Min",
+        "# Altitude = Meter",
+        "Max_altitude = 1234",
+        "Min_altitude = 456",
+        "Total_lift = 700",
+        "Total_slope = 650",
+        "# Angles = ",
+        "Max_lift_angle = 11.5\u00b0",
+        "Max_slope_angle = 17.2\u00b0",
+        "Average_lift_angle = 5.7\u00b0",
+        "Average_slope_angle = 5.7\u00b0"}},
+      {1,
+       false,
+       {"# Speed = Mileh",
+        "Max_speed = 22.4",
+        "Average_speed = 11.2",
+        "Max_lift_speed = 11.2",
+        "Max_slope_speed = -",
+        "Average_lift_speed = 6.7",
+        "Average_slope_speed = -",
+        "# Distance = ",
+        "Total_distance = 7.7 Mile",
+        "Total_lift_distance = 2.5 Mile",
+        "Total_slope_distance = -",
+        "Longest_lift_distance = 4918 Foot",
+        "Longest_slope_distance = -",
+        "# Time = ",
+        "Total_time = 1:02 Hour",
+        "Moving_time = 50:00 Min",
+        "Lift_time = 20:00 Min",
+        "Slope_time = -",
+        "# Altitude = Foot",
+        "Max_altitude = 4045.9",
+        "Min_altitude = 1495.1",
+        "Total_lift = 2295.1",
+        "Total_slope = -",
+        "# Angles = ",
+        "Max_lift_angle = 11.5\u00b0",
+        "Max_slope_angle = -",
+        "Average_lift_angle = 5.7\u00b0",
+        "Average_slope_angle = -"}},
   };
   for (const Case& c : cases) {
     FixedUnits units(c.system);
@@ -147,7 +149,6 @@ TEST(StatisticsLines, TwentyEightLinesInTheUnitSystemWithADashWithoutPoints) {
   }
 }
 
-
 TEST(StatisticsLines, ChoosingALineGivesItsGraphAndItsExtremesPoint) {
   const TrackStatistics r = sample_record(true);
   struct Case {
@@ -155,15 +156,33 @@ TEST(StatisticsLines, ChoosingALineGivesItsGraphAndItsExtremesPoint) {
     int graph, point;
   };
   const Case cases[] = {
-      {L"Speed", 0, -1},           {L"Max_speed", 0, 11},          {L"Average_speed", 0, -1},
-      {L"Max_lift_speed", 0, 12},  {L"Max_slope_speed", 0, 13},    {L"Average_lift_speed", 0, -1},
-      {L"Average_slope_speed", 0, -1}, {L"Distance", -1, -1},      {L"Total_distance", -1, -1},
-      {L"Total_lift_distance", 1, -1}, {L"Total_slope_distance", 1, -1}, {L"Longest_lift_distance", 1, -1},
-      {L"Longest_slope_distance", 1, -1}, {L"Time", -1, -1},       {L"Total_time", -1, -1},
-      {L"Moving_time", -1, -1},    {L"Lift_time", 1, -1},          {L"Slope_time", 1, -1},
-      {L"Altitude", 1, -1},        {L"Max_altitude", 1, 14},       {L"Min_altitude", 1, 15},
-      {L"Total_lift", 1, -1},      {L"Total_slope", 1, -1},        {L"Angles", -1, -1},
-      {L"Max_lift_angle", 1, 16},  {L"Max_slope_angle", 1, 17},    {L"Average_lift_angle", 1, -1},
+      {L"Speed", 0, -1},
+      {L"Max_speed", 0, 11},
+      {L"Average_speed", 0, -1},
+      {L"Max_lift_speed", 0, 12},
+      {L"Max_slope_speed", 0, 13},
+      {L"Average_lift_speed", 0, -1},
+      {L"Average_slope_speed", 0, -1},
+      {L"Distance", -1, -1},
+      {L"Total_distance", -1, -1},
+      {L"Total_lift_distance", 1, -1},
+      {L"Total_slope_distance", 1, -1},
+      {L"Longest_lift_distance", 1, -1},
+      {L"Longest_slope_distance", 1, -1},
+      {L"Time", -1, -1},
+      {L"Total_time", -1, -1},
+      {L"Moving_time", -1, -1},
+      {L"Lift_time", 1, -1},
+      {L"Slope_time", 1, -1},
+      {L"Altitude", 1, -1},
+      {L"Max_altitude", 1, 14},
+      {L"Min_altitude", 1, 15},
+      {L"Total_lift", 1, -1},
+      {L"Total_slope", 1, -1},
+      {L"Angles", -1, -1},
+      {L"Max_lift_angle", 1, 16},
+      {L"Max_slope_angle", 1, 17},
+      {L"Average_lift_angle", 1, -1},
       {L"Average_slope_angle", 1, -1},
   };
   const std::vector<ValueLine> lines = statistics_lines(r);
@@ -229,8 +248,9 @@ TEST_F(StatisticsCells, BackgroundsByColumnRowParityHeaderAndSelection) {
     const char* stem;
     uint32_t rgb;
   };
-  const Colour colours[] = {{"white", 0xFFFFFF}, {"blue", 0x0000FF},   {"green", 0x00FF00}, {"navy", 0x000080},
-                            {"red", 0xFF0000},   {"yellow", 0xFFFF00}, {"magenta", 0xFF00FF}, {"cyan", 0x00FFFF}};
+  const Colour colours[] = {{"white", 0xFFFFFF},   {"blue", 0x0000FF}, {"green", 0x00FF00},
+                            {"navy", 0x000080},    {"red", 0xFF0000},  {"yellow", 0xFFFF00},
+                            {"magenta", 0xFF00FF}, {"cyan", 0x00FFFF}};
   for (const Colour& c : colours) put_picture(c.stem, ui_test::plain_image(2, 2, 0xFF000000 | c.rgb));
   auto pic = [](const char* stem, uint16_t w = 2) {
     skinwriter::Picture p = picture(platform::text::utf8_to_utf16(stem), 2, 2);
@@ -241,10 +261,14 @@ TEST_F(StatisticsCells, BackgroundsByColumnRowParityHeaderAndSelection) {
   skinwriter::Skin s = new_skin();
   skinwriter::Node& n = place(test_form(s).control(L"lstValues"), 0, 0, 240, 260);
   n.integer(L"ItemHeight", 20).integer(L"Indent", 10).integer(L"ValueWidth", 60);
-  n.picture(L"ItemNormal", pic("white")).picture(L"ItemSelection", pic("blue")).picture(L"ItemEven", pic("green"));
+  n.picture(L"ItemNormal", pic("white"))
+      .picture(L"ItemSelection", pic("blue"))
+      .picture(L"ItemEven", pic("green"));
   n.picture(L"HeadBack", pic("navy")).picture(L"LineNormal", pic("red")).picture(L"LineEven", pic("yellow"));
   n.picture(L"LineSelected", pic("magenta")).picture(L"LineHead", pic("cyan"));
-  n.font(L"ItemNormal", L"9 0 0 0 DejaVu Sans").color(L"ItemNormal", 0, 0, 0).color(L"ItemSelection", 255, 255, 255);
+  n.font(L"ItemNormal", L"9 0 0 0 DejaVu Sans")
+      .color(L"ItemNormal", 0, 0, 0)
+      .color(L"ItemSelection", 255, 255, 255);
   controls_test::RecordingForm& form = make_form(s);
   const TrackStatistics record = sample_record(true);
   ListValues list(form, L"lstValues", skinner::KIND_FORM_CONTROL, record);

@@ -6,7 +6,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <time.h>
 
 #include <algorithm>
@@ -70,7 +69,8 @@ class TestView : public FormView {
  public:
   using FormView::FormView;
   void pump_messages() override {
-    if (segment_order.empty() || segment_order.back() != analysing_segment()) segment_order.push_back(analysing_segment());
+    if (segment_order.empty() || segment_order.back() != analysing_segment())
+      segment_order.push_back(analysing_segment());
     ++points;
     if (between_points) between_points(*this);
     FormView::pump_messages();
@@ -116,8 +116,8 @@ class Viewer : public ScreenTest {
     std::vector<int> out(std::size(kMarks), -2);
     for (const ControlTrack::Item& item : view_->ctrl_track().items()) {
       if (!item.joined || item.point_index >= kPoints) continue;
-      const size_t seg = static_cast<size_t>(std::upper_bound(std::begin(kMarks), std::end(kMarks), item.point_index) -
-                                             std::begin(kMarks) - 1);
+      const size_t seg = static_cast<size_t>(
+          std::upper_bound(std::begin(kMarks), std::end(kMarks), item.point_index) - std::begin(kMarks) - 1);
       const int c = item.style.color_index;
       out[seg] = out[seg] == -2 ? c : out[seg] == c ? c : (out[seg] > 0 && c > 0 ? 99 : -1);
     }
@@ -213,8 +213,16 @@ TEST_P(Viewer, ItemStylesFollowTheCheckedSegmentsTheLevelsAndTheSelection) {
       EXPECT_TRUE(item.style.dimmed && !item.style.wide) << item.point_index;
     }
   }
-  EXPECT_TRUE(std::any_of(v.ctrl_track().items().begin(), v.ctrl_track().items().end(),
-                          [](const ControlTrack::Item& i) { return i.style.pointer && i.point_index == 50; }));
+  EXPECT_TRUE(
+      std::any_of(v.ctrl_track().items().begin(), v.ctrl_track().items().end(),
+                  [](const ControlTrack::Item& i) { return i.style.pointer && i.point_index == 50; }));
+  // The skin's mode button switches between speed and height.
+  skinner::Control* mode = v.find_control(L"btnMode");
+  ASSERT_NE(mode, nullptr);
+  v.on_click_broadcast(mode, skinner::ClickEvent{});
+  EXPECT_EQ(v.view_mode(), 1);
+  v.on_click_broadcast(mode, skinner::ClickEvent{});
+  EXPECT_EQ(v.view_mode(), 0);
   // Icons on: each mark's first item carries its type.
   v.on_menu_item_click_broadcast(L"Show_icons");
   int icons = 0;
@@ -272,7 +280,9 @@ TEST_P(Viewer, ArrowKeysPanByAQuarterAndTheDigitKeysZoomOnRelease) {
     double x, y;  // where the old centre lies afterwards
   };
   const double qx = s.x / 4, qy = s.y / 4;
-  const Case cases[] = {{skinner::KEY_LEFT, qx, 0}, {skinner::KEY_RIGHT, -qx, 0}, {skinner::KEY_UP, 0, -qy},
+  const Case cases[] = {{skinner::KEY_LEFT, qx, 0},
+                        {skinner::KEY_RIGHT, -qx, 0},
+                        {skinner::KEY_UP, 0, -qy},
                         {skinner::KEY_DOWN, 0, qy}};
   for (const Case& c : cases) {
     const double lon = v.transformation().center_longitude(), lat = v.transformation().center_latitude();
@@ -281,6 +291,16 @@ TEST_P(Viewer, ArrowKeysPanByAQuarterAndTheDigitKeysZoomOnRelease) {
     ASSERT_TRUE(v.transformation().to_plane(lon, lat, x, y));
     EXPECT_NEAR(x, c.x, 0.01) << c.key;
     EXPECT_NEAR(y, c.y, 0.01) << c.key;
+  }
+  {
+    // A drag moves the drawing with the stylus.
+    const double lon = v.transformation().center_longitude(), lat = v.transformation().center_latitude();
+    skinner::Point delta{10, -6};
+    v.on_track_drag(delta);
+    double x = 0, y = 0;
+    ASSERT_TRUE(v.transformation().to_plane(lon, lat, x, y));
+    EXPECT_NEAR(x, 10, 0.01);
+    EXPECT_NEAR(y, 6, 0.01);
   }
   const double scale = v.transformation().scale();
   EXPECT_TRUE(v.on_key_down(skinner::Key(skinner::KEY_0 + 1)));
@@ -413,14 +433,15 @@ TEST_P(Viewer, TheMenuOffersWhatTheStateAllows) {
          v.panel_points().set_index(2);
        },
        {"Points*", "Show_icons",
-        "Selection(Start_selection Select_before Deselect_before Select_after Deselect_after Select_all )|", "Speed*",
-        "Height|"}},
+        "Selection(Start_selection Select_before Deselect_before Select_after Deselect_after Select_all )|",
+        "Speed*", "Height|"}},
       {[this](TestView& v) {
          set_checked(*track_, {false, false, false, false, false});
          v.on_menu_item_click_broadcast(L"Points");
          v.panel_points().set_index(0);
        },
-       {"Points*", "Show_icons", "Selection(Start_selection Select_after Select_all )|", "Speed*", "Height|"}},
+       {"Points*", "Show_icons", "Selection(Start_selection Select_after Select_all )|", "Speed*",
+        "Height|"}},
       {[this](TestView& v) {
          set_checked(*track_, {true, true, false, true, true});
          v.on_menu_item_click_broadcast(L"Points");
@@ -428,8 +449,8 @@ TEST_P(Viewer, TheMenuOffersWhatTheStateAllows) {
          v.on_menu_item_click_broadcast(L"Start_selection");
          v.panel_points().set_index(3);
        },
-       {"Points*", "Show_icons", "Selection(Keep_selection Add_selection Remove_selection Cancel_selection )|",
-        "Speed*", "Height|"}},
+       {"Points*", "Show_icons",
+        "Selection(Keep_selection Add_selection Remove_selection Cancel_selection )|", "Speed*", "Height|"}},
       {[this](TestView& v) {
          v.on_menu_item_click_broadcast(L"Points");
          v.panel_points().set_index(2);
@@ -639,7 +660,8 @@ TEST_P(ViewerScreens, TheViewerAfterTheRunWithThePointsPanelAndATooltip) {
     v.on_menu_item_click_broadcast(L"Points");
     const ControlTrack::Item& item = v.ctrl_track().items()[v.ctrl_track().items().size() / 3];
     const skinner::Point at = v.ctrl_track().position(), s = v.ctrl_track().size();
-    v.on_track_click({static_cast<int32_t>(at.x + s.x * 0.5 + item.x), static_cast<int32_t>(at.y + s.y * 0.5 - item.y)});
+    v.on_track_click(
+        {static_cast<int32_t>(at.x + s.x * 0.5 + item.x), static_cast<int32_t>(at.y + s.y * 0.5 - item.y)});
   });
   screenshot("viewer");
   headless::call([&] { v.close(); });

@@ -234,7 +234,8 @@ TEST_F(DocumentTest, APinnedTrackTakesTheNewDaysPointsAndIsStoredWholeAtTheFirst
   gps::GoogleEarthKMZ kmz(platform::internal_path(archive.string()), gps::GoogleEarthKMZ::mode_read);
   fs::create_directories(dir_ / "out");
   ASSERT_TRUE(kmz.extract(L"track.0", platform::internal_path((dir_ / "out").string())));
-  EXPECT_EQ(fs::file_size(dir_ / "out" / "track.0"), 4u * 32u) << "the points recorded while pinned are stored";
+  EXPECT_EQ(fs::file_size(dir_ / "out" / "track.0"), 4u * 32u)
+      << "the points recorded while pinned are stored";
 }
 
 TEST_F(DocumentTest, AFailedExportAtTheNewDayKeepsRecordingAndTriesAgainAMinuteLater) {
