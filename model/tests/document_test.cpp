@@ -53,6 +53,15 @@ class DocumentTest : public DocumentEnvironment {
     return out;
   }
   int points() const { return document_->track()->track().count(0); }
+  // The points in the archive of 2008-05-17; -1 without that archive or its level 0.
+  int archived_points() {
+    const fs::path archive = dir_ / "docs" / "Morlenta" / "2008-05-17.kmz";
+    if (!fs::exists(archive)) return -1;
+    gps::GoogleEarthKMZ kmz(platform::internal_path(archive.string()), gps::GoogleEarthKMZ::mode_read);
+    fs::create_directories(dir_ / "out");
+    if (!kmz.extract(L"track.0", platform::internal_path((dir_ / "out").string()))) return -1;
+    return static_cast<int>(fs::file_size(dir_ / "out" / "track.0") / 32);
+  }
 };
 
 TEST_F(DocumentTest, FirstFixBeginsATrackInTodaysFiles) {
@@ -227,15 +236,9 @@ TEST_F(DocumentTest, APinnedTrackTakesTheNewDaysPointsAndIsStoredWholeAtTheFirst
   document_->unpin_track();
   document_->unpin_track();  // one release too many changes nothing
   feed(fix(kLateEvening + 5 * kMinute, 0.0));
-  const fs::path archive = dir_ / "docs" / "Morlenta" / "2008-05-17.kmz";
-  ASSERT_TRUE(fs::exists(archive));
   EXPECT_EQ(document_->track()->date.day(), 18u);
   EXPECT_EQ(points(), 1);
-  gps::GoogleEarthKMZ kmz(platform::internal_path(archive.string()), gps::GoogleEarthKMZ::mode_read);
-  fs::create_directories(dir_ / "out");
-  ASSERT_TRUE(kmz.extract(L"track.0", platform::internal_path((dir_ / "out").string())));
-  EXPECT_EQ(fs::file_size(dir_ / "out" / "track.0"), 4u * 32u)
-      << "the points recorded while pinned are stored";
+  EXPECT_EQ(archived_points(), 4) << "the points recorded while pinned are stored";
 }
 
 TEST_F(DocumentTest, AFailedExportAtTheNewDayKeepsRecordingAndTriesAgainAMinuteLater) {
@@ -256,14 +259,9 @@ TEST_F(DocumentTest, AFailedExportAtTheNewDayKeepsRecordingAndTriesAgainAMinuteL
   EXPECT_EQ(points(), 4) << "tried again within the minute";
   platform::clock::advance(11000);
   feed(fix(kLateEvening + 2 * kMinute + 61000, 0.0));
-  const fs::path archive = dir_ / "docs" / "Morlenta" / "2008-05-17.kmz";
-  ASSERT_TRUE(fs::exists(archive));
   EXPECT_EQ(document_->track()->date.day(), 18u);
   EXPECT_EQ(points(), 1);
-  gps::GoogleEarthKMZ kmz(platform::internal_path(archive.string()), gps::GoogleEarthKMZ::mode_read);
-  fs::create_directories(dir_ / "out");
-  ASSERT_TRUE(kmz.extract(L"track.0", platform::internal_path((dir_ / "out").string())));
-  EXPECT_EQ(fs::file_size(dir_ / "out" / "track.0"), 4u * 32u) << "every point of the old track is stored";
+  EXPECT_EQ(archived_points(), 4) << "every point of the old track is stored";
 }
 
 TEST_F(DocumentTest, PointsReachTheFilesAtLeastOnceAMinute) {
