@@ -13,7 +13,6 @@ class MenuItem;
 // An ordered sequence of menu entries; an index outside it is a broken invariant (fatal).
 class VBCollection {
  public:
-  // Defined after MenuItem, which they need complete.
   int size() const;
   bool empty() const;
   MenuItem& operator[](int pos);
@@ -52,6 +51,7 @@ class MenuItem {
   int32_t image = -1;  // index into the toolbar bitmap; -1 = none
 };
 
+// Defined here, where MenuItem is complete.
 inline int VBCollection::size() const {
   return static_cast<int>(items_.size());
 }
