@@ -179,6 +179,7 @@ TEST_P(TrackList, TheCurrentTrackComesFirstThenTheArchivesNewestFirst) {
   EXPECT_EQ(rows[3].size_text, size_text(1536));
   EXPECT_EQ(form.list().current_row(), 0);
   screenshot("list");
+  run_script(form);
 }
 
 TEST_P(TrackList, RenameAsATable) {
