@@ -135,8 +135,13 @@ int ZipWriter::ZipStream::write(const void* data, int count) {
   return zipWriteInFileInZip(archive_, data, static_cast<unsigned>(count));
 }
 
-ZipWriter::ZipWriter(const std::wstring& path)
-    : target_(std::make_unique<platform::ReplacingFile>(platform::native_path(os::path_expand(path)))) {
+ZipWriter::ZipWriter(const std::wstring& path, bool in_place) {
+  const std::string native = platform::native_path(os::path_expand(path));
+  if (in_place) {
+    archive_ = zipOpen(native.c_str(), APPEND_STATUS_CREATE);
+    return;
+  }
+  target_ = std::make_unique<platform::ReplacingFile>(native);
   if (!target_->temp_path().empty()) archive_ = zipOpen(target_->temp_path().c_str(), APPEND_STATUS_CREATE);
 }
 
@@ -217,7 +222,7 @@ bool ZipWriter::close() {
   stream_.reset();  // zipClose ends an open member itself
   int result = zipClose(archive_, "comment");
   archive_ = nullptr;
-  bool ok = result == ZIP_OK && target_->commit();
+  bool ok = result == ZIP_OK && (!target_ || target_->commit());
   target_.reset();
   return ok;
 }

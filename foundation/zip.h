@@ -66,8 +66,10 @@ class ZipWriter : public liba::ResourceWriter {
     void* archive_;
   };
 
-  // Starts a new archive for the macro-expanded path (what is there stays until close).
-  explicit ZipWriter(const std::wstring& path);
+  // Starts a new archive for the macro-expanded path (what is there stays until close). With
+  // in_place the archive is written straight into path, for a caller that made path itself as
+  // its own temporary file: one temporary file, not one inside another.
+  explicit ZipWriter(const std::wstring& path, bool in_place = false);
   // Closes the archive when close was not called.
   ~ZipWriter() override;
   ZipWriter(const ZipWriter&) = delete;

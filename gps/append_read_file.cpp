@@ -21,7 +21,7 @@ int AppendReadFile::write_out() {
   // system thinks the end is) keeps size and file in agreement.
   if (os::File::seek(size_ - pending_)) written = os::File::write(buffer_.data(), pending_);
   if (written > 0) {
-    os::File::flush();
+    unsynced_ = true;
     std::memmove(buffer_.data(), buffer_.data() + written, static_cast<size_t>(pending_ - written));
     pending_ -= written;
   }
@@ -85,22 +85,31 @@ bool AppendReadFile::seek(int position) {
   return true;
 }
 
-bool AppendReadFile::flush() {
+bool AppendReadFile::hand_off() {
   if (pending_ > 0) write_out();
   return pending_ == 0;
+}
+
+bool AppendReadFile::flush() {
+  const bool all = hand_off();
+  if (unsynced_) {
+    os::File::flush();
+    unsynced_ = false;
+  }
+  return all;
 }
 
 bool AppendReadFile::make_room(int count) {
   if (count > capacity()) return false;
   if (capacity() - pending_ >= count) return true;
-  flush();
+  hand_off();
   return capacity() - pending_ >= count;
 }
 
 bool AppendReadFile::truncate(int length) {
   if (length < 0 || length > size_) return false;
   if (length == size_) return true;
-  flush();
+  hand_off();
   const int file_end = size_ - pending_;
   if (length >= file_end) {
     // What the file would not take is still pending: cut it there, since cutting the file past

@@ -31,7 +31,7 @@ GoogleEarthKMZ::GoogleEarthKMZ(const std::wstring& path, int mode) : path_(path)
     // ours lets a finished but incomplete export be thrown away as well.
     target_ = std::make_unique<platform::ReplacingFile>(platform::native_path(os::path_expand(path)));
     if (!target_->temp_path().empty())
-      writer_ = std::make_unique<ZipWriter>(platform::internal_path(target_->temp_path()));
+      writer_ = std::make_unique<ZipWriter>(platform::internal_path(target_->temp_path()), true);
   }
 }
 

@@ -12,15 +12,14 @@
 #include "foundation/log.h"
 #include "foundation/path.h"
 #include "gps/track_codec.h"
+#include "platform/fs.h"
+#include "platform/native_path.h"
 
 namespace gps {
 namespace {
 
-testing::FreeSpaceQuery free_space_query = nullptr;
-
-double free_space(const std::wstring& folder) {
-  return free_space_query ? free_space_query(folder) : os::free_disk_space(folder);
-}
+// A second of track time in file-time units.
+constexpr uint64_t kLookInterval = 10'000'000;
 
 // A writer over a fixed array, for a record that must reach its level file whole or not at all.
 class OctetArrayWriter : public liba::ResourceWriter {
@@ -118,15 +117,14 @@ bool read_point(liba::ResourceReader& reader, Point& point) {
   return !reader.has_error();
 }
 
-namespace testing {
-void set_free_space_query(FreeSpaceQuery query) {
-  free_space_query = query;
-}
-}  // namespace testing
-
 // --- the track ---
 
-Track::Track(const std::wstring& base_path) : base_path_(base_path) {
+Track::Track(const std::wstring& base_path, Settings settings)
+    : base_path_(base_path), settings_(std::move(settings)) {
+  folder_ = os::path_directory(base_path_);
+  if (folder_.empty()) folder_ = L".";
+  // Expanded once: the program's own path is not looked up again at every point.
+  native_folder_ = platform::native_path(os::path_expand(folder_));
   for (int level = 0; level < level_count; ++level) {
     thresholds_[static_cast<size_t>(level)] = std::pow(4.0, level - 1);
   }
@@ -178,6 +176,12 @@ int Track::total_size() {
 bool Track::flush() {
   bool all = true;
   for (auto& f : levels_) all = f->flush() && all;
+  return all;
+}
+
+bool Track::hand_off() {
+  bool all = true;
+  for (auto& f : levels_) all = f->hand_off() && all;
   return all;
 }
 
@@ -275,12 +279,28 @@ bool Track::admits(const Point& point, int level, bool force) {
   return distance(point, kept, true) >= threshold(level);
 }
 
-bool Track::add(const Point& point, bool force) {
-  std::wstring folder = os::path_directory(base_path_);
-  if (folder.empty()) folder = L".";
-  if (!(free_space(folder) >= add_space_needed)) return false;
+bool Track::enough_space(const Point& point) {
+  const uint64_t now = point.time.file_time();
+  // Looking costs a system call: once a second of track time is enough while the octets written
+  // since stay well inside what the volume had free, so a full volume still refuses a point
+  // before any of it is written.
+  if (looked_ && now >= looked_at_ && now - looked_at_ < kLookInterval &&
+      written_since_ + 2 * add_space_needed <= free_known_)
+    return true;
+  free_known_ = settings_.free_space
+                    ? settings_.free_space(folder_)
+                    : static_cast<double>(platform::fs::volume_free_bytes_native(native_folder_));
+  looked_at_ = now;
+  written_since_ = 0.0;
+  looked_ = free_known_ >= add_space_needed;
+  return looked_;
+}
+
+Track::AddResult Track::add(const Point& point, bool force) {
+  if (!enough_space(point)) return {Added::volume_full};
   const int n = count(0);
-  bool went_out = false, stored = true;
+  bool stored = true;
+  int written = 0;
   for (int level = 0; level < level_count && stored; ++level) {
     if (!admits(point, level, force)) break;
     if (level == 0) {
@@ -294,12 +314,50 @@ bool Track::add(const Point& point, bool force) {
       r.finer = level == 1 ? n : count(level - 1) - 1;
       stored = append_record(r, level);
     }
-    went_out = went_out || file(level).pending() == 0;
+    written += record_size(level);
   }
-  // A level's buffer just went to its file: the others follow once the point is in all of them,
-  // so the ten files reach storage together and agree.
-  if (went_out) flush();
-  return stored;
+  written_since_ += written;
+  // Every add reaches the system whole: a kill at any moment loses no point. Whatever a level
+  // file does not take now stays pending for the next add.
+  for (int level = 0; level < level_count; ++level) {
+    AppendReadFile& f = file(level);
+    if (f.pending() > 0) f.hand_off();
+  }
+  return {stored ? Added::stored : Added::not_written};
+}
+
+int Track::cut_damaged_tail(const DateTime& not_before) {
+  const int n = count(0);
+  int keep = n;
+  const uint64_t earliest = not_before.file_time();
+  auto plausible = [&](int index, const unsigned char* record, uint64_t& time) {
+    static const unsigned char zeros[point_record_size] = {};
+    if (std::memcmp(record, zeros, point_record_size) == 0) return false;
+    OctetSpanReader reader(record, point_record_size);
+    Point p;
+    if (!gps::read_point(reader, p)) return false;
+    time = p.time.file_time();
+    (void)index;
+    return std::fabs(p.latitude) <= 90.0 && time >= earliest && p.time.year() >= 1900 && p.time.year() < 3000;
+  };
+  unsigned char record[point_record_size], previous[point_record_size];
+  while (keep > 0) {
+    uint64_t time = 0, previous_time = 0;
+    if (!read_octets(0, int64_t{keep - 1} * point_record_size, record, point_record_size)) break;
+    bool good = plausible(keep - 1, record, time);
+    if (good && keep > 1 &&
+        read_octets(0, int64_t{keep - 2} * point_record_size, previous, point_record_size) &&
+        plausible(keep - 2, previous, previous_time))
+      good = time >= previous_time;
+    if (good) break;
+    --keep;
+  }
+  if (keep == n) return 0;
+  file(0).truncate(keep * point_record_size);
+  log_stream() << L"Track::cut_damaged_tail cut " << (n - keep) << L" records off "
+               << level_path(base_path_, 0) << L"\n";
+  rebuild();
+  return n - keep;
 }
 
 bool Track::check() {

@@ -39,11 +39,8 @@ class ExportFolder : public ::testing::Test {
     set_env("MORLENTA_REGISTRY", (dir_ / "registry").string());
     platform::folders::reset_for_tests();
     platform::registry::reset_store();
-    // Tracks here are small; the real volume's free space must not decide whether points go in.
-    gps::testing::set_free_space_query([](const std::wstring&) { return 1e12; });
   }
   void TearDown() override {
-    gps::testing::set_free_space_query(nullptr);
     env_.restore();
     platform::folders::reset_for_tests();
     platform::registry::reset_store();
@@ -73,7 +70,9 @@ class ExportFolder : public ::testing::Test {
   static std::unique_ptr<gps::Track> make_track(const stdfs::path& base,
                                                 const std::vector<std::pair<double, double>>& positions) {
     stdfs::create_directories(base.parent_path());
-    auto track = std::make_unique<gps::Track>(internal(base));
+    // Tracks here are small; the real volume's free space must not decide whether points go in.
+    auto track = std::make_unique<gps::Track>(internal(base),
+                                              gps::Track::Settings{[](const std::wstring&) { return 1e12; }});
     for (const auto& [longitude, latitude] : positions) {
       gps::Point p;
       p.longitude = longitude;

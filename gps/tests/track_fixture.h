@@ -28,7 +28,6 @@ class TrackFolder : public ::testing::Test {
     platform::registry::reset_store();
   }
   void TearDown() override {
-    gps::testing::set_free_space_query(nullptr);
     platform::registry::reset_store();
     std::filesystem::remove_all(dir_);
   }
