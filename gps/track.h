@@ -173,8 +173,9 @@ class Track {
   bool bounds(Point& centre, double& radius, int first, int last, int budget);
 
   // Hands the processor the points that the visible square needs, refining level by level while
-  // the kept segments stay within half the quota; returns the number of points handed over
-  // (at most quota, unless the coarsest level alone already shows more).
+  // the kept segments stay within half the quota; returns the number of points handed over: at
+  // most quota, the coarsest level's list thinned evenly when it alone shows more (only the ends
+  // of its pieces of line can make it exceed the quota).
   int render(const RenderRequest& request, int quota, LineProcessor* processor);
   // False when the segment lies wholly beyond one side of the square around centre; half
   // extents are in fixed units.
