@@ -20,7 +20,7 @@ function(morlenta_tests library)
   endif()
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(${library}_tests ${sources})
-  target_link_libraries(${library}_tests PRIVATE ${library} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${library}_tests PRIVATE ${library} ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${library}_tests PRIVATE
     MORLENTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MORLENTA_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${library}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "foundation/log.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
@@ -29,8 +30,22 @@ constexpr RootName kRoots[] = {
     {L"HKEY_CURRENT_USER", RegistryRoot::current_user},
 };
 
+// Logs what the store could not understand in its file, once. Fetching the log reads the
+// registry again, which must not come back here.
+void log_store_report() {
+  static thread_local bool reporting = false;
+  if (reporting) return;
+  std::wstring report = reg::store().take_report();
+  if (report.empty()) return;
+  reporting = true;
+  log_stream() << report << L"\n";
+  reporting = false;
+}
+
 // The store's form of a key path: the root's own name, "\", the sub-key path. Empty for none.
+// Every access passes here, so it also tells the log what the last one found damaged.
 std::wstring store_key(const std::wstring& key_path) {
+  log_store_report();
   RegistryRoot root;
   std::wstring sub = registry_split_root(key_path, root);
   for (const auto& r : kRoots)

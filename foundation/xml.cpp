@@ -6,6 +6,7 @@
 
 #include "foundation/path.h"
 #include "foundation/text.h"
+#include "platform/file.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
 
@@ -100,6 +101,35 @@ std::string native(const std::wstring& path) {
   return platform::native_path(os::expand_path(path));
 }
 
+// Our XML files are settings and a few days of placemarks; anything larger is not one of them.
+constexpr uint64_t kMaxFileSize = 256ull << 20;
+
+bool is_surrogate(wchar_t c) {
+  return c >= 0xD800 && c <= 0xDFFF;
+}
+bool is_high_surrogate(wchar_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool is_low_surrogate(wchar_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Characters XML 1.0 cannot carry, even escaped (control characters other than tab, LF and CR,
+// U+FFFE, U+FFFF, lone surrogates), become U+FFFD, so every reader accepts what is saved.
+std::string xml_text(const std::wstring& text) {
+  std::wstring clean = text;
+  for (size_t i = 0; i < clean.size(); ++i) {
+    wchar_t c = clean[i];
+    if (is_high_surrogate(c) && i + 1 < clean.size() && is_low_surrogate(clean[i + 1])) {
+      ++i;  // a pair stands for one character beyond U+FFFF
+      continue;
+    }
+    bool control = c < 0x20 && c != L'\t' && c != L'\n' && c != L'\r';
+    if (control || c == 0xFFFE || c == 0xFFFF || is_surrogate(c)) clean[i] = 0xFFFD;
+  }
+  return utf16_to_utf8(clean);
+}
+
 }  // namespace
 
 XmlNode::XmlNode(std::shared_ptr<pugi::xml_document> document, pugi::xml_node_struct* node)
@@ -116,9 +146,12 @@ XmlNode xml_new_document() {
 }
 
 XmlNode xml_load(const std::wstring& path) {
+  // Read here rather than by the library, which would take a folder's size for a file's.
+  std::string octets;
+  if (!platform::file::read_whole(os::expand_path(path), kMaxFileSize, octets)) return XmlNode();
   auto document = std::make_shared<pugi::xml_document>();
   pugi::xml_parse_result result =
-      document->load_file(native(path).c_str(), parse_options, pugi::encoding_auto);
+      document->load_buffer(octets.data(), octets.size(), parse_options, pugi::encoding_auto);
   if (!result || !well_formed(*document)) return XmlNode();
   pugi::xml_node root = *document;
   return XmlNode(std::move(document), root.internal_object());
@@ -196,7 +229,7 @@ void xml_set_attribute(const XmlNode& node, const std::wstring& name, const std:
   if (!is_xml_name(utf8)) return;
   pugi::xml_attribute attribute = element.attribute(utf8.c_str());
   if (!attribute) attribute = element.append_attribute(utf8.c_str());
-  attribute.set_value(utf16_to_utf8(value).c_str());
+  attribute.set_value(xml_text(value).c_str());
 }
 
 bool xml_get_attribute(const XmlNode& node, const std::wstring& name, std::wstring& out) {
@@ -211,7 +244,7 @@ bool xml_get_attribute(const XmlNode& node, const std::wstring& name, std::wstri
 
 bool xml_set_text(const XmlNode& node, const std::wstring& text) {
   pugi::xml_node target = as_pugi(node);
-  std::string utf8 = utf16_to_utf8(text);
+  std::string utf8 = xml_text(text);
   switch (target.type()) {
     case pugi::node_element:
       target.remove_children();

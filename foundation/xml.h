@@ -35,8 +35,9 @@ class XmlNode {
 // form and may start with a path macro.
 
 XmlNode xml_new_document();
-// Null when the file is missing, unreadable or not well-formed. UTF-8 and UTF-16 (with a byte
-// order mark) are read; text nodes of white space only are dropped; comments are kept.
+// Null when the file is missing, unreadable, not a regular file, larger than 256 MiB or not
+// well-formed. UTF-8 and UTF-16 (with a byte order mark) are read; text nodes of white space only
+// are dropped; comments are kept.
 XmlNode xml_load(const std::wstring& path);
 // Writes UTF-8 with the declaration <?xml version="1.0" encoding="UTF-8"?>, each element on a
 // line of its own, indented by one tab per level, and replaces the file in one step (the old
@@ -59,6 +60,10 @@ XmlNode xml_next_sibling(const XmlNode& node);
 int xml_child_count(const XmlNode& node);
 // The element's tag name, or the reserved name of any other node ("#document" for a document).
 std::wstring xml_node_name(const XmlNode& node);
+
+// Texts set here (attribute values and node texts) keep every character XML 1.0 can carry; the
+// others (control characters but tab, LF and CR; U+FFFE, U+FFFF; lone surrogates) become U+FFFD,
+// so a saved document is well-formed for every reader.
 
 // Attributes live on elements; on other nodes setting does nothing and reading fails.
 void xml_set_attribute(const XmlNode& node, const std::wstring& name, const std::wstring& value);

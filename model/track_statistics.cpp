@@ -108,7 +108,12 @@ void TrackStatistics::add_point(const gps::Point& p, int32_t index) {
   total_distance += d;
   // An altitude of 0.0 is a fix without height: no rise or fall against it.
   double h = p.altitude != 0.0 && q.altitude != 0.0 ? p.altitude - q.altitude : 0.0;
-  if (d != 0.0) window.back().angle = static_cast<float>(std::asin(static_cast<float>(h / d)));
+  // The ratio is kept in single precision as stored angles always were; its arcsine is taken in
+  // double (the float arcsine is off by an ulp at common ratios such as 0.8) and then rounded.
+  if (d != 0.0) {
+    const float ratio = static_cast<float>(h / d);
+    window.back().angle = static_cast<float>(std::asin(static_cast<double>(ratio)));
+  }
   double dt = p.time.seconds_since(q.time);
   total_time += std::max(0.0, dt);
   if (dt < 0.0 || dt > window_seconds) {

@@ -8,21 +8,30 @@
 namespace platform::clock {
 namespace {
 
-const std::chrono::steady_clock::time_point g_start = std::chrono::steady_clock::now();
+// The origin of the tick count, fixed at its first use: other files' static objects read the tick
+// count while statics are still being initialised, before a namespace-scope origin would be set.
+std::chrono::steady_clock::time_point origin() {
+  static const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  return start;
+}
+// Taken during static initialisation at the latest, so the count starts with the process.
+[[maybe_unused]] const bool g_origin_taken = (origin(), true);
 std::atomic<bool> g_virtual{false};
 std::atomic<uint32_t> g_tick{0};
 std::atomic<int64_t> g_unix_ms{0};
 std::atomic<AdvanceHook> g_hook{nullptr};
 
 LocalTime from_tm(const std::tm& t, int milli) {
-  return LocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, milli, t.tm_wday};
+  return LocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                   t.tm_min,         t.tm_sec,     milli,     t.tm_wday};
 }
 
 }  // namespace
 
 uint32_t tick_count() {
   if (g_virtual.load()) return g_tick.load();
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_start);
+  auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - origin());
   return static_cast<uint32_t>(ms.count());
 }
 
@@ -62,7 +71,9 @@ void use_virtual_clock(bool on, uint32_t start_tick, int64_t start_unix_ms) {
   g_virtual.store(on);
 }
 
-bool virtual_clock_on() { return g_virtual.load(); }
+bool virtual_clock_on() {
+  return g_virtual.load();
+}
 
 void advance(uint32_t ms) {
   g_tick.fetch_add(ms);
@@ -76,6 +87,8 @@ void set_tick(uint32_t tick) {
   if (auto hook = g_hook.load()) hook();
 }
 
-void set_advance_hook(AdvanceHook hook) { g_hook.store(hook); }
+void set_advance_hook(AdvanceHook hook) {
+  g_hook.store(hook);
+}
 
 }  // namespace platform::clock

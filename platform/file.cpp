@@ -50,6 +50,33 @@ void close(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
+bool read_whole(const std::wstring& internal_path, uint64_t max_size, std::string& out) {
+  out.clear();
+  std::string path = native_path(internal_path);
+  if (path.empty()) return false;
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max_size;
+  // Read to the end, not to the size seen: the file may grow meanwhile, past the bound too.
+  if (ok) out.reserve(static_cast<size_t>(st.st_size));
+  char chunk[65536];
+  while (ok) {
+    int64_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    out.append(chunk, static_cast<size_t>(n));
+    ok = out.size() <= max_size;
+  }
+  if (!ok) out.clear();
+  ::close(fd);
+  return ok;
+}
+
 int64_t read(int fd, void* buffer, size_t count) {
   size_t done = 0;
   while (done < count) {

@@ -20,6 +20,11 @@ enum class OpenMode {
 int open(const std::wstring& internal_path, OpenMode mode);
 void close(int fd);
 
+// Reads a whole regular file of at most max_size octets into out. False, with out empty, for
+// anything else: missing, a folder, a device or a pipe (never waited on), a larger file, a read
+// error.
+bool read_whole(const std::wstring& internal_path, uint64_t max_size, std::string& out);
+
 // Each transfers as much as it can (short only at the end of the file); -1 on failure.
 int64_t read(int fd, void* buffer, size_t count);
 int64_t write(int fd, const void* data, size_t count);

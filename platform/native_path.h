@@ -12,7 +12,9 @@ std::string native_path(std::wstring_view internal);
 std::wstring internal_path(std::string_view native);
 
 // Writes the octets to a temporary file beside the target, flushes it to disk and renames it over
-// the target, so a crash or a full disk leaves either the old file or the new one, never a cut one.
+// the target, then flushes the folder, so a crash, a power loss or a full disk leaves either the
+// old file or the new one, never a cut one. The new file has the old one's permissions, else
+// 0666 under the umask.
 // Returns false (and leaves the target as it was) on any failure.
 bool write_file_atomically(const std::string& native_target, std::string_view octets);
 

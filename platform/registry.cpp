@@ -7,7 +7,10 @@
 //   "port"=string:"COM3:"
 //   "blob"=hex(3):01,ff,20
 // In names and texts, "%XXXX" stands for the UTF-16 unit XXXX; it is written for "%", the double
-// quote, control characters and lone surrogates. Lines that do not parse are skipped.
+// quote, control characters and lone surrogates. A value or key line may end in a "; comment".
+// Users edit this file by hand, so a rewrite keeps what it did not change as it was: the lines
+// it read (comments, a leading byte-order mark, the spelling of values it did not touch) and,
+// in their places, every line it could not understand, octet for octet.
 #include "platform/registry.h"
 
 #include <fcntl.h>
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "platform/native_path.h"
 #include "platform/text.h"
@@ -29,12 +33,28 @@ namespace {
 
 using Path = std::vector<std::wstring>;
 
+// A line of the file kept as it was, placed before the value it preceded when read.
+struct Kept {
+  static constexpr size_t kTrailing = static_cast<size_t>(-1);  // after every value, new ones too
+  size_t before = kTrailing;
+  std::string octets;  // without its line end
+};
+
 struct Key {
   Path path;
   std::vector<Value> values;
+  std::string header;                               // its line as read; empty when made here
+  std::vector<std::pair<Value, std::string>> read;  // values as read, with their lines
+  std::vector<Kept> kept;
 };
 
-using Model = std::vector<Key>;  // in order of creation
+struct Model {
+  std::vector<Key> keys;              // in order of creation
+  std::vector<std::string> preamble;  // lines before the first key
+  bool bom = false;
+  std::vector<std::string> strange;  // the lines reading did not understand
+  std::wstring not_understood;       // the same for the log, by line number; empty when none
+};
 
 constexpr const wchar_t* kRoots[] = {L"HKEY_CLASSES_ROOT", L"HKEY_LOCAL_MACHINE", L"HKEY_USERS",
                                      L"HKEY_CURRENT_USER"};
@@ -86,7 +106,7 @@ const Path& active_drivers() {
 }
 
 Key* find_key(Model& model, const Path& path) {
-  for (auto& key : model)
+  for (auto& key : model.keys)
     if (equal_paths(key.path, path)) return &key;
   return nullptr;
 }
@@ -102,7 +122,7 @@ Value* find_value(std::vector<Value>& values, std::wstring_view name) {
 Key& add_key(Model& model, const Path& path) {
   for (size_t n = path.size() == 1 ? 1 : 2; n <= path.size(); ++n) {
     Path prefix(path.begin(), path.begin() + static_cast<long>(n));
-    if (!find_key(model, prefix)) model.push_back({prefix, {}});
+    if (!find_key(model, prefix)) model.keys.push_back({prefix, {}, {}, {}, {}});
   }
   return *find_key(model, path);
 }
@@ -190,42 +210,65 @@ std::string text_to_utf16le(std::wstring_view text) {
   return text::wide_to_utf16le(text) + std::string(2, '\0');
 }
 
-std::string serialize(const Model& model) {
-  std::wstring out =
-      L"# Morlenta registry. Each [key] line is followed by its values: \"name\"=dword:<number>,\n"
-      L"# \"name\"=string:\"<text>\" or \"name\"=hex(<type>):<octets>. In names and texts %XXXX is\n"
-      L"# the UTF-16 unit XXXX. Edit it while no Morlenta program runs.\n";
-  for (const auto& key : model) {
-    out += L"\n[";
-    for (size_t i = 0; i < key.path.size(); ++i) {
-      if (i) out += L'\\';
-      escape_into(out, key.path[i]);
-    }
-    out += L"]\n";
-    for (const auto& v : key.values) {
-      out += L'"';
-      escape_into(out, v.name);
-      out += L"\"=";
-      if (auto n = dword_of(v)) {
-        out += L"dword:" + std::to_wstring(*n);
-      } else if (is_clean_string(v)) {
-        out += L"string:\"";
-        escape_into(out, text::utf16le_to_wide(std::string_view(v.data).substr(0, v.data.size() - 2)));
-        out += L'"';
-      } else {
-        static const wchar_t hex[] = L"0123456789abcdef";
-        out += L"hex(" + std::to_wstring(v.type) + L"):";
-        for (size_t i = 0; i < v.data.size(); ++i) {
-          if (i) out += L',';
-          unsigned char o = static_cast<unsigned char>(v.data[i]);
-          out += hex[o >> 4];
-          out += hex[o & 0xF];
-        }
-      }
-      out += L'\n';
+std::wstring key_line(const Path& path) {
+  std::wstring out = L"[";
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (i) out += L'\\';
+    escape_into(out, path[i]);
+  }
+  return out + L"]";
+}
+
+std::wstring value_line(const Value& v) {
+  std::wstring out = L"\"";
+  escape_into(out, v.name);
+  out += L"\"=";
+  if (auto n = dword_of(v)) {
+    out += L"dword:" + std::to_wstring(*n);
+  } else if (is_clean_string(v)) {
+    out += L"string:\"";
+    escape_into(out, text::utf16le_to_wide(std::string_view(v.data).substr(0, v.data.size() - 2)));
+    out += L'"';
+  } else {
+    static const wchar_t hex[] = L"0123456789abcdef";
+    out += L"hex(" + std::to_wstring(v.type) + L"):";
+    for (size_t i = 0; i < v.data.size(); ++i) {
+      if (i) out += L',';
+      unsigned char o = static_cast<unsigned char>(v.data[i]);
+      out += hex[o >> 4];
+      out += hex[o & 0xF];
     }
   }
-  return text::utf16_to_utf8(out);
+  return out;
+}
+
+// The line a value was read from while it is unchanged, else its line written anew.
+std::string line_of(const Key& key, const Value& v) {
+  for (const auto& [was, line] : key.read)
+    if (was.name == v.name && was.type == v.type && was.data == v.data) return line;
+  return text::utf16_to_utf8(value_line(v));
+}
+
+std::string serialize(const Model& model) {
+  std::string out = model.bom ? "\xEF\xBB\xBF" : "";
+  if (model.preamble.empty())
+    out +=
+        "# Morlenta registry. Each [key] line is followed by its values: \"name\"=dword:<number>,\n"
+        "# \"name\"=string:\"<text>\" or \"name\"=hex(<type>):<octets>. In names and texts %XXXX is\n"
+        "# the UTF-16 unit XXXX. Edit it while no Morlenta program runs.\n";
+  for (const auto& line : model.preamble) out += line + "\n";
+  for (const auto& key : model.keys) {
+    out += "\n";
+    out += key.header.empty() ? text::utf16_to_utf8(key_line(key.path)) : key.header;
+    out += "\n";
+    auto kept = key.kept.begin();
+    for (size_t i = 0; i < key.values.size(); ++i) {
+      for (; kept != key.kept.end() && kept->before <= i; ++kept) out += kept->octets + "\n";
+      out += line_of(key, key.values[i]) + "\n";
+    }
+    for (; kept != key.kept.end(); ++kept) out += kept->octets + "\n";
+  }
+  return out;
 }
 
 // A cursor over one line of the file.
@@ -243,6 +286,11 @@ struct Cursor {
   bool at_end() {
     spaces();
     return i == s.size();
+  }
+  // The end of the line or a "; comment" (or "# comment") up to it.
+  bool at_end_or_comment() {
+    spaces();
+    return i == s.size() || s[i] == L';' || s[i] == L'#';
   }
   // A quoted text; the quote cannot occur inside, it is always escaped.
   bool quoted(std::wstring& out) {
@@ -292,64 +340,137 @@ bool parse_value(std::wstring_view line, Value& v) {
     if (!c.number(v.type) || !c.take(L"):")) return false;
     v.data.clear();
     c.spaces();
-    while (c.i < c.s.size()) {
+    while (!c.at_end_or_comment()) {
       int hi = hex_digit(c.s[c.i]);
       int lo = c.i + 1 < c.s.size() ? hex_digit(c.s[c.i + 1]) : -1;
       if (hi < 0 || lo < 0) return false;
       v.data += static_cast<char>(hi * 16 + lo);
       c.i += 2;
       c.spaces();
-      if (c.i < c.s.size() && !c.take(L",")) return false;
+      if (!c.at_end_or_comment() && !c.take(L",")) return false;
       c.spaces();
     }
   } else {
     return false;
   }
-  return c.at_end();
+  return c.at_end_or_comment();
 }
 
-Model parse(std::string_view octets) {
+// The path of a "[key]" line (a trailing comment allowed); none when it is not one we can keep.
+std::optional<Path> parse_key_line(std::wstring_view line) {
+  size_t close = line.size() - 1;
+  if (line.back() != L']') {
+    close = line.rfind(L']');
+    if (close == std::wstring_view::npos) return std::nullopt;
+    Cursor rest{line, close + 1};
+    if (!rest.at_end_or_comment()) return std::nullopt;
+  }
+  // Unescape each name separately: an escaped "\" must not split a name.
+  std::wstring_view inner = line.substr(1, close - 1);
+  Path names;
+  size_t start = 0;
+  while (start <= inner.size()) {
+    size_t end = inner.find(L'\\', start);
+    if (end == std::wstring_view::npos) end = inner.size();
+    std::wstring name = unescape(inner.substr(start, end - start));
+    if (name.find(L'\\') != std::wstring::npos) return std::nullopt;
+    if (!name.empty()) names.push_back(name);
+    start = end + 1;
+  }
+  std::wstring joined;
+  for (const auto& n : names) joined += (joined.empty() ? L"" : L"\\") + n;
+  auto path = split_key(joined);
+  if (!path || path->size() != names.size() || starts_with(*path, active_drivers())) return std::nullopt;
+  return path;
+}
+
+// Whether octets are well-formed UTF-8 (they come back the same through UTF-16).
+bool is_utf8(std::string_view octets) {
+  return text::utf16_to_utf8(text::utf8_to_utf16(octets)) == octets;
+}
+
+Model parse(std::string_view octets, const std::string& file) {
   Model model;
-  std::wstring all = text::utf8_to_utf16(octets);
-  std::wstring_view rest = all;
-  Key* current = nullptr;
-  while (!rest.empty()) {
-    size_t nl = rest.find(L'\n');
-    std::wstring_view line = rest.substr(0, nl);
-    rest = nl == std::wstring_view::npos ? std::wstring_view() : rest.substr(nl + 1);
+  if (octets.substr(0, 3) == "\xEF\xBB\xBF") {
+    model.bom = true;
+    octets.remove_prefix(3);
+  }
+  std::vector<size_t> strange;       // numbers of the lines not understood
+  size_t current = Kept::kTrailing;  // the key whose values follow, by index
+  size_t anchor = Kept::kTrailing;   // the key that keeps the lines that follow; none: the preamble
+  auto end_section = [&] {
+    if (anchor == Kept::kTrailing) return;
+    Key& k = model.keys[anchor];
+    for (auto& kept : k.kept)
+      if (kept.before == k.values.size()) kept.before = Kept::kTrailing;
+  };
+  auto keep = [&](std::string_view raw) {
+    if (anchor == Kept::kTrailing) {
+      model.preamble.emplace_back(raw);
+    } else {
+      Key& k = model.keys[anchor];
+      k.kept.push_back({k.values.size(), std::string(raw)});
+    }
+  };
+  size_t number = 0;
+  while (!octets.empty()) {
+    size_t nl = octets.find('\n');
+    std::string_view raw = octets.substr(0, nl);
+    octets = nl == std::string_view::npos ? std::string_view() : octets.substr(nl + 1);
+    ++number;
+    auto not_understood = [&] {
+      keep(raw);
+      strange.push_back(number);
+      model.strange.emplace_back(raw);
+    };
+    if (!is_utf8(raw)) {
+      not_understood();
+      continue;
+    }
+    std::wstring wide = text::utf8_to_utf16(raw);
+    std::wstring_view line = wide;
     while (!line.empty() && (line.back() == L'\r' || line.back() == L' ' || line.back() == L'\t'))
       line.remove_suffix(1);
     while (!line.empty() && (line.front() == L' ' || line.front() == L'\t')) line.remove_prefix(1);
-    if (line.empty() || line[0] == L'#' || line[0] == L';') continue;
-    if (line.front() == L'[' && line.size() >= 2 && line.back() == L']') {
-      // Unescape each name separately: an escaped "\" must not split a name.
-      std::wstring_view inner = line.substr(1, line.size() - 2);
-      Path names;
-      size_t start = 0;
-      bool ok = true;
-      while (start <= inner.size()) {
-        size_t end = inner.find(L'\\', start);
-        if (end == std::wstring_view::npos) end = inner.size();
-        std::wstring name = unescape(inner.substr(start, end - start));
-        if (name.find(L'\\') != std::wstring::npos) ok = false;
-        if (!name.empty()) names.push_back(name);
-        start = end + 1;
+    if (line.empty()) continue;  // blank lines are layout: one is written before each key
+    if (line[0] == L'#' || line[0] == L';') {
+      keep(raw);
+      continue;
+    }
+    if (line.front() == L'[') {
+      end_section();
+      if (auto path = parse_key_line(line)) {
+        add_key(model, *path);
+        for (size_t i = 0; i < model.keys.size(); ++i)
+          if (equal_paths(model.keys[i].path, *path)) current = anchor = i;
+        if (model.keys[current].header.empty()) model.keys[current].header = raw;
+        continue;
       }
-      std::wstring joined;
-      for (const auto& n : names) joined += (joined.empty() ? L"" : L"\\") + n;
-      auto path = ok ? split_key(joined) : std::nullopt;
-      current = nullptr;
-      if (path && path->size() == names.size() && !starts_with(*path, active_drivers()))
-        current = &add_key(model, *path);
+      // Its values cannot be read either; they stay with it, in place.
+      current = Kept::kTrailing;
+      not_understood();
       continue;
     }
     Value v;
-    if (line.front() == L'"' && current && parse_value(line, v)) {
-      if (Value* old = find_value(current->values, v.name))
+    if (current != Kept::kTrailing && line.front() == L'"' && parse_value(line, v)) {
+      Key& k = model.keys[current];
+      k.read.emplace_back(v, std::string(raw));
+      if (Value* old = find_value(k.values, v.name))
         *old = std::move(v);
       else
-        current->values.push_back(std::move(v));
+        k.values.push_back(std::move(v));
+      continue;
     }
+    not_understood();
+  }
+  end_section();
+  if (!strange.empty()) {
+    std::wstring list;
+    for (size_t i = 0; i < strange.size() && i < 10; ++i)
+      list += (i ? L", " : L"") + std::to_wstring(strange[i]);
+    if (strange.size() > 10) list += L", ...";
+    model.not_understood = L"registry: " + text::utf8_to_utf16(file) + L": line" +
+                           (strange.size() > 1 ? L"s " : L" ") + list + L" not understood, kept as written";
   }
   return model;
 }
@@ -436,6 +557,8 @@ struct Store::Impl {
   // number, so a replacement by another process always shows as a new inode, however quickly it
   // follows (timestamps are too coarse to tell two quick writes apart).
   int held_fd = -1;
+  std::wstring report;                    // not yet taken
+  std::vector<std::string> last_strange;  // so one damage is told once, not at every reading
 
   ~Impl() { hold(-1); }
   void hold(int fd) {
@@ -448,7 +571,7 @@ struct Store::Impl {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
       unreadable = errno != ENOENT && errno != ENOTDIR;
-      if (!unreadable) model.clear();
+      if (!unreadable) model = {};
       signature = {};
       hold(-1);
       loaded = !unreadable;
@@ -472,12 +595,16 @@ struct Store::Impl {
     unreadable = !ok;
     if (!ok) {
       if (fd >= 0) ::close(fd);
-      model.clear();
+      model = {};
       loaded = false;
       return;
     }
     hold(fd);
-    model = parse(octets);
+    model = parse(octets, path);
+    if (model.strange != last_strange) {
+      last_strange = model.strange;
+      report = model.not_understood;
+    }
     signature = signature_of(st);
     loaded = true;
   }
@@ -520,6 +647,11 @@ Store::~Store() = default;
 
 const std::string& Store::path() const {
   return impl_->path;
+}
+
+std::wstring Store::take_report() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return std::exchange(impl_->report, {});
 }
 
 bool Store::open_key(std::wstring_view key, bool create) {
@@ -620,9 +752,23 @@ bool Store::delete_key(std::wstring_view key) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   bool existed = false;
   bool ok = impl_->modify([&](Model& m) {
-    size_t before = m.size();
-    std::erase_if(m, [&](const Key& k) { return starts_with(k.path, *path); });
-    existed = m.size() != before;
+    // The lines kept in a deleted key were never understood, so they are not the user's to lose:
+    // they move to the key before it.
+    std::vector<Key> left;
+    for (auto& k : m.keys) {
+      if (!starts_with(k.path, *path)) {
+        left.push_back(std::move(k));
+        continue;
+      }
+      existed = true;
+      for (auto& kept : k.kept) {
+        if (left.empty())
+          m.preamble.push_back(std::move(kept.octets));
+        else
+          left.back().kept.push_back({Kept::kTrailing, std::move(kept.octets)});
+      }
+    }
+    m.keys = std::move(left);
     return existed ? Outcome::changed : Outcome::unchanged;
   });
   return ok && existed;
@@ -644,7 +790,7 @@ std::vector<std::wstring> Store::sub_keys(std::wstring_view key) {
     if (path->size() > 1 && !find_key(impl_->model, *path) && !starts_with(active_drivers(), *path))
       return {};
     std::vector<const Path*> paths;
-    for (const auto& k : impl_->model) paths.push_back(&k.path);
+    for (const auto& k : impl_->model.keys) paths.push_back(&k.path);
     out = children(paths, *path);
   }
   // The parents of the synthesised key list it although the file does not hold it.

@@ -34,7 +34,8 @@ struct Value {
 // Each call first re-reads the file when it changed on disk (another process wrote it); each
 // change re-reads it under an exclusive lock on "<file>.lock", applies itself and replaces the file
 // atomically, so concurrent writers never lose each other's changes. A file that cannot be read
-// (other than missing) reads as empty and refuses changes, so it is never overwritten.
+// (other than missing) reads as empty and refuses changes, so it is never overwritten. A rewrite
+// keeps comments, lines it cannot understand and unchanged values exactly as they were read.
 class Store {
  public:
   explicit Store(std::string native_path);
@@ -43,6 +44,9 @@ class Store {
   Store& operator=(const Store&) = delete;
 
   const std::string& path() const;
+  // What the last reading found it could not understand (one line for the log), told once per
+  // damage: empty when there is nothing new. Such lines are kept in the file as they are.
+  std::wstring take_report();
 
   // True when the key exists afterwards; create makes it with its missing parents.
   bool open_key(std::wstring_view key, bool create);

@@ -12,13 +12,13 @@
 
 #include "foundation/active.h"
 #include "foundation/tests/helpers/scheduler_fixture.h"
-#include "platform/tests/child_process.h"
 #include "platform/window/instance.h"
+#include "tests/support/child_process.h"
 
 namespace scheduler_testing {
 namespace {
 
-using platform::testing::ChildProcess;
+using test_support::ChildProcess;
 
 class Instance : public ChildProcess {
  public:

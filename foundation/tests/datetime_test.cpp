@@ -178,3 +178,13 @@ TEST(Clocks, StopwatchAndTickCounterOnTheVirtualClock) {
   EXPECT_DOUBLE_EQ(across.lap(), 60.512);
   platform::clock::use_virtual_clock(false);
 }
+
+// The program's stopwatch is a static object like the clock's origin; it must count from the
+// program's start, not from the machine's. Each test runs in a process of its own, just started.
+TEST(Clocks, SecondsSinceStartCountFromTheProgramsStart) {
+  const double first = seconds_since_start();
+  EXPECT_GE(first, 0.0);
+  EXPECT_LT(first, 60.0);
+  EXPECT_LT(platform::clock::tick_count(), 60'000u);
+  EXPECT_GE(seconds_since_start(), first);
+}

@@ -21,46 +21,21 @@
 #include "platform/native_path.h"
 #include "platform/registry.h"
 #include "platform/spawn.h"
-#include "platform/tests/environment.h"
+#include "tests/support/temp_home.h"
 
 namespace stdfs = std::filesystem;
 
 namespace {
 
 // The program's folder, its documents and its registry all live in one temporary folder.
-class FileOps : public ::testing::Test {
+class FileOps : public test_support::TempHomeTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (stdfs::temp_directory_path() / "morlenta-ops-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    set("MORLENTA_APP_PATH", dir_.string());
-    set("MORLENTA_DOCUMENTS", (dir_ / "docs").string());
-    set("MORLENTA_REGISTRY", (dir_ / "registry").string());
-    platform::folders::reset_for_tests();
-    platform::registry::reset_store();
-  }
   void TearDown() override {
     platform::spawn::set_recorder(nullptr);
-    env_.restore();
-    platform::folders::reset_for_tests();
-    platform::registry::reset_store();
-    stdfs::remove_all(dir_);
+    TempHomeTest::TearDown();
   }
-  void set(const std::string& name, const std::string& value) { env_.set(name, value); }
-  void put(const char* name, const std::string& octets) const {
-    std::ofstream(dir_ / name, std::ios::binary) << octets;
-  }
-  std::string get(const stdfs::path& p) const {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::wstring internal(const stdfs::path& p) const { return platform::internal_path(p.string()); }
-
-  stdfs::path dir_;
-  test_support::ScopedEnvironment env_;
+  std::string get(const stdfs::path& p) const { return test_support::read_file(p); }
+  std::wstring internal(const stdfs::path& p) const { return test_support::internal(p); }
 };
 
 TEST_F(FileOps, InformationOfFilesFoldersAndNothing) {

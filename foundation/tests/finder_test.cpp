@@ -12,10 +12,10 @@
 
 #include "foundation/log.h"
 #include "foundation/registry.h"
-#include "foundation/tests/temp_folder.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 
@@ -41,10 +41,10 @@ class Recorder : public os::Finder {
 };
 
 // The tree every walk runs over; sub-folders are created in an order other than their names'.
-class FinderTest : public TempFolder {
+class FinderTest : public test_support::TempHomeTest {
  protected:
   void SetUp() override {
-    TempFolder::SetUp();
+    TempHomeTest::SetUp();
     for (const char* f :
          {"root/b.txt", "root/C.KMZ", "root/a.kmz", "root/track", "root/sub2/z.kmz", "root/sub1/x.kmz",
           "root/sub1/deep2/w.kmz", "root/sub1/deep/y.kmz", "root/sub1/deep/v.txt"})
@@ -125,12 +125,9 @@ TEST_F(FinderTest, KindsDeleteOrCollect) {
 }
 
 TEST_F(FinderTest, PathsKeepTheFolderAsGiven) {
-  ASSERT_EQ(setenv("MORLENTA_APP_PATH", (dir_ / "root").c_str(), 1), 0);
-  platform::folders::reset_for_tests();
+  set("MORLENTA_APP_PATH", (dir_ / "root").string());
   os::FileFinder files;
   files.find(L"%app_path%/sub2", L"*.kmz", L"*", true);
-  unsetenv("MORLENTA_APP_PATH");
-  platform::folders::reset_for_tests();
   EXPECT_EQ(files.paths(), std::vector<std::wstring>{L"%app_path%/sub2\\z.kmz"});
 }
 
@@ -138,36 +135,16 @@ namespace {
 
 // Storage cards and the documents folder from the environment, with the log switched on into the
 // temporary folder; everything is put back afterwards.
-class DrivesTest : public TempFolder {
+class DrivesTest : public test_support::TempHomeTest {
  protected:
   void SetUp() override {
-    TempFolder::SetUp();
-    set("MORLENTA_APP_PATH", dir_.string());
-    set("MORLENTA_REGISTRY", (dir_ / "registry").string());
-    platform::registry::reset_store();
-    platform::folders::reset_for_tests();
+    TempHomeTest::SetUp();
     liba::registry_write_dword(L"HKEY_CURRENT_USER\\Software\\Ostrel", L"Log", 1);
   }
   void TearDown() override {
     liba::registry_write_dword(L"HKEY_CURRENT_USER\\Software\\Ostrel", L"Log", 0);
     log_stream();  // closes the log file
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-    platform::registry::reset_store();
-    platform::folders::reset_for_tests();
-    TempFolder::TearDown();
-  }
-  void set(const std::string& name, const std::string& value) {
-    if (!saved_.count(name)) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    setenv(name.c_str(), value.c_str(), 1);
-    platform::folders::reset_for_tests();
+    TempHomeTest::TearDown();
   }
   // The cards, colon-separated, and the documents folder, all inside the temporary folder.
   void devices(const std::vector<std::string>& cards, const std::string& documents) {
@@ -182,7 +159,6 @@ class DrivesTest : public TempFolder {
       if (e.path().extension() == ".txt") octets = get(e.path().filename().string());
     return octets.size() >= 2 ? platform::text::utf16le_to_wide(octets.substr(2)) : std::wstring();
   }
-  std::map<std::string, std::optional<std::string>> saved_;
 };
 
 }  // namespace

@@ -17,32 +17,15 @@
 #include "platform/native_path.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string contents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::read_file;
 
-class LogTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("morlenta-log-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    setenv("MORLENTA_REGISTRY", (dir_ / "registry").c_str(), 1);
-    platform::registry::reset_store();
-  }
-  void TearDown() override {
-    platform::registry::reset_store();
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
-};
+using LogTest = test_support::TempHomeTest;
 
 }  // namespace
 
@@ -53,7 +36,19 @@ TEST_F(LogTest, FileHoldsByteOrderMarkAndTwoOctetsPerCharacter) {
     log << L"A\n" << -5 << 0.1 << "\xE9";
     log.flush();
   }
-  EXPECT_EQ(contents(p), std::string("\xFF\xFE" "A\0\n\0" "-\0" "5\0" "0\0.\0" "1\0" "0\0" "0\0" "0\0" "0\0" "0\0" "\xE9\0", 2 + 2 * 13));
+  EXPECT_EQ(read_file(p), std::string("\xFF\xFE"
+                                      "A\0\n\0"
+                                      "-\0"
+                                      "5\0"
+                                      "0\0.\0"
+                                      "1\0"
+                                      "0\0"
+                                      "0\0"
+                                      "0\0"
+                                      "0\0"
+                                      "0\0"
+                                      "\xE9\0",
+                                      2 + 2 * 13));
 }
 
 TEST_F(LogTest, RetiredStreamWritesNothingAndStaysUsable) {
@@ -87,8 +82,6 @@ TEST(ReportDeathTest, EndsWithNonZeroCodeAfterTheMessageBox) {
 }
 
 TEST_F(LogTest, SwitchedOnAndOffByTheRegistryValue) {
-  setenv("MORLENTA_APP_PATH", dir_.c_str(), 1);
-  platform::folders::reset_for_tests();
   const wchar_t* key = L"HKEY_CURRENT_USER\\Software\\Ostrel";
   fs::path file = fs::path(platform::native_path(os::path_expand(L"%app_full_name%"))).string() + ".txt";
   ASSERT_EQ(file.parent_path(), dir_);
@@ -97,29 +90,29 @@ TEST_F(LogTest, SwitchedOnAndOffByTheRegistryValue) {
   EXPECT_FALSE(fs::exists(file));
   liba::registry_write_dword(key, L"Log", 1);
   log_stream() << L"A\n";
-  EXPECT_EQ(contents(file), std::string("\xFF\xFE" "A\0\n\0", 6));
+  EXPECT_EQ(read_file(file), std::string("\xFF\xFE"
+                                         "A\0\n\0",
+                                         6));
   liba::registry_write_dword(key, L"Log", 0);
   log_stream() << L"dropped";
-  EXPECT_EQ(contents(file), std::string("\xFF\xFE" "A\0\n\0", 6));
+  EXPECT_EQ(read_file(file), std::string("\xFF\xFE"
+                                         "A\0\n\0",
+                                         6));
   liba::registry_write_dword(key, L"Log", 1);
   log_stream() << L"B";
-  EXPECT_EQ(contents(file), std::string("\xFF\xFE" "B\0", 4));  // created anew
+  EXPECT_EQ(read_file(file), std::string("\xFF\xFE"
+                                         "B\0",
+                                         4));  // created anew
   liba::registry_write_dword(key, L"Log", 0);
   log_stream();
-  unsetenv("MORLENTA_APP_PATH");
-  platform::folders::reset_for_tests();
 }
 
 TEST_F(LogTest, ReportWritesTheLineToTheLogBeforeEnding) {
   // Forked, so the child writes into this fixture's folder and registry.
   GTEST_FLAG_SET(death_test_style, "fast");
-  setenv("MORLENTA_APP_PATH", dir_.c_str(), 1);
-  platform::folders::reset_for_tests();
   liba::registry_write_dword(L"HKEY_CURRENT_USER\\Software\\Ostrel", L"Log", 1);
   fs::path file = fs::path(platform::native_path(os::path_expand(L"%app_full_name%"))).string() + ".txt";
   EXPECT_EXIT(report(L"X", L"Y"), ::testing::ExitedWithCode(1), "X: Y");
-  EXPECT_EQ(contents(file), platform::text::wide_to_utf16le(L"\uFEFFGluck: Y @ X\n"));
+  EXPECT_EQ(read_file(file), platform::text::wide_to_utf16le(L"\uFEFFGluck: Y @ X\n"));
   liba::registry_write_dword(L"HKEY_CURRENT_USER\\Software\\Ostrel", L"Log", 0);
-  unsetenv("MORLENTA_APP_PATH");
-  platform::folders::reset_for_tests();
 }

@@ -12,34 +12,23 @@
 
 #include "platform/folders.h"
 #include "platform/native_path.h"
+#include "tests/support/environment.h"
 
 namespace {
 
 class PathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    save("MORLENTA_APP_PATH", app_);
-    save("MORLENTA_DOCUMENTS", docs_);
-    setenv("MORLENTA_APP_PATH", "/Program Files/X", 1);
-    setenv("MORLENTA_DOCUMENTS", "/My Documents", 1);
+    env_.set("MORLENTA_APP_PATH", "/Program Files/X");
+    env_.set("MORLENTA_DOCUMENTS", "/My Documents");
     platform::folders::reset_for_tests();
   }
   void TearDown() override {
-    restore("MORLENTA_APP_PATH", app_);
-    restore("MORLENTA_DOCUMENTS", docs_);
+    env_.restore();
     platform::folders::reset_for_tests();
   }
-  static void save(const char* name, std::optional<std::string>& slot) {
-    if (const char* v = std::getenv(name)) slot = v;
-  }
-  static void restore(const char* name, const std::optional<std::string>& slot) {
-    if (slot)
-      setenv(name, slot->c_str(), 1);
-    else
-      unsetenv(name);
-  }
 
-  std::optional<std::string> app_, docs_;
+  test_support::ScopedEnvironment env_;
 };
 
 using Helper = std::wstring (*)(const std::wstring&, const std::wstring&);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/registry.h"
+#include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
 using namespace liba;
@@ -19,23 +20,9 @@ namespace {
 const std::wstring kOstrel = L"HKEY_CURRENT_USER\\Software\\Ostrel";
 
 // Points the process-wide store at a temporary file for the test's lifetime.
-class Registry : public ::testing::Test {
+class Registry : public test_support::TempHomeTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "morlenta-registry-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    setenv("MORLENTA_REGISTRY", (dir_ / "registry").c_str(), 1);
-    reg::reset_store();
-  }
-  void TearDown() override {
-    reg::reset_store();
-    unsetenv("MORLENTA_REGISTRY");
-    fs::remove_all(dir_);
-  }
   bool exists(const std::wstring& key) { return reg::store().open_key(key, false); }
-
-  fs::path dir_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "foundation/file.h"
 #include "foundation/stream.h"
 #include "platform/native_path.h"
+#include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
 
@@ -51,28 +52,7 @@ class MemoryStream : public liba::ResourceReaderWriterBase {
   int pos_ = 0;
 };
 
-class Files : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "morlenta-file-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::wstring path(const char* name) const { return platform::internal_path((dir_ / name).string()); }
-  void put(const char* name, const std::string& octets) const {
-    std::ofstream(dir_ / name, std::ios::binary) << octets;
-  }
-  std::string get(const char* name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  fs::path dir_;
-};
+using Files = test_support::TempHomeTest;
 
 }  // namespace
 

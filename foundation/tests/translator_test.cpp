@@ -6,14 +6,14 @@
 #include <map>
 #include <string>
 
-#include "foundation/tests/temp_folder.h"
 #include "platform/text.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 
 using Table = std::map<std::wstring, std::wstring>;
 
-class TranslatorTest : public TempFolder {
+class TranslatorTest : public test_support::TempHomeTest {
  protected:
   // The same text as an 8-bit file and as a UTF-16LE file.
   std::string ansi_file(const std::wstring& text) { return platform::text::wide_to_ansi(text); }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,32 +12,20 @@
 #include <string>
 
 #include "platform/native_path.h"
+#include "platform/text.h"
+#include "tests/support/environment.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 
-class XmlTest : public ::testing::Test {
+class XmlTest : public test_support::TempHomeTest {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "xml_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::wstring path(const std::string& name) const { return platform::internal_path(dir_ + "/" + name); }
-  void write(const std::string& name, const std::string& octets) const {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << octets;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void write(const std::string& name, const std::string& octets) const { put(name, octets); }
+  std::string read(const std::string& name) const { return get(name); }
   XmlNode load(const std::string& octets) const {
     write("in.xml", octets);
     return xml_load(path("in.xml"));
   }
-
-  std::string dir_;
 };
 
 TEST_F(XmlTest, MissingOrMalformedFileGivesNull) {
@@ -104,7 +93,7 @@ TEST_F(XmlTest, SaveFailsWithoutReplacingAnything) {
   XmlNode root = xml_append_element(document, L"a");
   EXPECT_FALSE(xml_save(root, path("a.xml")));  // not a document
   EXPECT_FALSE(xml_save(XmlNode(), path("a.xml")));
-  EXPECT_FALSE(std::filesystem::exists(dir_ + "/a.xml"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "a.xml"));
   EXPECT_FALSE(xml_save(document, path("no/such/folder/a.xml")));
 
   write("kept.xml", "<old/>");
@@ -296,3 +285,61 @@ TEST_F(XmlTest, SetTextReplacesTheContent) {
 }
 
 }  // namespace
+
+TEST_F(XmlTest, OnlyRegularFilesOfASaneSizeAreRead) {
+  std::filesystem::create_directory(dir_ / "folder.xml");
+  EXPECT_TRUE(xml_load(path("folder.xml")).is_null());
+  ASSERT_EQ(mkfifo((dir_ / "pipe.xml").c_str(), 0600), 0);
+  EXPECT_TRUE(xml_load(path("pipe.xml")).is_null());  // refused, not waited on
+  write("huge.xml", "<a/>");
+  std::filesystem::resize_file(dir_ / "huge.xml", (256ull << 20) + 1);  // sparse: costs no disk
+  EXPECT_TRUE(xml_load(path("huge.xml")).is_null());
+  write("fine.xml", "<a/>");
+  EXPECT_FALSE(xml_load(path("fine.xml")).is_null());
+}
+
+// Characters XML 1.0 cannot carry, in element texts and attribute values alike, are saved as
+// U+FFFD, so readers that share no code with ours accept the file; the others stay as given.
+TEST_F(XmlTest, TextsAreAlwaysWellFormedForOtherReaders) {
+  const std::wstring kept =
+      std::wstring(L"tab\there\nline \u00e9 ") + wchar_t(0xD83D) + wchar_t(0xDE00) + L" \uFFFD";
+  struct Case {
+    const char* what;
+    std::wstring text;
+  } cases[] = {
+      {"NUL", std::wstring(1, L'\0')},
+      {"control characters", std::wstring(L"\x01\x08\x0B\x0C\x1B\x1F")},
+      {"U+FFFE and U+FFFF", std::wstring(L"\uFFFE\uFFFF")},
+      {"a lone high surrogate", std::wstring(1, wchar_t(0xD800))},
+      {"a lone low surrogate", std::wstring(1, wchar_t(0xDC00))},
+      {"surrogates the wrong way round", std::wstring{wchar_t(0xDE00), wchar_t(0xD83D)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    XmlNode document = xml_new_document();
+    XmlNode root = xml_append_element(document, L"root");
+    xml_set_attribute(root, L"a", L"<" + c.text + L">");
+    ASSERT_TRUE(xml_set_text(xml_append_element(root, L"t"), kept + L"|" + c.text + L"|"));
+    ASSERT_TRUE(xml_save(document, path("odd.xml")));
+    int status = 0;
+    const std::string file = (dir_ / "odd.xml").string();
+    std::string out = test_support::run_command("xmllint --noout '" + file + "'", status);
+    EXPECT_EQ(status, 0) << out;
+    out = test_support::run_command(
+        "python3 -c \"import sys, xml.parsers.expat as e; e.ParserCreate().Parse(open(sys.argv[1], "
+        "'rb').read(), True)\" '" +
+            file + "'",
+        status);
+    EXPECT_EQ(status, 0) << out;
+
+    XmlNode again = xml_find_child(xml_load(path("odd.xml")), L"root");
+    ASSERT_FALSE(again.is_null());
+    const std::wstring replaced(c.text.size(), L'\uFFFD');
+    std::wstring value;
+    ASSERT_TRUE(xml_get_attribute(again, L"a", value));
+    EXPECT_EQ(value, L"<" + replaced + L">");
+    std::string utf8 = test_support::read_file(file);
+    EXPECT_NE(utf8.find(platform::text::utf16_to_utf8(L"|" + replaced + L"|")), std::string::npos);
+    EXPECT_NE(utf8.find("tab\there\nline \xC3\xA9 \xF0\x9F\x98\x80 \xEF\xBF\xBD"), std::string::npos);
+  }
+}

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/tests/temp_folder.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ std::string read_all(liba::ZipFile& zip) {
   return out;
 }
 
-class ZipFileTest : public TempFolder {};
+class ZipFileTest : public test_support::TempHomeTest {};
 
 }  // namespace
 

@@ -9,11 +9,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "foundation/tests/temp_folder.h"
-#include "platform/tests/environment.h"
+#include "tests/support/environment.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ std::string read_member(ZipReader& reader) {
   return out;
 }
 
-class ZipTest : public TempFolder {};
+class ZipTest : public test_support::TempHomeTest {};
 
 }  // namespace
 

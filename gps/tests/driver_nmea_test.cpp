@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "foundation/registry.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
+#include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
 
@@ -27,22 +29,16 @@ namespace {
 
 // The whole program runs with its registry and program folder in a temporary folder: the driver
 // logs, and fetching the log reads the registry.
-class TempHome : public ::testing::Environment {
+class HomeForAll : public ::testing::Environment {
  public:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("morlenta-gps-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    setenv("MORLENTA_REGISTRY", (dir_ / "registry").c_str(), 1);
-    setenv("MORLENTA_APP_PATH", dir_.c_str(), 1);
-    platform::registry::reset_store();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  static fs::path dir() { return dir_; }
+  void SetUp() override { home_.emplace("morlenta-gps-"); }
+  void TearDown() override { home_.reset(); }
+  static fs::path dir() { return home_->dir(); }
 
  private:
-  static inline fs::path dir_;
+  static inline std::optional<test_support::TempHome> home_;
 };
-const auto* const temp_home = ::testing::AddGlobalTestEnvironment(new TempHome);
+const auto* const temp_home = ::testing::AddGlobalTestEnvironment(new HomeForAll);
 
 // "$" body "*" checksum CR LF.
 std::string line(const std::string& body, bool lower_case = false) {
@@ -59,12 +55,7 @@ std::string narrow(const std::wstring& w) {
   return s;
 }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::read_file;
 
 struct Delivered {
   Point point;
@@ -351,7 +342,7 @@ TEST(NmeaDriver, EachSentPointIsLogged) {
   }
   liba::registry_write_dword(key, L"Log", 0);
   log_stream();  // closes the file
-  std::string text = read_file(TempHome::dir() / "gps_tests.txt");
+  std::string text = read_file(HomeForAll::dir() / "gps_tests.txt");
   std::string expected =
       "Send point time=2025 06 14 10 22 33.500 height=545.400000 speed=5.144444 n_sat=8\n"
       "Send point time=2025 06 14 10 22 34 height=0.000000 speed=5.144444 n_sat=0\n";

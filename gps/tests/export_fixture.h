@@ -18,52 +18,26 @@
 
 #include "gps/point.h"
 #include "gps/track.h"
-#include "platform/folders.h"
-#include "platform/native_path.h"
-#include "platform/registry.h"
-#include "platform/tests/environment.h"
+#include "tests/support/temp_home.h"
 
 namespace export_test {
 
 namespace stdfs = std::filesystem;
 
-class ExportFolder : public ::testing::Test {
+class ExportFolder : public test_support::TempHomeTest {
  protected:
   void SetUp() override {
-    std::string pattern = (stdfs::temp_directory_path() / "morlenta-kmz-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    TempHomeTest::SetUp();
     app_ = dir_ / "app";
     stdfs::create_directories(app_);
     set_env("MORLENTA_APP_PATH", app_.string());
-    set_env("MORLENTA_REGISTRY", (dir_ / "registry").string());
-    platform::folders::reset_for_tests();
-    platform::registry::reset_store();
   }
-  void TearDown() override {
-    env_.restore();
-    platform::folders::reset_for_tests();
-    platform::registry::reset_store();
-    std::error_code ignored;
-    for (const auto& entry : stdfs::recursive_directory_iterator(dir_, ignored))
-      stdfs::permissions(entry.path(), stdfs::perms::owner_all, stdfs::perm_options::add, ignored);
-    stdfs::remove_all(dir_, ignored);
-  }
+  void set_env(const std::string& name, const std::string& value) { set(name, value); }
 
-  void set_env(const std::string& name, const std::string& value) { env_.set(name, value); }
-
-  // The internal ("\" separated) form of a path, as the program passes paths.
-  static std::wstring internal(const stdfs::path& path) { return platform::internal_path(path.string()); }
-
-  static std::string read(const stdfs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::wstring internal(const stdfs::path& path) { return test_support::internal(path); }
+  static std::string read(const stdfs::path& path) { return test_support::read_file(path); }
   static void write(const stdfs::path& path, const std::string& octets) {
-    stdfs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << octets;
+    test_support::write_file(path, octets);
   }
 
   // A track on base with one point per position (longitude, latitude), as recording stores them.
@@ -91,11 +65,7 @@ class ExportFolder : public ::testing::Test {
     return positions;
   }
 
-  stdfs::path dir_;
   stdfs::path app_;
-
- private:
-  test_support::ScopedEnvironment env_;
 };
 
 }  // namespace export_test

@@ -355,3 +355,22 @@ TEST_F(KmlReaders, ConverterReadsMarksAsWaypointsAndLinesAsTracks) {
   EXPECT_EQ(tracks[1], lines[lines.size() - 2]);
   EXPECT_NE(text.find("<name>Run &amp; one</name>"), std::string::npos);
 }
+
+// A note typed with a control character (or any character XML cannot carry) still gives a
+// Doc.kml that other readers accept.
+TEST_F(KmlReaders, ANoteWithControlCharactersStaysWellFormed) {
+  gps::KmlDocument document(internal(doc()));
+  document.add_mark(at(1, 2), std::wstring(L"bell\x07"),
+                    std::wstring(L"esc\x1B nul") + L'\0' + wchar_t(0xDC00) + L"\uFFFF.", L"PUSHPIN");
+  ASSERT_TRUE(document.save());
+  int status = 0;
+  std::string out = run_command("xmllint --noout '" + doc().string() + "'", status);
+  EXPECT_EQ(status, 0) << out;
+  out = run_command(
+      "python3 -c \"import sys, xml.parsers.expat as e; e.ParserCreate().Parse(open(sys.argv[1], "
+      "'rb').read(), True)\" '" +
+          doc().string() + "'",
+      status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(read(doc()).find("esc\xEF\xBF\xBD nul\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD."), std::string::npos);
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gps/driver_nmea.h"
+#include "tests/support/temp_home.h"
 
 namespace gps {
 namespace {
@@ -19,6 +20,9 @@ std::string framed(const std::string& body) {
   std::snprintf(hex, sizeof hex, "%02X", sum);
   return "$" + body + "*" + hex;
 }
+
+// The driver logs, and the log asks the registry: both in a temporary home.
+class NmeaReceivers : public test_support::TempHomeTest {};
 
 class Points : public Driver::Listener {
  public:
@@ -43,7 +47,7 @@ struct Session {
   unsigned milli = 949;
 };
 
-TEST(NmeaReceivers, SessionsAsReceiversSendThem) {
+TEST_F(NmeaReceivers, SessionsAsReceiversSendThem) {
   const std::string fix = framed(kRmc) + "\r\n" + framed(kGga) + "\r\n" + framed(kNext) + "\r\n";
   auto with_ends = [](const std::string& end) {
     return framed(kRmc) + end + framed(kGga) + end + framed(kNext) + end;
@@ -92,7 +96,7 @@ TEST(NmeaReceivers, SessionsAsReceiversSendThem) {
   }
 }
 
-TEST(NmeaReceivers, GalileoAndBeidouNumbersReachTheSkyTable) {
+TEST_F(NmeaReceivers, GalileoAndBeidouNumbersReachTheSkyTable) {
   Points heard;
   DriverNMEA driver(&heard);
   const std::string bytes = framed("GBGSV,1,1,03,301,45,120,40,437,30,200,35,1024,10,10,10") + "\r\n" +

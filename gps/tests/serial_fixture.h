@@ -24,66 +24,17 @@
 #include "foundation/tests/helpers/scheduler_fixture.h"
 #include "gps/driver.h"
 #include "gps/port_names.h"
-#include "platform/serial/pty.h"
-#include "tools/nmea_feeder/replay.h"
+#include "tests/support/log.h"
+#include "tests/support/receiver.h"
 
 namespace serial_testing {
 
 namespace pw = platform::window;
 using Clock = std::chrono::steady_clock;
 
-// The recording every stand-in receiver plays.
-inline const std::vector<nmea_feeder::Second>& sample_seconds() {
-  static const std::vector<nmea_feeder::Second> seconds = [] {
-    std::ifstream in(MORLENTA_SOURCE_DIR "/data/nmea/sample.nmea", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return nmea_feeder::split_seconds(text.str());
-  }();
-  return seconds;
-}
-
-// "$" body "*" checksum CR LF: one sentence as a receiver sends it.
-inline std::string sentence(const std::string& body) {
-  unsigned sum = 0;
-  for (char c : body) sum ^= static_cast<unsigned char>(c);
-  char hex[3];
-  std::snprintf(hex, sizeof hex, "%02X", sum);
-  return "$" + body + "*" + hex + "\r\n";
-}
-
-// A receiver on a pseudo-terminal: valid sentences while the line is at its rate, garbage at any
-// other (0: no feeder at all, a silent line). The feeder runs in real time, 20 seconds of
-// recording a second, looping.
-class Receiver {
- public:
-  explicit Receiver(int baud) {
-    EXPECT_TRUE(pty_.open());
-    if (baud == 0) return;
-    feeder_ = std::thread([this, baud] {
-      nmea_feeder::Options options;
-      options.speed = 20;
-      options.baud = baud;
-      options.loop = true;
-      nmea_feeder::PtyOutput out(pty_);
-      nmea_feeder::play(sample_seconds(), options, out, stop_);
-    });
-  }
-  ~Receiver() {
-    stop_ = true;
-    if (feeder_.joinable()) feeder_.join();
-  }
-  Receiver(const Receiver&) = delete;
-  Receiver& operator=(const Receiver&) = delete;
-
-  platform::serial::PseudoTerminal& pty() { return pty_; }
-  const std::string& path() const { return pty_.slave_path(); }
-
- private:
-  platform::serial::PseudoTerminal pty_;
-  std::atomic<bool> stop_{false};
-  std::thread feeder_;
-};
+using test_support::Receiver;
+using test_support::sample_seconds;
+using test_support::sentence;
 
 // What a driver told its listener, on the UI thread.
 class Recorder : public virtual gps::Driver::Listener {
@@ -113,9 +64,6 @@ class Recorder : public virtual gps::Driver::Listener {
 class SerialTest : public scheduler_testing::SchedulerEnvironment {
  protected:
   void SetUp() override {
-    // The gps tests' own temporary home, given back afterwards.
-    for (const char* name : {"MORLENTA_REGISTRY", "MORLENTA_APP_PATH"})
-      if (const char* value = std::getenv(name)) saved_env_.emplace_back(name, value);
     SchedulerEnvironment::SetUp();
     scheduler_ = std::make_unique<CActiveScheduler>();
     std::filesystem::create_directories(dev());
@@ -126,8 +74,6 @@ class SerialTest : public scheduler_testing::SchedulerEnvironment {
     gps::close_port_names();
     scheduler_.reset();
     SchedulerEnvironment::TearDown();
-    for (const auto& [name, value] : saved_env_) setenv(name.c_str(), value.c_str(), 1);
-    platform::registry::reset_store();
   }
 
   std::filesystem::path dev() const { return dir_ / "dev"; }
@@ -163,12 +109,9 @@ class SerialTest : public scheduler_testing::SchedulerEnvironment {
     });
   }
 
-  static bool log_has(const std::wstring& line) { return log_text().find(line) != std::wstring::npos; }
+  static bool log_has(const std::wstring& line) { return test_support::log_has(line); }
 
   std::unique_ptr<CActiveScheduler> scheduler_;
-
- private:
-  std::vector<std::pair<std::string, std::string>> saved_env_;
 };
 
 }  // namespace serial_testing

@@ -13,24 +13,13 @@
 #include "gps/point.h"
 #include "gps/track.h"
 #include "platform/native_path.h"
-#include "platform/registry.h"
+#include "tests/support/temp_home.h"
 
 namespace track_test {
 
-class TrackFolder : public ::testing::Test {
+// The track logs, and the log asks the registry: both stay in the temporary home.
+class TrackFolder : public test_support::TempHomeTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morlenta-track-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    // The track logs, and the log asks the registry: keep both away from the real home.
-    setenv("MORLENTA_REGISTRY", (dir_ / "registry").c_str(), 1);
-    platform::registry::reset_store();
-  }
-  void TearDown() override {
-    platform::registry::reset_store();
-    std::filesystem::remove_all(dir_);
-  }
 
   // The base path in the internal form, as the program gives it.
   std::wstring base(const char* name = "track") const {
@@ -39,8 +28,6 @@ class TrackFolder : public ::testing::Test {
   std::filesystem::path level_file(int level, const char* name = "track") const {
     return dir_ / (std::string(name) + "." + std::to_string(level));
   }
-
-  std::filesystem::path dir_;
 };
 
 inline gps::Point at(double longitude, double latitude, double altitude = 0.0) {

@@ -31,8 +31,11 @@ gps::Point fix(double north, double altitude, double seconds, double speed) {
   return p;
 }
 
-double single_asin(double ratio) {
-  return static_cast<float>(std::asin(static_cast<float>(ratio)));
+// The slope angle of a rise over a distance: the ratio as a float, its angle found another way
+// than the code's (atan2 in long double), stored as a float.
+double slope_angle(double ratio) {
+  const long double r = static_cast<float>(ratio);
+  return static_cast<float>(std::atan2(r, std::sqrt(1.0L - r * r)));
 }
 
 // Builds a profile point by point, each point one step after the last.
@@ -82,7 +85,7 @@ TEST(TrackStatistics, FivePointClimbAndDescent) {
   TrackStatistics s;
   const double alts[] = {100, 104, 108, 104, 100};
   for (int i = 0; i < 5; ++i) s.add_point(fix(3.0 * i, alts[i], i, 5.0), i);
-  const double a = single_asin(0.8);
+  const double a = slope_angle(0.8);
 
   EXPECT_EQ(s.points, 5);
   EXPECT_NEAR(s.total_distance, 20.0, 1e-6);
@@ -124,7 +127,8 @@ TEST(TrackStatistics, FivePointClimbAndDescent) {
   EXPECT_DOUBLE_EQ(s.average_slope_speed(), 5.0);
 
   ASSERT_EQ(s.window.size(), 5u);
-  EXPECT_NEAR(s.window[3].angle, -a, 1e-7);
+  EXPECT_EQ(s.window[1].angle, a);  // to the last bit: 0.8 is where the float arcsine is off
+  EXPECT_EQ(s.window[3].angle, -a);
 }
 
 // Two lifts and two runs with waits of 12 s between them, long enough to empty the trend window.
@@ -159,8 +163,8 @@ TEST(TrackStatistics, SkiDayWithLiftsAndRuns) {
   EXPECT_DOUBLE_EQ(s.descent, 180.0);
 
   // Once the window holds only climbing steps the mean is their common angle.
-  EXPECT_NEAR(s.max_lift_angle, single_asin(2.0 / lift_step), 1e-6);
-  EXPECT_NEAR(s.max_slope_angle, single_asin(3.0 / run_step), 1e-6);
+  EXPECT_NEAR(s.max_lift_angle, slope_angle(2.0 / lift_step), 1e-6);
+  EXPECT_NEAR(s.max_slope_angle, slope_angle(3.0 / run_step), 1e-6);
   EXPECT_LT(s.average_lift_angle(), s.max_lift_angle);
   EXPECT_GT(s.average_lift_angle(), 0.9 * s.max_lift_angle);
 

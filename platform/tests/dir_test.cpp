@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/native_path.h"
+#include "tests/support/files.h"
 
 namespace stdfs = std::filesystem;
 
@@ -48,14 +49,14 @@ TEST(DirMatches, HandheldWildCards) {
         << platform::native_path(c.pattern) << " / " << platform::native_path(c.name);
 }
 
+// A bare folder, not a home: the walks list everything in it.
 class DirFind : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (stdfs::temp_directory_path() / "morlenta-dir-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = test_support::make_temp_folder("morlenta-dir-");
+    ASSERT_FALSE(dir_.empty());
   }
-  void TearDown() override { stdfs::remove_all(dir_); }
+  void TearDown() override { test_support::remove_folder(dir_); }
   void file(const std::string& name) { std::ofstream(dir_ / name) << "x"; }
   std::vector<std::string> listing(const std::string& pattern) {
     std::vector<std::string> out;

@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "platform/native_path.h"
+#include "tests/support/environment.h"
+#include "tests/support/files.h"
 
 namespace folders = platform::folders;
 namespace stdfs = std::filesystem;
@@ -22,8 +24,8 @@ namespace {
 class FoldersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = stdfs::temp_directory_path() / ("morlenta-home-" + std::to_string(getpid()));
-    stdfs::remove_all(home_);
+    home_ = test_support::make_temp_folder("morlenta-home-");
+    ASSERT_FALSE(home_.empty());
     stdfs::create_directories(home_ / ".config");
     set("HOME", home_.string());
     unset("XDG_CONFIG_HOME");
@@ -33,32 +35,16 @@ class FoldersTest : public ::testing::Test {
     folders::reset_for_tests();
   }
   void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
+    env_.restore();
     folders::reset_for_tests();
-    stdfs::remove_all(home_);
+    test_support::remove_folder(home_);
   }
-  void remember(const std::string& name) {
-    if (saved_.count(name)) return;
-    const char* v = std::getenv(name.c_str());
-    saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
-  }
-  void set(const std::string& name, const std::string& value) {
-    remember(name);
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-  void unset(const std::string& name) {
-    remember(name);
-    unsetenv(name.c_str());
-  }
+  void set(const std::string& name, const std::string& value) { env_.set(name, value); }
+  void unset(const std::string& name) { env_.unset(name); }
   std::wstring internal(const stdfs::path& p) const { return platform::internal_path(p.string()); }
 
   stdfs::path home_;
-  std::map<std::string, std::optional<std::string>> saved_;
+  test_support::ScopedEnvironment env_;
 };
 
 }  // namespace

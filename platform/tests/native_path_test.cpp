@@ -1,12 +1,19 @@
 // Path form conversion and the safe-replace write.
 #include "platform/native_path.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -16,8 +23,7 @@ TEST(NativePath, SeparatorsAndEncoding) {
 }
 
 TEST(WriteFileAtomically, ReplacesAndLeavesNoTemporary) {
-  fs::path dir = fs::temp_directory_path() / ("morlenta-aw-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  fs::path dir = test_support::make_temp_folder("morlenta-aw-");
   std::string target = (dir / "Settings.xml").string();
   ASSERT_TRUE(platform::write_file_atomically(target, "one"));
   chmod(target.c_str(), 0600);
@@ -36,8 +42,7 @@ TEST(WriteFileAtomically, ReplacesAndLeavesNoTemporary) {
 }
 
 TEST(ReplacingFile, TakesTheTargetsPlaceOnlyWhenCommitted) {
-  fs::path dir = fs::temp_directory_path() / ("morlenta-rf-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  fs::path dir = test_support::make_temp_folder("morlenta-rf-");
   std::string target = (dir / "a.kmz").string();
   std::ofstream(target) << "old";
   {
@@ -57,4 +62,70 @@ TEST(ReplacingFile, TakesTheTargetsPlaceOnlyWhenCommitted) {
   EXPECT_EQ(s.str(), "new");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   fs::remove_all(dir);
+}
+
+namespace {
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+// Sets the process's umask for one test.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(umask(mask)) {}
+  ~Umask() { umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+}  // namespace
+
+TEST(WriteFileAtomically, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirMode) {
+  Umask mask(027);
+  fs::path dir = test_support::make_temp_folder("morlenta-mode-");
+  const std::string fresh = (dir / "fresh").string(), kept = (dir / "kept").string();
+  ASSERT_TRUE(platform::write_file_atomically(fresh, "x"));
+  EXPECT_EQ(mode_of(fresh), 0640u);
+  test_support::write_file(kept, "old");
+  chmod(kept.c_str(), 0664);  // wider than the umask lets a new file be
+  ASSERT_TRUE(platform::write_file_atomically(kept, "new"));
+  EXPECT_EQ(mode_of(kept), 0664u);
+  EXPECT_EQ(test_support::read_file(kept), "new");
+  test_support::remove_folder(dir);
+}
+
+// One thread replaces files while another creates its own under the same umask: the umask is the
+// process's, so a replace that changed it even for a moment would let the other's file be born
+// wider than its mode.
+TEST(WriteFileAtomically, NeverWidensAnotherThreadsNewFile) {
+  Umask mask(077);
+  fs::path dir = test_support::make_temp_folder("morlenta-umask-");
+  std::atomic<bool> stop{false};
+  std::atomic<int> replaced{0};
+  std::thread writer([&] {
+    for (int i = 0; !stop; ++i) {
+      std::string target = (dir / ("w" + std::to_string(i % 50))).string();
+      if (platform::write_file_atomically(target, "x") && mode_of(target) == 0600u) ++replaced;
+    }
+  });
+  int wider = 0, created = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < end) {
+    std::string mine = (dir / ("c" + std::to_string(created++ % 50))).string();
+    unlink(mine.c_str());
+    int fd = open(mine.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    struct stat st;
+    ASSERT_EQ(fstat(fd, &st), 0);
+    if (st.st_mode & 077) ++wider;
+    close(fd);
+  }
+  stop = true;
+  writer.join();
+  EXPECT_EQ(wider, 0) << "of " << created;
+  EXPECT_GT(replaced, 0);
+  test_support::remove_folder(dir);
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 using namespace platform::registry;
@@ -21,25 +23,16 @@ namespace {
 class RegistryStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "morlenta-reg-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = test_support::make_temp_folder("morlenta-reg-");
+    ASSERT_FALSE(dir_.empty());
     file_ = (dir_ / "config" / "registry").string();
   }
   void TearDown() override {
     set_active_drivers_provider(nullptr);
-    fs::remove_all(dir_);
+    test_support::remove_folder(dir_);
   }
-  std::string text() const {
-    std::ifstream in(file_, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  void put(const std::string& content) const {
-    fs::create_directories(fs::path(file_).parent_path());
-    std::ofstream(file_, std::ios::binary) << content;
-  }
+  std::string text() const { return test_support::read_file(file_); }
+  void put(const std::string& content) const { test_support::write_file(file_, content); }
 
   fs::path dir_;
   std::string file_;
@@ -244,4 +237,100 @@ TEST(RegistryPath, EnvironmentChoosesTheFile) {
     unsetenv("XDG_CONFIG_HOME");
   if (saved) setenv("MORLENTA_REGISTRY", keep.c_str(), 1);
   reset_store();
+}
+
+// Files as users leave them after editing by hand, each written back after one change elsewhere:
+// every line is still there, in its place, and what could be understood is read.
+TEST_F(RegistryStore, HandEditedFilesKeepEveryLineThroughARewrite) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::pair<const wchar_t*, uint32_t>> numbers;  // values of kKey read as numbers
+    std::vector<std::string> in_order;                         // lines that must keep their order
+  } cases[] = {
+      {"byte-order mark",
+       "\xEF\xBB\xBF[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n",
+       {{L"Log", 1}},
+       {}},
+      {"trailing comments",
+       "[HKEY_CURRENT_USER\\Software\\Ostrel] ; mine\n"
+       "\"Log\"=dword:1 ; logs on\n"
+       "\"port\"=string:\"COM3:\" # the receiver\n"
+       "\"blob\"=hex(4):02,00,00,00 ; two\n",
+       {{L"Log", 1}, {L"blob", 2}},
+       {}},
+      {"Latin-1 octets",
+       "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n\"name\"=string:\"caf\xE9\"\n\"after\"=dword:"
+       "3\n",
+       {{L"Log", 1}, {L"after", 3}},
+       {"\"Log\"=dword:1", "\"name\"=string:\"caf\xE9\"", "\"after\"=dword:3"}},
+      {"a line of garbage",
+       "# my settings\n[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"a\"=dword:1\nthis is "
+       "garbage\n\"b\"=dword:2\n",
+       {{L"a", 1}, {L"b", 2}},
+       {"# my settings", "\"a\"=dword:1", "this is garbage", "\"b\"=dword:2"}},
+      {"a key of no known root",
+       "[HKEY_NOWHERE\\X]\n\"lost\"=dword:1\n[HKEY_CURRENT_USER\\Software\\Ostrel]\r\n\"a\"=dword:4\r\n",
+       {{L"a", 4}},
+       {"[HKEY_NOWHERE\\X]", "\"lost\"=dword:1", "[HKEY_CURRENT_USER\\Software\\Ostrel]\r"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(c.file);
+    {
+      Store s(file_);
+      ASSERT_TRUE(s.set_value(L"HKEY_CURRENT_USER\\Software\\Other", dword_value(L"x", 5)));
+    }
+    const std::string after = text();
+    if (c.file.rfind("\xEF\xBB\xBF", 0) == 0) {
+      EXPECT_EQ(after.rfind("\xEF\xBB\xBF", 0), 0u);
+    }
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start < after.size(); start = end + 1) {
+      end = after.find('\n', start);
+      if (end == std::string::npos) end = after.size();
+      lines.push_back(after.substr(start, end - start));
+    }
+    size_t from = 0;
+    for (size_t start = 0, end; start < c.file.size(); start = end + 1) {
+      end = c.file.find('\n', start);
+      std::string line = c.file.substr(start, end - start);
+      if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    }
+    for (const auto& line : c.in_order) {
+      auto at = std::find(lines.begin() + static_cast<long>(from), lines.end(), line);
+      ASSERT_NE(at, lines.end()) << "out of order: " << line;
+      from = static_cast<size_t>(at - lines.begin());
+    }
+    Store s(file_);
+    for (const auto& [name, number] : c.numbers) {
+      auto v = s.get_value(kKey, name);
+      ASSERT_TRUE(v) << platform::text::utf16_to_utf8(name);
+      EXPECT_EQ(dword_of(*v), number);
+    }
+    EXPECT_EQ(dword_of(*s.get_value(L"HKEY_CURRENT_USER\\Software\\Other", L"x")), 5u);
+    // A second rewrite changes nothing more.
+    ASSERT_TRUE(s.set_value(L"HKEY_CURRENT_USER\\Software\\Other", dword_value(L"x", 6)));
+    ASSERT_TRUE(s.set_value(L"HKEY_CURRENT_USER\\Software\\Other", dword_value(L"x", 5)));
+    EXPECT_EQ(text(), after);
+  }
+}
+
+TEST_F(RegistryStore, WhatIsNotUnderstoodIsToldOnceAndSurvivesItsKeysDeletion) {
+  put("[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"a\"=dword:1\n???\n[HKEY_CURRENT_USER\\Software\\Gone]\n!!!"
+      "\n");
+  Store s(file_);
+  EXPECT_TRUE(s.open_key(kKey, false));
+  std::wstring report = s.take_report();
+  EXPECT_NE(report.find(L"lines 3, 5 not understood"), std::wstring::npos)
+      << platform::text::utf16_to_utf8(report);
+  EXPECT_EQ(s.take_report(), L"");
+  ASSERT_TRUE(s.delete_key(L"HKEY_CURRENT_USER\\Software\\Gone"));
+  EXPECT_EQ(s.take_report(), L"");  // the same damage, read again after the rewrite
+  const std::string after = text();
+  EXPECT_NE(after.find("\n???\n"), std::string::npos);
+  EXPECT_NE(after.find("\n!!!\n"), std::string::npos);
+  EXPECT_EQ(after.find("Gone"), std::string::npos);
+  EXPECT_FALSE(s.open_key(L"HKEY_CURRENT_USER\\Software\\Gone", false));
 }

@@ -344,13 +344,22 @@ TEST_F(WindowTest, WithoutALoopScopeTheQuitIsTakenOnce) {
   MSG m;
   EXPECT_TRUE(peek_message(&m, nullptr, 0, 0, PM_NOREMOVE));
   EXPECT_TRUE(quit_in_force());
-  // A filter on a window or a range without WM_QUIT keeps it out of a peek, not out of a get.
+  // Filters on a window or a range hold the quit back from neither a peek nor a get.
   HWND w = make();
-  EXPECT_FALSE(peek_message(&m, w, 0, 0, PM_REMOVE));
-  EXPECT_FALSE(peek_message(&m, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE));
-  EXPECT_FALSE(get_message(&m, w, WM_USER, WM_USER));
+  EXPECT_TRUE(peek_message(&m, w, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(m.message, WM_QUIT);
+  m = MSG{};
+  EXPECT_TRUE(peek_message(&m, nullptr, WM_CHAR, WM_CHAR, PM_NOREMOVE));
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_TRUE(quit_in_force());
+  EXPECT_TRUE(peek_message(&m, w, WM_USER, WM_USER, PM_REMOVE));
   EXPECT_EQ(m.message, WM_QUIT);
   EXPECT_EQ(m.wParam, 9u);
+  EXPECT_FALSE(quit_in_force());
+  post_quit_message(8);
+  EXPECT_FALSE(get_message(&m, w, WM_USER, WM_USER));
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wParam, 8u);
   EXPECT_FALSE(quit_in_force());
 }
 

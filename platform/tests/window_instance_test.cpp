@@ -19,16 +19,17 @@
 #include <optional>
 #include <thread>
 
-#include "platform/tests/child_process.h"
 #include "platform/tests/window_test_fixture.h"
 #include "platform/text.h"
 #include "platform/window/instance.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_home.h"
 
 namespace platform::window::testing {
 namespace {
 
 // The helper program, run with pipes on its standard input and output.
-class Peer : public platform::testing::ChildProcess {
+class Peer : public test_support::ChildProcess {
  public:
   explicit Peer(std::vector<std::string> args) : ChildProcess(WINDOW_PEER_HELPER, std::move(args)) {}
 };
@@ -36,19 +37,16 @@ class Peer : public platform::testing::ChildProcess {
 class InstanceTest : public WindowTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/morlenta-window-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    runtime_ = pattern;
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    setenv("MORLENTA_INSTANCE_NAMESPACE", "tests", 1);
+    home_.emplace("morlenta-window-test-");
+    ASSERT_TRUE(home_->ok());
+    runtime_ = home_->dir().string();
     WindowTest::SetUp();
   }
   void TearDown() override {
     WindowTest::TearDown();
-    unsetenv("MORLENTA_INSTANCE_NAMESPACE");
-    unsetenv("XDG_RUNTIME_DIR");
-    std::filesystem::remove_all(runtime_);
+    home_.reset();
   }
+  std::optional<test_support::TempHome> home_;
 
   // Runs this process's queue while the helper hands over; answers the helper's one line.
   std::string pump_while(Peer& peer, HWND window) {

@@ -258,7 +258,9 @@ bool peek_message(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
   const bool take = (remove & PM_REMOVE) != 0;
   std::lock_guard<std::mutex> hold(s.lock);
   if (take_posted_locked(s, filter, take, msg)) return true;
-  if (s.quit && !window && filter.admits_message(WM_QUIT)) {
+  // As in get_message: the quit passes every window and range filter, so a modal pump that
+  // peeks only its own window's messages still sees the program end.
+  if (s.quit) {
     take_quit_locked(s, take, msg);
     return true;
   }

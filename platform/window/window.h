@@ -13,7 +13,8 @@
 //   has run it in its next get/peek/wait. wait_for_message takes one kind for one window only.
 // - The quit is sticky: get_message answers false, and peek reports WM_QUIT, in every loop until
 //   the outermost MessageLoopScope ends after seeing it; with no scope open the first taker takes
-//   it. A pump that peeks WM_QUIT must stop and leave it to its loop.
+//   it. A pump that peeks WM_QUIT must stop and leave it to its loop. Window and range filters
+//   never hold the quit back, in get and peek alike.
 // - set_timer (window, id, ms) arms or re-arms a periodic timer; tests on the virtual clock use
 //   advance_clock_to_next_timer instead of sleeping. Backends sit behind backend.h, one folder each.
 #pragma once

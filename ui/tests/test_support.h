@@ -1,4 +1,4 @@
-// What the UI tests share: a process-wide registry of their own, a temporary folder that is also
+// What the UI tests share: a process-wide registry of their own, a temporary home that is also
 // the program folder (so the log file lands there), the log switched on and read back, and small
 // pixel targets.
 #pragma once
@@ -12,73 +12,41 @@
 #include <string>
 #include <vector>
 
-#include "foundation/log.h"
-#include "foundation/path.h"
-#include "foundation/registry.h"
-#include "platform/folders.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/surface.h"
-#include "platform/native_path.h"
-#include "platform/registry.h"
-#include "platform/text.h"
+#include "tests/support/log.h"
+#include "tests/support/temp_home.h"
 #include "ui/canvas.h"
 
 namespace ui_test {
-
-inline std::filesystem::path make_temp_folder(const char* prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-  if (!mkdtemp(pattern.data())) return {};
-  return pattern;
-}
 
 // Every UI test reads the log switch, so the whole test program gets a registry file of its own
 // before any test runs: the real one is never touched. A death test's child inherits the parent's.
 inline const bool registry_isolated = [] {
   if (getenv("MORLENTA_REGISTRY")) return true;
-  static const std::string* folder = new std::string(make_temp_folder("morlenta-ui-registry-").string());
+  static const std::string* folder =
+      new std::string(test_support::make_temp_folder("morlenta-ui-registry-").string());
   setenv("MORLENTA_REGISTRY", (*folder + "/registry").c_str(), 1);
-  std::atexit([] { std::filesystem::remove_all(*folder); });
+  std::atexit([] { test_support::remove_folder(*folder); });
   return true;
 }();
 
-class TempFolder : public ::testing::Test {
+// A temporary home that is also the program folder, so the log file lands there.
+class TempFolder : public test_support::TempHomeTest {
  protected:
-  void SetUp() override {
-    dir_ = make_temp_folder("morlenta-ui-");
-    ASSERT_FALSE(dir_.empty());
-    setenv("MORLENTA_APP_PATH", dir_.c_str(), 1);
-    platform::folders::reset_for_tests();
-  }
   void TearDown() override {
     set_log(false);
-    unsetenv("MORLENTA_APP_PATH");
-    platform::folders::reset_for_tests();
-    std::filesystem::remove_all(dir_);
+    TempHomeTest::TearDown();
   }
 
-  // The internal ("\" separated) path of a name in the folder.
-  std::wstring path(const std::string& name) const { return platform::internal_path((dir_ / name).string()); }
+  using TempHomeTest::put;
   void put(const std::string& name, const std::vector<uint8_t>& octets) const {
-    std::filesystem::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(octets.data()), static_cast<std::streamsize>(octets.size()));
+    TempHomeTest::put(name, std::string(octets.begin(), octets.end()));
   }
 
   // Switching the log on starts a new, empty log file.
-  void set_log(bool on) {
-    liba::registry_write_dword(L"HKEY_CURRENT_USER\\Software\\Ostrel", L"Log", on ? 1 : 0);
-    log_stream();
-  }
-  // What the log file holds (after its FF FE mark).
-  std::wstring log_text() const {
-    std::filesystem::path file = platform::native_path(os::path_expand(L"%app_full_name%")) + ".txt";
-    std::ifstream in(file, std::ios::binary);
-    std::string octets((std::istreambuf_iterator<char>(in)), {});
-    std::wstring text = platform::text::utf16le_to_wide(octets);
-    return text.empty() ? text : text.substr(1);
-  }
-
-  std::filesystem::path dir_;
+  static void set_log(bool on) { test_support::set_log(on); }
+  static std::wstring log_text() { return test_support::log_text(); }
 };
 
 // The RGB part of a pixel.

@@ -6,19 +6,13 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 
-#include "foundation/log.h"
-#include "foundation/path.h"
-#include "foundation/registry.h"
 #include "platform/clock.h"
-#include "platform/folders.h"
-#include "platform/native_path.h"
-#include "platform/registry.h"
-#include "platform/text.h"
 #include "platform/window/window.h"
+#include "tests/support/log.h"
+#include "tests/support/temp_home.h"
 
 namespace scheduler_testing {
 
@@ -29,16 +23,9 @@ inline constexpr uint32_t kStartTick = 1000;
 class SchedulerEnvironment : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/morlenta-sched-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::filesystem::create_directory(dir_ / "run");
-    setenv("MORLENTA_REGISTRY", (dir_ / "registry").c_str(), 1);
-    setenv("MORLENTA_APP_PATH", dir_.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
-    setenv("MORLENTA_INSTANCE_NAMESPACE", "tests", 1);
-    platform::registry::reset_store();
-    platform::folders::reset_for_tests();
+    home_.emplace("morlenta-sched-");
+    ASSERT_TRUE(home_->ok());
+    dir_ = home_->dir();
     platform::clock::use_virtual_clock(true, kStartTick);
     ASSERT_TRUE(pw::init_ui_thread());
   }
@@ -47,30 +34,14 @@ class SchedulerEnvironment : public ::testing::Test {
     set_log(false);
     pw::shutdown();
     platform::clock::use_virtual_clock(false);
-    for (const char* name :
-         {"MORLENTA_REGISTRY", "MORLENTA_APP_PATH", "XDG_RUNTIME_DIR", "MORLENTA_INSTANCE_NAMESPACE"})
-      unsetenv(name);
-    platform::registry::reset_store();
-    platform::folders::reset_for_tests();
-    std::filesystem::remove_all(dir_);
+    home_.reset();
   }
 
   // Switches the log file on (created anew) or off.
-  static void set_log(bool on) {
-    liba::registry_write_dword(L"HKEY_CURRENT_USER\\Software\\Ostrel", L"Log", on ? 1 : 0);
-    log_stream();
-  }
+  static void set_log(bool on) { test_support::set_log(on); }
 
   // What the log file holds now.
-  static std::wstring log_text() {
-    std::filesystem::path file = platform::native_path(os::path_expand(L"%app_full_name%")) + ".txt";
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream octets;
-    octets << in.rdbuf();
-    std::wstring text = platform::text::utf16le_to_wide(octets.str());
-    if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
-    return text;
-  }
+  static std::wstring log_text() { return test_support::log_text(); }
 
   // Dispatches every message queued now (due timers included) without waiting; how many.
   static int pump() {
@@ -93,6 +64,7 @@ class SchedulerEnvironment : public ::testing::Test {
   // Milliseconds since the test began, on the virtual clock.
   static uint32_t elapsed() { return platform::clock::tick_count() - kStartTick; }
 
+  std::optional<test_support::TempHome> home_;
   std::filesystem::path dir_;
 };
 

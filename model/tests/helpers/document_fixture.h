@@ -42,7 +42,8 @@ inline DateTime utc_at_ms(int64_t ms) {
 
 // A valid fix on the equator near longitude 0, `east` metres east and `north` metres north of
 // the origin, at ms after 2008-05-17 10:00:00 UTC.
-inline gps::Point fix(int64_t ms, double east, double north = 0.0, double speed = 3.0, double altitude = 100.0) {
+inline gps::Point fix(int64_t ms, double east, double north = 0.0, double speed = 3.0,
+                      double altitude = 100.0) {
   gps::Point p;
   p.longitude = east / gps::metres_per_degree_longitude;
   p.latitude = north / gps::metres_per_degree_latitude;
@@ -60,26 +61,19 @@ class DocumentEnvironment : public scheduler_testing::SchedulerEnvironment {
     SchedulerEnvironment::SetUp();
     std::filesystem::create_directories(dir_ / "docs");
     std::filesystem::create_directories(dir_ / "card");
-    setenv("MORLENTA_DOCUMENTS", (dir_ / "docs").c_str(), 1);
-    setenv("MORLENTA_STORAGE_CARDS", "", 1);
-    setenv("TZ", "UTC-2", 1);
+    home_->set("TZ", "UTC-2");
     tzset();
-    platform::folders::reset_for_tests();
     scheduler_ = std::make_unique<CActiveScheduler>();
   }
   void TearDown() override {
     document_.reset();
     scheduler_.reset();
-    for (const char* name : {"MORLENTA_DOCUMENTS", "MORLENTA_STORAGE_CARDS", "TZ"}) unsetenv(name);
-    tzset();
     SchedulerEnvironment::TearDown();
+    tzset();
   }
 
   // The card becomes a storage card on a larger volume than the documents folder.
-  void use_card() {
-    setenv("MORLENTA_STORAGE_CARDS", (dir_ / "card").c_str(), 1);
-    platform::folders::reset_for_tests();
-  }
+  void use_card() { home_->set("MORLENTA_STORAGE_CARDS", (dir_ / "card").string()); }
 
   Document::Seams seams() {
     Document::Seams s;

@@ -24,6 +24,11 @@ class ScopedEnvironment {
     saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     setenv(name.c_str(), value.c_str(), 1);
   }
+  void unset(const std::string& name) {
+    const char* old = getenv(name.c_str());
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    unsetenv(name.c_str());
+  }
   // Puts every variable back as it was, the latest change first.
   void restore() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {

@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace platform::testing {
+namespace test_support {
 
 class ChildProcess {
  public:
@@ -95,4 +95,4 @@ class ChildProcess {
   std::string buffer_;
 };
 
-}  // namespace platform::testing
+}  // namespace test_support
