@@ -19,7 +19,7 @@ int AppendReadFile::write_out() {
   int written = 0;
   // The file part ends at size - pending by construction; writing there (not at whatever the
   // system thinks the end is) keeps size and file in agreement.
-  if (os::File::seek(size_ - pending_)) written = os::File::write(buffer_.data(), pending_);
+  written = os::File::write_at(size_ - pending_, buffer_.data(), pending_);
   if (written > 0) {
     unsynced_ = true;
     std::memmove(buffer_.data(), buffer_.data() + written, static_cast<size_t>(pending_ - written));
@@ -57,8 +57,7 @@ int AppendReadFile::read(void* buffer, int count) {
   int delivered = 0;
   if (position_ < file_end) {
     int asked = std::min(file_end - position_, count);
-    int got = 0;
-    if (os::File::seek(position_)) got = os::File::read(out, asked);
+    int got = os::File::read_at(position_, out, asked);
     position_ += got;
     delivered = got;
     if (got < asked) return delivered;

@@ -159,10 +159,10 @@ void DriverCommPort::run() {
     // A full read means more is waiting: read on at once. Otherwise a short pause keeps the loop
     // from spinning on a port whose reads return at once; a stop request cuts it short.
     if (count_ != kReadSize) event().wait_for(kIdlePauseMs);
-    log(tick() + name_ + L" starting Read\n");
+    if (log_enabled()) log(tick() + name_ + L" starting Read\n");
     platform::serial::ReadResult result = port_.read(buffer_, kReadSize, 0);
     count_ = result.status == platform::serial::ReadStatus::data ? result.count : 0;
-    log(tick() + name_ + L" finished Read\n");
+    if (log_enabled()) log(tick() + name_ + L" finished Read\n");
     if (stop_requested()) break;
     // The UI thread gave the port up (a rate it could not set): close it here, where reads are.
     if (port_.cancel_requested()) port_.close();

@@ -18,8 +18,12 @@
 namespace gps {
 namespace {
 
-// A second of track time in file-time units.
-constexpr uint64_t kLookInterval = 10'000'000;
+// The volume is looked at again after a second of track time while it has little room left, after
+// a minute while it has plenty, and once the octets of a level-0 write buffer went out since.
+constexpr uint64_t kLookSecond = 10'000'000;  // file-time units
+constexpr uint64_t kLookMinute = 600'000'000;
+constexpr double kPlentyFree = 64.0 * 1024 * 1024;
+constexpr double kLookOctets = 32768.0;
 
 // A writer over a fixed array, for a record that must reach its level file whole or not at all.
 class OctetArrayWriter : public liba::ResourceWriter {
@@ -125,6 +129,7 @@ Track::Track(const std::wstring& base_path, Settings settings)
   if (folder_.empty()) folder_ = L".";
   // Expanded once: the program's own path is not looked up again at every point.
   native_folder_ = platform::native_path(os::path_expand(folder_));
+  forget_last_points();
   for (int level = 0; level < level_count; ++level) {
     thresholds_[static_cast<size_t>(level)] = std::pow(4.0, level - 1);
   }
@@ -179,6 +184,12 @@ bool Track::flush() {
   return all;
 }
 
+bool Track::sync_points() {
+  const bool all = hand_off();
+  file(0).flush();
+  return all;
+}
+
 bool Track::hand_off() {
   bool all = true;
   for (auto& f : levels_) all = f->hand_off() && all;
@@ -186,6 +197,7 @@ bool Track::hand_off() {
 }
 
 void Track::clear() {
+  forget_last_points();
   for (auto& f : levels_) f->truncate(0);
 }
 
@@ -261,6 +273,7 @@ bool Track::read_record(int level, int index, LevelRecord& record) {
 
 bool Track::append_record(const LevelRecord& record, int level) {
   if (level < 1 || level >= level_count) return false;
+  last_count_[static_cast<size_t>(level)] = -1;
   unsigned char octets[level_record_size];
   encode_record(record, octets);
   return append_octets(level, octets, level_record_size);
@@ -273,18 +286,22 @@ bool Track::admits(const Point& point, int level, bool force) {
   if (level == 0) return true;
   int n = count(level);
   if (n == 0) return true;
-  LevelRecord last;
-  Point kept;
-  if (!read_record(level, n - 1, last) || !read_point(last.index, kept)) return true;
-  return distance(point, kept, true) >= threshold(level);
+  const auto at = static_cast<size_t>(level);
+  if (last_count_[at] != n) {
+    LevelRecord last;
+    if (!read_record(level, n - 1, last) || !read_point(last.index, last_point_[at])) return true;
+    last_count_[at] = n;
+  }
+  return distance(point, last_point_[at], true) >= threshold(level);
 }
 
 bool Track::enough_space(const Point& point) {
   const uint64_t now = point.time.file_time();
-  // Looking costs a system call: once a second of track time is enough while the octets written
-  // since stay well inside what the volume had free, so a full volume still refuses a point
-  // before any of it is written.
-  if (looked_ && now >= looked_at_ && now - looked_at_ < kLookInterval &&
+  // Looking costs a system call. Between looks the octets written stay well inside what the
+  // volume had free, so a full volume still refuses a point before any of it is written; a
+  // write the system did not take makes the next add look at once.
+  const uint64_t interval = free_known_ >= kPlentyFree ? kLookMinute : kLookSecond;
+  if (looked_ && now >= looked_at_ && now - looked_at_ < interval && written_since_ < kLookOctets &&
       written_since_ + 2 * add_space_needed <= free_known_)
     return true;
   free_known_ = settings_.free_space
@@ -301,13 +318,17 @@ Track::AddResult Track::add(const Point& point, bool force) {
   const int n = count(0);
   bool stored = true;
   int written = 0;
+  // Encoded first, so the level file gets the whole record or nothing; read back, it is what the
+  // levels compare the next points with.
+  unsigned char record[point_record_size];
+  OctetArrayWriter writer(record, point_record_size);
+  write_point(writer, point);
+  Point stored_point;
+  OctetSpanReader reader(record, point_record_size);
+  const bool readable = gps::read_point(reader, stored_point);
   for (int level = 0; level < level_count && stored; ++level) {
     if (!admits(point, level, force)) break;
     if (level == 0) {
-      // Encoded first, so the level file gets the whole record or nothing.
-      unsigned char record[point_record_size];
-      OctetArrayWriter writer(record, point_record_size);
-      write_point(writer, point);
       stored = append_octets(0, record, point_record_size);
     } else {
       LevelRecord r = to_fixed(point, n);
@@ -315,13 +336,18 @@ Track::AddResult Track::add(const Point& point, bool force) {
       stored = append_record(r, level);
     }
     written += record_size(level);
+    const auto at = static_cast<size_t>(level);
+    if (stored && readable) {
+      last_point_[at] = stored_point;
+      last_count_[at] = count(level);
+    }
   }
   written_since_ += written;
   // Every add reaches the system whole: a kill at any moment loses no point. Whatever a level
   // file does not take now stays pending for the next add.
   for (int level = 0; level < level_count; ++level) {
     AppendReadFile& f = file(level);
-    if (f.pending() > 0) f.hand_off();
+    if (f.pending() > 0 && !f.hand_off()) looked_ = false;
   }
   return {stored ? Added::stored : Added::not_written};
 }
@@ -353,6 +379,7 @@ int Track::cut_damaged_tail(const DateTime& not_before) {
     --keep;
   }
   if (keep == n) return 0;
+  forget_last_points();
   file(0).truncate(keep * point_record_size);
   log_stream() << L"Track::cut_damaged_tail cut " << (n - keep) << L" records off "
                << level_path(base_path_, 0) << L"\n";
@@ -379,6 +406,7 @@ bool Track::check() {
 }
 
 void Track::rebuild() {
+  forget_last_points();
   const int n = count(0);
   for (int level = 1; level < level_count; ++level) file(level).truncate(0);
   if (n == 0) return;

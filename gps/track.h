@@ -121,8 +121,9 @@ class Track {
   // Appends the point at level 0 and at every level up to the first that does not admit it, and
   // hands the new octets to the system, so a killed program loses none of them (the sync is
   // flush's). Refused with nothing written when the base path's volume has less than 176 octets
-  // free; the volume is asked again after a second of track time, after a refusal, or when the
-  // octets written since could come near what it had free.
+  // free; the volume is asked again after a second of track time (a minute while it had more
+  // than 64 MiB free), after 32 KiB written, after a refusal or a write the system did not take,
+  // or when the octets written since could come near what it had free.
   AddResult add(const Point& point, bool force);
   // Whether the point enters the level: always when forced, into an empty track or level, or
   // when its last point cannot be read; else when it lies at least the threshold from it (3-D).
@@ -132,6 +133,9 @@ class Track {
   bool flush();
   // Hands every level's pending octets to the system without a sync; true when none is left.
   bool hand_off();
+  // hand_off, then level 0 on storage: what a power loss must not take. The levels above are
+  // rebuilt from it when they disagree on reopening.
+  bool sync_points();
   // Cuts the trailing level-0 records that cannot be a recorded fix (all zeros, a position out of
   // range, a time before not_before or before the record ahead of it), as a power loss can leave
   // them, and rebuilds the levels when any went; the number of records cut.
@@ -190,6 +194,13 @@ class Track {
   AppendReadFile& file(int level) { return *levels_[static_cast<size_t>(level)]; }
 
   bool enough_space(const Point& point);
+  // Forgets the kept last points (the levels were cut or rebuilt).
+  void forget_last_points() { last_count_.fill(-1); }
+
+  // The last point of each level as read back from its record, and the level's count it belongs
+  // to: admits compares with it without reading the file again.
+  std::array<Point, level_count> last_point_;
+  std::array<int, level_count> last_count_;
 
   std::wstring base_path_;
   Settings settings_;

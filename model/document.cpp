@@ -83,7 +83,9 @@ void Document::put_driver(std::unique_ptr<gps::Driver> driver) {
 }
 
 void Document::on_gps_change(gps::Driver* driver) {
-  log_stream() << L"Document::on_gps_change " << identity(this) << L" " << identity(driver) << L"\n";
+  // Every GSA comes here: the line is composed only for a log that is on.
+  if (log_enabled())
+    log_stream() << L"Document::on_gps_change " << identity(this) << L" " << identity(driver) << L"\n";
   hint(driver != nullptr && driver->state() == gps::Driver::POSITION ? Hint::GpsFix : Hint::GpsNoFix);
 }
 

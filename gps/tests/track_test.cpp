@@ -243,12 +243,12 @@ TEST_F(TrackTest, FreeSpaceBelowOneAddRefusesThePoint) {
   EXPECT_EQ(t.total_size(), 32 + 9 * 16);
   query = free_space_recorded;
   Point later = at(2, 1);
-  later.time.set_ticks(later.time.count() + 20'000'000);  // two seconds on: the volume is asked again
+  later.time.set_ticks(later.time.count() + 20'000'000);  // so little room left: the volume is asked again
   EXPECT_TRUE(t.add(later, false));
   EXPECT_EQ(asked_folder, platform::internal_path(dir_.string()) + L"\\");  // the folder of the base path
 }
 
-TEST_F(TrackTest, EveryAddReachesTheFileAtOnceAndTheVolumeIsAskedOnceASecond) {
+TEST_F(TrackTest, EveryAddReachesTheFileAtOnceAndTheVolumeIsAskedOnceAMinute) {
   int asked = 0;
   double free = 1e9;
   Track t(base(), Track::Settings{[&](const std::wstring&) {
@@ -258,7 +258,7 @@ TEST_F(TrackTest, EveryAddReachesTheFileAtOnceAndTheVolumeIsAskedOnceASecond) {
   Point p = at(8.0, 47.0);
   for (int i = 0; i < 10; ++i) {
     Point q = moved(p, 3.0 * i, 0.0);
-    q.time.set_ticks(p.time.count() + i * 2'000'000);  // five points a second
+    q.time.set_ticks(p.time.count() + i * 100'000'000);  // every ten seconds
     ASSERT_TRUE(t.add(q, false));
     // No buffer holds a point back: a kill now would lose nothing.
     EXPECT_EQ(fs::file_size(level_file(0)), (i + 1) * 32u);
@@ -267,7 +267,7 @@ TEST_F(TrackTest, EveryAddReachesTheFileAtOnceAndTheVolumeIsAskedOnceASecond) {
   // Octets that could come near what was free make it look again, whatever the time.
   free = 300.0;
   Point q = moved(p, 40.0, 0.0);
-  q.time.set_ticks(p.time.count() + 30'000'000);
+  q.time.set_ticks(p.time.count() + 1'210'000'000);
   ASSERT_TRUE(t.add(q, false));
   EXPECT_EQ(asked, 3);
   q.time.set_ticks(q.time.count() + 1);

@@ -40,7 +40,7 @@ class CrashTest : public DocumentEnvironment {
 
 TEST_F(CrashTest, AFullVolumeRefusesPointsWithOneLogLineAndRecordingResumes) {
   set_log(true);
-  double free = 1e12;
+  double free = 1e6;  // little room: the track looks at every second
   Document::Seams s = seams();
   s.free_space = [&](const std::wstring&) { return free; };
   document_ = std::make_unique<Document>(s);
