@@ -113,8 +113,10 @@ void DriverNMEA::handle_sentence(const char* text, size_t length) {
   State old_state = state_;
   if (state_ == UNKNOWN || state_ == NO_GPS) state_ = NO_DATA;
   bool gsa_seen = false;
+  // Only the parser of the sentence's own type can take it ("$ttTYP,"): the others are not asked.
+  const std::string_view type = length >= 6 ? std::string_view(text + 3, 3) : std::string_view();
 
-  if (rmc_.parse(text, length)) {
+  if (type == "RMC" && rmc_.parse(text, length)) {
     begins_moment(rmc_.time);
     // Of the moment's copies the first with a fix counts; a later copy without one (a
     // constellation not yet fixed) must not take the fix back.
@@ -131,7 +133,7 @@ void DriverNMEA::handle_sentence(const char* text, size_t length) {
     rmc_.flag = true;
   }
 
-  if (gga_.parse(text, length)) {
+  if (type == "GGA" && gga_.parse(text, length)) {
     begins_moment(gga_.time);
     if (gga_.quality != 0 && !gga_fix_) {
       gga_fix_ = true;
@@ -159,9 +161,9 @@ void DriverNMEA::handle_sentence(const char* text, size_t length) {
     gga_.flag = true;
   }
 
-  if (gsv_.parse(text, length)) gsv_.flag = true;
+  if (type == "GSV" && gsv_.parse(text, length)) gsv_.flag = true;
 
-  if (gsa_.parse(text, length)) {
+  if (type == "GSA" && gsa_.parse(text, length)) {
     gsa_.flag = true;
     satellites_ = gsv_.satellites;  // capacity kept
     for (int prn : gsa_.prns)

@@ -13,8 +13,10 @@ namespace {
 
 // End of the field starting at pos (pos <= s.size()): the next "," or the end of s.
 size_t field_end_at(std::string_view s, size_t pos) {
-  size_t comma = s.find(',', pos);
-  return comma == std::string_view::npos ? s.size() : comma;
+  // Fields are a few characters long: a plain loop beats a library search per field.
+  const size_t n = s.size();
+  while (pos < n && s[pos] != ',') ++pos;
+  return pos;
 }
 
 // The integer in s[first, last), read like any number field; false when there is none.
