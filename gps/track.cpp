@@ -343,12 +343,10 @@ Track::AddResult Track::add(const Point& point, bool force) {
     }
   }
   written_since_ += written;
-  // Every add reaches the system whole: a kill at any moment loses no point. Whatever a level
-  // file does not take now stays pending for the next add.
-  for (int level = 0; level < level_count; ++level) {
-    AppendReadFile& f = file(level);
-    if (f.pending() > 0 && !f.hand_off()) looked_ = false;
-  }
+  // Every point reaches the system at once: a kill at any moment loses none. The levels above are
+  // an index that reopening checks and rebuilds from level 0, so they go out with their buffers
+  // (and with every marks save and sync). What a file does not take stays pending.
+  if (file(0).pending() > 0 && !file(0).hand_off()) looked_ = false;
   return {stored ? Added::stored : Added::not_written};
 }
 
@@ -393,6 +391,15 @@ bool Track::check() {
     if (count(level) > n) return false;
   }
   if (n == 0) return true;
+  // A level written out ahead of the one below it (a kill between their buffers) points past it.
+  for (int level = 1; level < level_count; ++level) {
+    LevelRecord record;
+    const int c = count(level);
+    if (c == 0) continue;
+    if (!read_record(level, c - 1, record) || record.index < 0 || record.index >= n || record.finer < 0 ||
+        record.finer >= (level == 1 ? n : count(level - 1)))
+      return false;
+  }
   Point last;
   if (!read_point(n - 1, last)) return false;
   for (int level = 1; level < level_count; ++level) {

@@ -119,11 +119,11 @@ class Track {
   const std::wstring& base_path() const { return base_path_; }
 
   // Appends the point at level 0 and at every level up to the first that does not admit it, and
-  // hands the new octets to the system, so a killed program loses none of them (the sync is
-  // flush's). Refused with nothing written when the base path's volume has less than 176 octets
-  // free; the volume is asked again after a second of track time (a minute while it had more
-  // than 64 MiB free), after 32 KiB written, after a refusal or a write the system did not take,
-  // or when the octets written since could come near what it had free.
+  // hands its level-0 record to the system, so a killed program loses no point (the sync is
+  // flush's); the levels above follow with their buffers, with hand_off and with flush. Refused with nothing
+  // written when the base path's volume has less than 176 octets free; the volume is asked again after a
+  // second of track time (a minute while it had more than 64 MiB free), after 32 KiB written, after a refusal
+  // or a write the system did not take, or when the octets written since could come near what it had free.
   AddResult add(const Point& point, bool force);
   // Whether the point enters the level: always when forced, into an empty track or level, or
   // when its last point cannot be read; else when it lies at least the threshold from it (3-D).
@@ -166,8 +166,9 @@ class Track {
   // Reads up to count whole records of the level from index on into out; the number read.
   int read_records(int level, int index, int count, void* out);
 
-  // Whether levels 1 to 9 agree with level 0: no level longer than level 0, and the last point
-  // of level 0 within twice each level's threshold of that level's last point.
+  // Whether levels 1 to 9 agree with level 0: no level longer than level 0, each level's last
+  // record pointing inside level 0 and the level below, and the last point of level 0 within
+  // twice each level's threshold of that level's last point.
   bool check();
   // Builds levels 1 to 9 anew from level 0 (an empty level 0 leaves them empty).
   void rebuild();

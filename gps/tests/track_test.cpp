@@ -208,16 +208,35 @@ TEST_F(TrackTest, FirstPointEntersEveryLevelThenThresholdsDecide) {
   EXPECT_EQ(levels_of_last(t), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
-TEST_F(TrackTest, EveryAddReachesEveryLevelFile) {
-  // Whatever levels a point enters, their files hold it when add returns: a kill loses nothing.
+TEST_F(TrackTest, EveryPointReachesLevelZeroAtOnceAndAKilledTrackReopensWhole) {
+  // Level 0 holds every point when add returns; what a kill leaves of the levels above (their
+  // buffers not yet out) is found by check on reopening and rebuilt.
   Point p = at(5.0, 45.0);
   Track u(base("moving"));
-  auto on_disk = [&](int level) { return fs::file_size(level_file(level, "moving")); };
+  int rebuilt = 0;
   for (int i = 0; i < 3000; ++i) {
     ASSERT_TRUE(u.add(p = moved(p, 2.0 + i % 3, 0.0), false));
+    ASSERT_EQ(fs::file_size(level_file(0, "moving")), (i + 1) * 32u);
+    if (i % 97 != 0) continue;
+    // What a kill now leaves on disk, opened as the restarted program would.
     for (int level = 0; level < Track::level_count; ++level)
-      ASSERT_EQ(on_disk(level), uintmax_t(u.count(level)) * uintmax_t(Track::record_size(level))) << level;
+      fs::copy_file(level_file(level, "moving"), level_file(level, "killed"),
+                    fs::copy_options::overwrite_existing);
+    Track k(base("killed"));
+    if (!k.check()) {
+      k.rebuild();
+      ++rebuilt;
+    }
+    ASSERT_EQ(k.count(0), i + 1);
+    ASSERT_TRUE(k.check()) << i;
+    for (int level = 1; level < Track::level_count; ++level) {
+      Track::LevelRecord r;
+      if (k.count(level) > 0 && k.read_record(level, k.count(level) - 1, r)) {
+        ASSERT_LT(r.finer, level == 1 ? k.count(0) : k.count(level - 1)) << i << " " << level;
+      }
+    }
   }
+  EXPECT_GT(rebuilt, 0);
   EXPECT_GT(u.count(5), 3);
 }
 
