@@ -40,8 +40,8 @@ GoogleEarthKMZ::~GoogleEarthKMZ() {
   reader_.reset();
 }
 
-bool GoogleEarthKMZ::add_file(const std::wstring& file, const std::wstring& folder) {
-  return writer_ && writer_->add_file(file, folder);
+bool GoogleEarthKMZ::add_file(const std::wstring& file, const std::wstring& folder, int level) {
+  return writer_ && writer_->add_file(file, folder, level);
 }
 
 std::vector<std::wstring> GoogleEarthKMZ::list() {
@@ -94,7 +94,7 @@ KmlExport::~KmlExport() {
 
 bool KmlExport::add_file(const std::wstring& file, const std::wstring& folder) {
   if (finished_) return false;
-  bool ok = archive_->add_file(file, folder);
+  bool ok = archive_->add_file(file, folder, kTrackFileLevel);
   files_whole_ = files_whole_ && ok;
   return ok;
 }
