@@ -21,6 +21,7 @@
 
 #include "gps/track.h"
 #include "model/tests/helpers/document_fixture.h"
+#include "tests/support/receiver.h"
 
 namespace document_testing {
 namespace {
@@ -153,13 +154,7 @@ TEST_F(CrashTest, GarbageRecordsAtTheEndOfLevelZeroAreCut) {
 // The crash campaign: a recorder fed a 1 Hz stream far faster than real time is killed at random
 // moments and started again on the same folders; every point it reported stored must be in the
 // track at the end. MORLENTA_CRASH_KILLS sets the number of kills (10 by default).
-std::string sentence(const std::string& body) {
-  unsigned sum = 0;
-  for (char c : body) sum ^= static_cast<unsigned char>(c);
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "*%02X\r\n", sum);
-  return "$" + body + hex;
-}
+using test_support::sentence;
 
 // Second s of a walk north at 1 m/s from 01:00:00 UTC on 2008-05-17.
 std::string second_of_walk(int s) {
