@@ -153,7 +153,8 @@ TEST_F(CrashTest, GarbageRecordsAtTheEndOfLevelZeroAreCut) {
 
 // The crash campaign: a recorder fed a 1 Hz stream far faster than real time is killed at random
 // moments and started again on the same folders; every point it reported stored must be in the
-// track at the end. MORLENTA_CRASH_KILLS sets the number of kills (10 by default).
+// track at the end. MORLENTA_CRASH_KILLS sets the number of kills (10 by default),
+// MORLENTA_CRASH_RECORDER the recorder program.
 using test_support::sentence;
 
 // Second s of a walk north at 1 m/s from 01:00:00 UTC on 2008-05-17.
@@ -181,7 +182,10 @@ Child start_recorder() {
   if (c.pid == 0) {
     dup2(to[0], 0);
     dup2(from[1], 1);
-    execl(CRASH_RECORDER, CRASH_RECORDER, static_cast<char*>(nullptr));
+    // Another build's recorder may stand in, to measure that build (MORLENTA_CRASH_RECORDER).
+    const char* recorder = std::getenv("MORLENTA_CRASH_RECORDER");
+    if (recorder == nullptr) recorder = CRASH_RECORDER;
+    execl(recorder, recorder, static_cast<char*>(nullptr));
     _exit(127);
   }
   close(to[0]);
