@@ -176,7 +176,10 @@ TEST(NmeaDriver, SentenceSequencesToPointsAndStates) {
   } cases[] = {
       {"RMC, GGA, next RMC", {rmc("102233"), gga("102233"), rmc("102234")}, {0, 0, 1}, {2, 4, 4}},
       {"GGA, RMC, next GGA", {gga("102233"), rmc("102233", other), gga("102234")}, {0, 0, 1}, {4, 4, 4}},
-      {"two RMC of one time are one moment", {rmc("102233"), rmc("102233"), rmc("102234")}, {0, 0, 1}, {2, 2, 2}},
+      {"two RMC of one time are one moment",
+       {rmc("102233"), rmc("102233"), rmc("102234")},
+       {0, 0, 1},
+       {2, 2, 2}},
       {"GGA, RMC, RMC of one time", {gga("102233"), rmc("102233"), rmc("102233")}, {0, 0, 0}, {4, 4, 4}},
       {"only GGA", {gga("102233"), gga("102234"), gga("102235")}, {0, 0, 0}, {4, 4, 4}},
       {"RMC void",
@@ -265,7 +268,7 @@ TEST(NmeaDriver, SatelliteTableFromGsvAndGsa) {
   DriverNMEA driver(&r);
   feed(driver, line("GPGSV,2,1,05,03,10,100,30,07,20,200,,32,45,045,41"));
   feed(driver, line("GPGSV,2,2,05,1300,1,1,1,12,60,300,22"));  // PRN 1300 is not kept
-  EXPECT_TRUE(driver.satellites().empty());                   // only a GSA copies the table
+  EXPECT_TRUE(driver.satellites().empty());                    // only a GSA copies the table
   EXPECT_EQ(r.changes, (std::vector<int>{Driver::NO_DATA}));
 
   feed(driver, line("GPGSA,A,3,03,32,40,-1,,,,,,,,,1.8,0.9,1.5"));

@@ -151,8 +151,8 @@ TEST(FieldReaders, Degrees) {
       {"18000.0000", true, 180.0},
       {"00000.0000", true, 0.0},
       {"4717.1139912", true, 47.28523318666667},
-      {"", true, -5.0},     // empty: left as it was
-      {"480.7038", false},  // minutes 80.7038
+      {"", true, -5.0},      // empty: left as it was
+      {"480.7038", false},   // minutes 80.7038
       {"4860.0000", false},  // minutes below 60 only
       {"4860.0001", false},
       // Survey receivers send more decimals, others fewer or none.
