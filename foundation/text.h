@@ -130,6 +130,7 @@ bool bool_to_text(int value, std::wstring& out);
 // with out = 0 when no digit follows.
 const wchar_t* parse_int(int& out, const wchar_t* first, const wchar_t* last);
 const char* parse_int(int& out, const char* first, const char* last);
+// The narrow names are the same parsers, inline for the parsers of outside input.
 inline const char* parse_int_narrow(int& out, const char* first, const char* last) {
   return detail::parse_int_t(out, first, last);
 }

@@ -108,7 +108,7 @@ void Document::put_mark_at(const std::wstring& name, int32_t type, double value,
     order_marks();
     marks_dirty_ = true;
   }
-  if (type == MarkType::Pushpin) analysis_.pass_state = 1;
+  if (type == MarkType::Pushpin) analysis_.pass_state = AnalysisState::PassPlaced;
   if (type >= MarkType::Disconnect) hint(Hint::TrackChanged);
 }
 

@@ -42,7 +42,15 @@ struct AnalysisState {
   bool paused = false;            // an automatic pause (Break) is in progress
   DateTime pause_time;            // of the point that began the pause
   gps::Point pause_point;         // the slowest point of the pause so far
-  int pass_state = 0;             // 0 idle, 1 pushpin placed, 2 near it, 3 went away, 4 came back
+  // The pass detector's states, with the numbers they have always had.
+  enum PassState : int {
+    PassIdle = 0,    // no pushpin
+    PassPlaced = 1,  // a pushpin was placed: the next point is where it stands
+    PassNear = 2,    // not yet farther than the pass distance from it
+    PassAway = 3,    // went away from it
+    PassBack = 4,    // came back: the Pass mark follows the closest approach
+  };
+  PassState pass_state = PassIdle;
   gps::Point pushpin_point;
   int start_index = 0;  // positions in the marks list (see TrackMarks)
   int pass_index = 0;
@@ -133,7 +141,9 @@ class Document : public liba::Timer::Listener,
   void open_today_track();
   // Stores the track as an archive (the plain dated name when name is empty) and, only when the
   // archive was written whole, deletes the track object (its files stay). When the first folder
-  // fails the other storage folders are tried. False, with the track kept, when nothing was stored.
+  // fails the other storage folders are tried. Only a given name may replace a file: a dated
+  // name or a fallback that is taken becomes the next free numbered one. False, with the track
+  // kept, when nothing was stored.
   bool export_track(std::unique_ptr<MarkedTrack>& track, const std::wstring& name);
   // The command New: stores the current track under a numbered name, then deletes it and today's
   // files. A track with points that could not be stored stays current, its files untouched.

@@ -62,6 +62,7 @@ bool Document::starts_new_track(const DateTime& local) {
 void Document::begin_track(const DateTime& local) {
   track_->clear();
   track_->date = local;
+  new_day_pending_ = false;  // a retry is for the track that was current, never for a new one
   analysis_ = AnalysisState();
   add_mark(L"", MarkType::Track_begin, 0.0);
 }
@@ -168,23 +169,23 @@ void Document::analyse(const gps::Point& p, int n) {
   }
 
   switch (a.pass_state) {
-    case 1:
+    case AnalysisState::PassPlaced:
       a.pushpin_point = p;
-      a.pass_state = 2;
+      a.pass_state = AnalysisState::PassNear;
       break;
-    case 2:
-      if (gps::distance(a.pushpin_point, p, false) > kPassAway) a.pass_state = 3;
+    case AnalysisState::PassNear:
+      if (gps::distance(a.pushpin_point, p, false) > kPassAway) a.pass_state = AnalysisState::PassAway;
       break;
-    case 3: {
+    case AnalysisState::PassAway: {
       const double d = gps::distance(a.pushpin_point, p, false);
       if (d < kPassNear) {
-        a.pass_state = 4;
+        a.pass_state = AnalysisState::PassBack;
         put_mark_at(L"", MarkType::Pass, d, n, false);
         hint(Hint::Pass);
       }
       break;
     }
-    case 4: {
+    case AnalysisState::PassBack: {
       const double d = a.recent.empty()
                            ? gps::distance(a.pushpin_point, p, false)
                            : gps::distance_to_segment(a.pushpin_point, p, a.recent.back(), false);
@@ -195,7 +196,7 @@ void Document::analyse(const gps::Point& p, int n) {
         order_marks();
         marks_dirty_ = true;
       }
-      if (d > kPassAway) a.pass_state = 3;
+      if (d > kPassAway) a.pass_state = AnalysisState::PassAway;
       break;
     }
     default:

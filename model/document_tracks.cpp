@@ -15,13 +15,34 @@ bool is_track_file_name(const std::wstring& path) {
   return platform::text::equal_no_case(extension, L"xml");
 }
 
+namespace {
+
+// The first free name "<base>_<n><extension>"; empty when all 9999 are taken.
+std::wstring numbered_free_name(const std::wstring& base, const std::wstring& extension) {
+  for (int n = 1; n <= 9999; ++n) {
+    std::wstring name = base + L"_" + std::to_wstring(n) + extension;
+    if (!os::FileInfo(name).exists()) return name;
+  }
+  return std::wstring();
+}
+
+// The path in folder for an archive named file_name that replaces nothing there: that name when
+// it is free, else the next free numbered one. Empty when none is left.
+std::wstring free_archive_path(const std::wstring& folder, const std::wstring& file_name) {
+  const std::wstring path = os::path_join(folder, file_name);
+  if (!os::FileInfo(path).exists()) return path;
+  const std::wstring extension = os::path_extension(file_name);
+  return numbered_free_name(os::path_without_extension(path),
+                            extension.empty() ? extension : L"." + extension);
+}
+
+}  // namespace
+
 std::wstring kmz_file_name_in(const std::wstring& folder, const DateTime& date, bool numbered) {
   const std::wstring base = os::path_join(folder, date_text(date));
   if (numbered) {
-    for (int n = 1; n <= 9999; ++n) {
-      std::wstring name = base + L"_" + std::to_wstring(n) + L".kmz";
-      if (!os::FileInfo(name).exists()) return name;
-    }
+    std::wstring name = numbered_free_name(base, L".kmz");
+    if (!name.empty()) return name;
   }
   return base + L".kmz";
 }
@@ -129,9 +150,9 @@ void Document::open_today_track() {
     if (it->type != MarkType::Pushpin) continue;
     if (it->index < count) {
       analysis_.pushpin_point = track.get_point(it->index);
-      analysis_.pass_state = 2;
+      analysis_.pass_state = AnalysisState::PassNear;
     } else {
-      analysis_.pass_state = 1;
+      analysis_.pass_state = AnalysisState::PassPlaced;
     }
     break;
   }
@@ -193,14 +214,20 @@ std::vector<std::wstring> Document::archive_candidates(const MarkedTrack& track,
                                                        bool numbered) const {
   std::vector<std::wstring> folders;
   storage_folders(folders);
-  const std::wstring first = export_folder();
+  // Only the name the caller gave may replace a file. Every other archive takes a free name, so
+  // an export never replaces another archive of the day, nor anything else left in a folder.
+  const auto dated = [&](const std::wstring& folder) {
+    return numbered ? kmz_file_name_in(folder, track.date, true)
+                    : free_archive_path(folder, date_text(track.date) + L".kmz");
+  };
   std::vector<std::wstring> paths;
-  paths.push_back(!name.empty() ? name : kmz_file_name_in(first, track.date, numbered));
+  paths.push_back(!name.empty() ? name : dated(export_folder()));
   for (const std::wstring& folder : folders) {
     if (os::path_equal(folder, os::path_directory(paths[0]))) continue;
-    paths.push_back(numbered || name.empty() ? kmz_file_name_in(folder, track.date, numbered)
-                                             : os::path_join(folder, os::path_file_name(name)));
+    paths.push_back(numbered || name.empty() ? dated(folder)
+                                             : free_archive_path(folder, os::path_file_name(name)));
   }
+  std::erase_if(paths, [](const std::wstring& path) { return path.empty(); });
   return paths;
 }
 
@@ -232,6 +259,7 @@ bool Document::close_track() {
     return false;
   }
   track_.reset();
+  new_day_pending_ = false;  // the track it was for is stored
   os::FileRemover remover;
   remover.find(kTodayFolder, L"*.*", L"*", false);
   analysis_ = AnalysisState();
