@@ -451,7 +451,7 @@ TEST_P(Viewer, TheMenuOffersWhatTheStateAllows) {
        },
        {"Points*", "Show_icons",
         "Selection(Keep_selection Add_selection Remove_selection Cancel_selection )|", "Speed*", "Height|"}},
-      {[this](TestView& v) {
+      {[](TestView& v) {
          v.on_menu_item_click_broadcast(L"Points");
          v.panel_points().set_index(2);
          v.on_menu_item_click_broadcast(L"Start_selection");
