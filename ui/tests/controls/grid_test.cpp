@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "ui/controls/edit.h"
 #include "ui/tests/controls/controls_fixture.h"
 
 namespace controls_test {
@@ -77,7 +78,8 @@ class GridTest : public ControlsTest {
     if (more) more(n);
     place(s.forms.back().control(L"lst2"), 0, 0, w, h);
     place(s.forms.back().control(L"outside"), 0, 0, 10, 10);
-    s.kind(L"editor").point(L"Size", 10, 10);  // the in-place editor's properties
+    s.kind(L"editor").point(L"Size", 10, 10);  // the in-place editors' properties
+    s.kind(L"EditInList").point(L"Size", 10, 10);
     return make_form(s);
   }
   static std::vector<int32_t> edges(const TestList& list) { return list.column_x(); }
@@ -292,6 +294,28 @@ TEST_F(GridTest, FatalWithoutARefreshOrWithAForeignEditor) {
   test_support::Probe outside(form, L"outside");
   EXPECT_DEATH(list.start_inplace_edit(&outside, 0, 0),
                "inplace_control->get_container.. != get_panel_container");
+}
+
+TEST_F(GridTest, AnEditFieldEditsInPlaceThroughTheGridsKeys) {
+  RecordingForm& form = make(240, 200);
+  TestList list(form, 5, {-1});
+  skinner::ControlEdit edit(list.container(), L"EditInList", skinner::KIND_SKIN_KIND);
+  edit.set_visible(false);
+  form.on_pointer_down({10, 10}, false);
+  form.on_pointer_up({10, 10}, false);
+  list.log.clear();
+  edit.set_text(L"old");
+  list.start_inplace_edit(&edit, 0, 1);
+  EXPECT_TRUE(edit.has_focus());
+  EXPECT_TRUE(form.on_key_down(skinner::KEY_END));
+  EXPECT_TRUE(form.on_text(L"er"));
+  EXPECT_TRUE(form.on_key_down(skinner::KEY_ENTER));
+  EXPECT_EQ(edit.get_text(), L"older");
+  EXPECT_FALSE(edit.own_visible());
+  EXPECT_THAT(list.log, ElementsAre("edit-end 0,1 commit"));
+  // Without an edit the keys are the grid's again.
+  EXPECT_TRUE(form.on_key_down(skinner::KEY_DOWN));
+  EXPECT_EQ(edit.get_text(), L"older");
 }
 
 TEST_F(GridTest, CurrentRowFollowsInsertedAndRemovedRows) {
