@@ -157,6 +157,13 @@ class Document : public liba::Timer::Listener,
   void save_settings() const;
 
   MarkedTrack* track() const { return track_.get(); }
+  // While a screen shows the current track it must not be deleted: the day rule waits (the
+  // points go on into this track) and runs at the first fix after the last pin is released.
+  void pin_track() { ++track_pins_; }
+  void unpin_track() {
+    if (track_pins_ > 0) --track_pins_;
+  }
+  bool track_pinned() const { return track_pins_ > 0; }
   const AnalysisState& analysis() const { return analysis_; }
   skinner::Properties& main_properties() { return main_properties_; }
   skinner::Properties& dialog_properties() { return dialog_properties_; }
@@ -208,6 +215,9 @@ class Document : public liba::Timer::Listener,
   // A new day whose archive could not be written: the day rule tries again, at most once a minute.
   bool new_day_pending_ = false;
   Stopwatch export_retry_watch_;
+  int track_pins_ = 0;
+  // The day rule found a new day while the track was pinned.
+  bool day_change_deferred_ = false;
   // Fixes rejected as implausible in a row, and the reception time of the first of them.
   bool rejecting_ = false;
   DateTime first_rejected_;

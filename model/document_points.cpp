@@ -63,6 +63,7 @@ void Document::begin_track(const DateTime& local) {
   track_->clear();
   track_->date = local;
   new_day_pending_ = false;  // a retry is for the track that was current, never for a new one
+  day_change_deferred_ = false;
   analysis_ = AnalysisState();
   add_mark(L"", MarkType::Track_begin, 0.0);
 }
@@ -88,9 +89,13 @@ void Document::on_point(gps::Driver*, const gps::Point& point, const DateTime& r
 
   const DateTime local = to_local_time(point.time);
   bool begin = !track_;
-  if (track_ && (starts_new_track(local) || new_day_pending_)) {
-    // Retrying a failed export at every fix would stall recording on a broken card.
-    if (!new_day_pending_ || export_retry_watch_.elapsed() > kExportRetrySeconds) {
+  if (track_ && (starts_new_track(local) || new_day_pending_ || day_change_deferred_)) {
+    if (track_pinned()) {
+      day_change_deferred_ = true;
+    } else if (day_change_deferred_ || !new_day_pending_ ||
+               export_retry_watch_.elapsed() > kExportRetrySeconds) {
+      // Retrying a failed export at every fix would stall recording on a broken card.
+      day_change_deferred_ = false;
       const bool had_points = track_->track().count(0) > 0;
       if (export_track(track_, L"")) {
         new_day_pending_ = false;

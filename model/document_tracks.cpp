@@ -260,6 +260,7 @@ bool Document::close_track() {
   }
   track_.reset();
   new_day_pending_ = false;  // the track it was for is stored
+  day_change_deferred_ = false;
   os::FileRemover remover;
   remover.find(kTodayFolder, L"*.*", L"*", false);
   analysis_ = AnalysisState();
