@@ -607,6 +607,7 @@ void FormView::reload_properties() {
 
 void FormView::do_modal() {
   progress_timer_ = set_timer(progress_seconds);
+  on_timer(progress_timer_);  // "0%" until the first tick
   analyse_track();
   kill_timer(progress_timer_);
   progress_timer_ = 0;

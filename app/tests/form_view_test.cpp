@@ -451,7 +451,7 @@ TEST_P(Viewer, TheMenuOffersWhatTheStateAllows) {
        },
        {"Points*", "Show_icons",
         "Selection(Keep_selection Add_selection Remove_selection Cancel_selection )|", "Speed*", "Height|"}},
-      {[this](TestView& v) {
+      {[](TestView& v) {
          v.on_menu_item_click_broadcast(L"Points");
          v.panel_points().set_index(2);
          v.on_menu_item_click_broadcast(L"Start_selection");
@@ -545,7 +545,7 @@ TEST_P(Viewer, CloseDuringTheRunStopsAfterThePointInHandAndSkipsTheModalLoop) {
   v.between_points = [&](TestView& view) {
     if (view.points == 10) {
       view.on_timer(view.progress_timer() + 1000);  // not the viewer's timer: it goes on to the form
-      EXPECT_EQ(view.frm_progress().text(), L"");
+      EXPECT_EQ(view.frm_progress().text(), L"0%") << "shown at the start, kept by a foreign timer";
       view.on_timer(view.progress_timer());
       shown_at_10 = view.frm_progress().text();
       EXPECT_DOUBLE_EQ(view.pb_status().value(), 0.1);
