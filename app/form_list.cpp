@@ -17,6 +17,8 @@
 #include "model/marks.h"
 #include "model/units.h"
 #include "platform/window/message_box.h"
+#include "ui/canvas.h"
+#include "ui/controls/state_style.h"
 #include "ui/form_window.h"
 #include "ui/menu.h"
 #include "ui/menu_item.h"
