@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +136,19 @@ class TrackList : public ScreenTest {
   }
   std::string imported(const std::string& name) const {
     return test_support::read_file(dir_ / "tracks" / "imported" / name);
+  }
+  // The track files of an archive by member name (its KML document left out).
+  std::map<std::string, std::string> members_of(const std::wstring& archive) {
+    std::map<std::string, std::string> out;
+    gps::GoogleEarthKMZ kmz(archive, gps::GoogleEarthKMZ::mode_read);
+    stdfs::remove_all(dir_ / "parts");
+    stdfs::create_directories(dir_ / "parts");
+    for (const std::wstring& name : kmz.list()) {
+      if (name == L"Doc.kml") continue;
+      EXPECT_TRUE(kmz.extract(name, internal(dir_ / "parts")));
+      out[narrow(name)] = test_support::read_file(dir_ / "parts" / narrow(name));
+    }
+    return out;
   }
 
   std::unique_ptr<Document> document_;
@@ -396,13 +410,9 @@ TEST_P(TrackList, SelectOpensTheArchiveUnpackedIntoTheWorkingFolder) {
 
 TEST_P(TrackList, HostileForeignAndBrokenArchivesShowBadTrackAndWriteNothing) {
   // A real track's files, to put under other names.
-  archive(memory("source.kmz"), 30);
-  gps::GoogleEarthKMZ source(internal(dir_ / memory("source.kmz")), gps::GoogleEarthKMZ::mode_read);
-  stdfs::create_directories(dir_ / "parts");
-  ASSERT_TRUE(source.extract(L"track.xml", internal(dir_ / "parts")));
-  ASSERT_TRUE(source.extract(L"track.0", internal(dir_ / "parts")));
-  const std::string xml = test_support::read_file(dir_ / "parts/track.xml");
-  const std::string level0 = test_support::read_file(dir_ / "parts/track.0");
+  std::map<std::string, std::string> parts = members_of(archive(memory("source.kmz"), 30));
+  const std::string xml = parts["track.xml"];
+  const std::string level0 = parts["track.0"];
   stdfs::remove(dir_ / memory("source.kmz"));
   using Members = std::vector<std::pair<std::string, std::string>>;
   struct Case {
@@ -453,18 +463,13 @@ TEST_P(TrackList, HostileForeignAndBrokenArchivesShowBadTrackAndWriteNothing) {
 }
 
 TEST_P(TrackList, PlainMembersBesideHostileOnesAreUnpackedAlone) {
-  archive(memory("source.kmz"), 30);
-  gps::GoogleEarthKMZ source(internal(dir_ / memory("source.kmz")), gps::GoogleEarthKMZ::mode_read);
-  stdfs::create_directories(dir_ / "parts");
-  ASSERT_TRUE(source.extract(L"track.xml", internal(dir_ / "parts")));
-  ASSERT_TRUE(source.extract(L"track.0", internal(dir_ / "parts")));
+  std::map<std::string, std::string> parts = members_of(archive(memory("source.kmz"), 30));
   stdfs::remove(dir_ / memory("source.kmz"));
-  test_support::write_raw_archive(dir_ / memory("mixed.kmz"),
-                                  {{"track.xml", test_support::read_file(dir_ / "parts/track.xml")},
-                                   {"track.0", test_support::read_file(dir_ / "parts/track.0")},
-                                   {"../track.0", "up"},
-                                   {"sub/track.xml", "<x/>"},
-                                   {"a\\..\\track.1", "junk"}});
+  test_support::write_raw_archive(dir_ / memory("mixed.kmz"), {{"track.xml", parts["track.xml"]},
+                                                               {"track.0", parts["track.0"]},
+                                                               {"../track.0", "up"},
+                                                               {"sub/track.xml", "<x/>"},
+                                                               {"a\\..\\track.1", "junk"}});
   FormList& form = make();
   int points = 0;
   in_view = [&](MarkedTrack* t) { points = t->track().count(0); };
@@ -489,10 +494,8 @@ TEST_P(TrackList, TheArchiveIsWrittenAgainOnlyWhenItsMarksOrLevelsChanged) {
   form.on_menu_item_click_broadcast(L"Select");
   EXPECT_NE(test_support::read_file(dir_ / memory("a.kmz")), original);
   {
-    gps::GoogleEarthKMZ kmz(a, gps::GoogleEarthKMZ::mode_read);
-    stdfs::create_directories(dir_ / "check");
-    ASSERT_TRUE(kmz.extract(L"track.xml", internal(dir_ / "check")));
-    TrackMarks marks(internal(dir_ / "check" / "track"));
+    members_of(a);
+    TrackMarks marks(internal(dir_ / "parts" / "track"));
     ASSERT_EQ(marks.marks.size(), 2u);
     EXPECT_FALSE(marks.marks[1].checked);
   }
@@ -500,32 +503,16 @@ TEST_P(TrackList, TheArchiveIsWrittenAgainOnlyWhenItsMarksOrLevelsChanged) {
 
   // Levels that disagree with the points (level 0 cut short): rebuilt, and written again
   // though the marks stayed.
-  stdfs::create_directories(dir_ / "parts");
-  {
-    gps::GoogleEarthKMZ kmz(a, gps::GoogleEarthKMZ::mode_read);
-    for (const std::wstring& name : kmz.list())
-      if (name != L"Doc.kml") {
-        ASSERT_TRUE(kmz.extract(name, internal(dir_ / "parts")));
-      }
-  }
   std::vector<std::pair<std::string, std::string>> members;
-  for (const auto& entry : stdfs::directory_iterator(dir_ / "parts")) {
-    std::string octets = test_support::read_file(entry.path());
-    if (entry.path().filename() == "track.0") octets.resize(10 * 32 + 7);
-    members.emplace_back(entry.path().filename().string(), octets);
+  for (auto [name, octets] : members_of(a)) {
+    if (name == "track.0") octets.resize(10 * 32 + 7);
+    members.emplace_back(name, octets);
   }
   stdfs::remove(dir_ / memory("a.kmz"));
   test_support::write_raw_archive(dir_ / memory("a.kmz"), members);
   in_view = [](MarkedTrack* t) { EXPECT_TRUE(t->track().check()) << "rebuilt before the viewer"; };
   form.on_menu_item_click_broadcast(L"Select");
-  {
-    gps::GoogleEarthKMZ kmz(a, gps::GoogleEarthKMZ::mode_read);
-    stdfs::remove_all(dir_ / "check");
-    stdfs::create_directories(dir_ / "check");
-    ASSERT_TRUE(kmz.extract(L"track.0", internal(dir_ / "check")));
-    ASSERT_TRUE(kmz.extract(L"Doc.kml", internal(dir_ / "check")));
-  }
-  EXPECT_EQ(stdfs::file_size(dir_ / "check/track.0"), 10u * 32u);
+  EXPECT_EQ(members_of(a)["track.0"].size(), 10u * 32u);
 }
 
 TEST_P(TrackList, TheRealViewerOpensAndClosesAnArchiveThatKeepsItsOctets) {
