@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/form_message.h"
 #include "app/stored_tracks.h"
 #include "app/tests/screen_fixture.h"
 #include "foundation/path.h"
@@ -526,7 +527,55 @@ TEST_P(TrackList, TheRealViewerOpensAndClosesAnArchiveThatKeepsItsOctets) {
   EXPECT_FALSE(list_->end_requested()) << "the viewer's close is its own";
 }
 
+TEST_P(TrackList, TheRealMessageBoxAsksBeforeDeleting) {
+  ASSERT_TRUE(document_->dialog_properties().load(
+      platform::internal_path((screen_test::run_dir() / "skins/settings/dialogs.skin").string()),
+      skinner::get_screen_size(), {0, 0}));
+  file(memory("a.kmz"));
+  list_ = std::make_unique<FormList>(nullptr, *main_);
+  list_->set_active(true);
+  std::wstring text;
+  headless::call([&] {
+    auto* box = dynamic_cast<FormMessage*>(skinner::Form::current_form());
+    ASSERT_NE(box, nullptr);
+    text = box->text().text();
+    tap(*box->find_control(L"btnYes"));
+  });
+  list_->list().delete_selected();
+  EXPECT_EQ(text, L"Delete this track?\n\"a.kmz\"?");
+  EXPECT_FALSE(stdfs::exists(dir_ / memory("a.kmz")));
+  EXPECT_TRUE(list_->list().rows().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(TrackList, TrackList, ::testing::Values(screen_test::Screen{240, 320}),
+                         [](const auto& info) { return screen_test::screen_name(info.param); });
+
+}  // namespace
+
+namespace {
+
+// Every device and screen the skins are made for: the list builds, and the rename's field lies
+// over the name column of its row.
+class TrackListScreens : public TrackList {};
+
+TEST_P(TrackListScreens, TheListAndItsRenameFieldOnEveryScreen) {
+  record(3);
+  file(memory("a.kmz"));
+  FormList& form = make();
+  ListTracks& list = form.list();
+  ASSERT_EQ(list.row_count(), 2);
+  EXPECT_GT(list.size().x, 0);
+  list.set_current_row(1);
+  list.start_rename();
+  ASSERT_EQ(list.inplace_control(), &list.edit_in_list());
+  EXPECT_TRUE(list.edit_in_list().is_visible());
+  const skinner::Point cell = list.cell_origin(1, 1);
+  EXPECT_EQ(list.edit_in_list().position().y, cell.y);
+  screenshot("list_rename");
+  run_script(form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TrackListScreens, ::testing::ValuesIn(screen_test::kDevices),
                          [](const auto& info) { return screen_test::screen_name(info.param); });
 
 }  // namespace
