@@ -365,9 +365,17 @@ void FormList::open_archive(const std::wstring& path) {
   if (!levels_ok) track->track().rebuild();
   const std::vector<Mark> before = track->marks;
   seams_.view(*this, get_properties(), track.get());
-  if (!levels_ok || !same_marks(before, track->marks)) {
-    WaitCursor wait;
-    if (Document* document = Document::instance()) document->export_track(track, path);
+  Document* document = Document::instance();
+  if (document && (!levels_ok || !same_marks(before, track->marks))) {
+    bool stored;
+    {
+      WaitCursor wait;
+      stored = document->export_track(track, path);
+    }
+    // The archive is as it was: the user should know the changes are not in it.
+    if (!stored)
+      platform::window::message_box(impl().window(), lst_tracks_.translate(L"Not_stored") + L"\n" + path,
+                                    lst_tracks_.translate(L"Warning"), platform::window::MB_ICONWARNING);
   }
   track.reset();  // saves its marks in the working folder and closes its files
   lst_tracks_.set_busy(false);

@@ -516,6 +516,21 @@ TEST_P(TrackList, TheArchiveIsWrittenAgainOnlyWhenItsMarksOrLevelsChanged) {
   EXPECT_EQ(members_of(a)["track.0"].size(), 10u * 32u);
 }
 
+TEST_P(TrackList, AFailedRewriteKeepsTheArchiveAndSaysSo) {
+  const std::wstring a = archive(memory("a.kmz"), 40);
+  const std::string original = test_support::read_file(dir_ / memory("a.kmz"));
+  stdfs::create_directories(dir_ / "Doc.kml");  // where every export writes its KML document first
+  FormList& form = make();
+  in_view = [](MarkedTrack* t) { t->marks[1].checked = false; };
+  form.on_menu_item_click_broadcast(L"Select");
+  EXPECT_EQ(test_support::read_file(dir_ / memory("a.kmz")), original);
+  const stdfs::path card = dir_ / "card/docs/Morlenta";
+  EXPECT_TRUE(!stdfs::exists(card) || stdfs::is_empty(card)) << "no copy elsewhere";
+  const auto boxes = platform::window::message_box_history();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, L"The changes could not be stored in the archive:\n" + a);
+}
+
 TEST_P(TrackList, TheRealViewerOpensAndClosesAnArchiveThatKeepsItsOctets) {
   archive(memory("a.kmz"), 60);
   const std::string original = test_support::read_file(dir_ / memory("a.kmz"));
