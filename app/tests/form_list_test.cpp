@@ -179,6 +179,9 @@ TEST_P(TrackList, TheCurrentTrackComesFirstThenTheArchivesNewestFirst) {
     stdfs::remove(dir_ / memory("lonely.kmz"));
   }
   record(5);
+  // Another file on this file system, though its name differs from the current track's in case only.
+  file(memory("2008-05-17.KMZ"));
+  age(dir_ / memory("2008-05-17.KMZ"), 4);
   file(memory("old.kmz"), std::string(1536, 'x'));
   age(dir_ / memory("old.kmz"), 3);
   file(memory("2008-05-17.kmz"));  // the current track's own archive: listed once, as the current track
@@ -188,7 +191,13 @@ TEST_P(TrackList, TheCurrentTrackComesFirstThenTheArchivesNewestFirst) {
   file(memory("new.KMZ"));
   file(memory("not-an-archive.txt"));
   FormList& form = make();
-  EXPECT_THAT(stems(), ElementsAre("0 2008-05-17", "1 new", "2 card", "1 old"));
+  EXPECT_THAT(stems(), ElementsAre("0 2008-05-17", "1 new", "2 card", "1 old", "1 2008-05-17"));
+  // It opens as an archive (this one is none), not as the current track.
+  form.list().set_current_row(4);
+  form.on_menu_item_click_broadcast(L"Select");
+  EXPECT_TRUE(viewed.empty());
+  EXPECT_EQ(platform::window::message_box_history().size(), 1u);
+  form.list().set_current_row(0);
   const std::vector<ListTracks::Row>& rows = form.list().rows();
   EXPECT_EQ(rows[0].path, internal(dir_ / memory("2008-05-17.kmz")));
   EXPECT_EQ(rows[3].size_text, size_text(1536));
