@@ -1,6 +1,7 @@
 // The file rules of the stored-track list: new names for archives, and unpacking an archive.
 #include "app/stored_tracks.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/file_ops.h"
@@ -62,7 +63,10 @@ RenameCheck check_new_name(const std::wstring& old_path, const std::wstring& typ
     check.problem = NameProblem::Empty;
     return check;
   }
-  if (typed.find_first_of(L":/\\><+*?") != std::wstring::npos) {
+  // Control characters as well: a NUL would cut the name short on its way to the file system.
+  const bool control =
+      std::any_of(typed.begin(), typed.end(), [](wchar_t c) { return c < 0x20 || c == 0x7F; });
+  if (control || typed.find_first_of(L":/\\><+*?") != std::wstring::npos) {
     check.problem = NameProblem::BadCharacter;
     return check;
   }

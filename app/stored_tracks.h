@@ -15,7 +15,7 @@ enum class NameProblem {
   Unchanged,     // the name is the archive's own: nothing to do
   Empty,         // "Empty_name"
   TooLong,       // "Too_long_name": more than the file system takes
-  BadCharacter,  // "Bad_name": one of : / \ > < + * ?
+  BadCharacter,  // "Bad_name": one of : / \ > < + * ?, or a control character
   LeadingDot,    // "Hidden_name": such a file is hidden, and the list would lose it
   Exists,        // "Sorry_file_exists": another file has that name, in any letter case
   Reserved,      // "Reserved_name": the current track is stored under that name

@@ -232,8 +232,9 @@ TEST_P(TrackList, RenameAsATable) {
        "MessageOk Warning: This name is kept for the track being recorded:\n\"2008-05-17.kmz\"", "a.kmz"},
       {L"gone", "", "", [this] { stdfs::remove(dir_ / memory("a.kmz")); }},
   };
-  for (wchar_t c : std::wstring(L":/\\><+*?"))
+  for (wchar_t c : std::wstring(L":/\\><+*?\t\x7f"))
     cases.push_back({L"x" + std::wstring(1, c) + L"y", bad, "a.kmz"});
+  cases.push_back({std::wstring(L"b\0x", 3), bad, "a.kmz"});  // not "b" on its way to the file system
   if (!root)
     cases.push_back({L"locked", "", "a.kmz", [this] { chmod((dir_ / "docs/Morlenta").c_str(), 0555); }});
   record(3);
