@@ -203,7 +203,6 @@ Point Form::dirty_size() const {
 bool Form::is_modifier_down(int modifier) const {
   return impl().is_key_held(modifier);
 }
-void Form::show_sip(bool) {}  // the input panel comes with the shell's menus
 const void* Form::window_handle() const {
   return impl().window();
 }
@@ -211,9 +210,6 @@ MenuManager* Form::menu_manager() const {
   return impl().menu_manager();
 }
 
-void Form::refresh_menu() {
-  if (MenuManager* m = menu_manager()) m->mark_for_rebuild();
-}
 
 void Form::on_activate() {}
 void Form::on_deactivate() {}
