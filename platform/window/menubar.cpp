@@ -159,10 +159,10 @@ LRESULT bar_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_MOUSEMOVE:
       return 0;
     case WM_LBUTTONUP: {
-      if (get_capture() == window) release_capture();
       if (!bar) return 0;
+      int was = bar->pressed;  // before the capture goes, which clears it
+      if (get_capture() == window) release_capture();
       int index = hit(*bar, window, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
-      int was = bar->pressed;
       press(window, -1);
       if (index >= 0 && index == was) activate(window, index);
       return 0;
@@ -224,8 +224,7 @@ bool sh_create_menu_bar(SHMENUBARINFO* info) {
   HWND owner = info->hwndParent;
   if (resource.empty() || !is_window(owner) || get_parent(owner) || menu_bar_of(owner)) return false;
   shell_start();
-  static bool registered = register_class({kBarClass, 0, &bar_proc, nullptr, shell_draw::kBarBack, 0});
-  (void)registered;
+  register_class({kBarClass, 0, &bar_proc, nullptr, shell_draw::kBarBack, 0});  // refused when there already
   device::ScreenSize s = screen_size();
   int h = shell_bar_height();
   HWND window = create_window_ex(WS_EX_TOPMOST | WS_EX_NOACTIVATE, kBarClass, L"", WS_POPUP, 0, s.height - h,

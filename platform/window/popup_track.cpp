@@ -335,8 +335,8 @@ bool take_input(Tracking& t, const MSG& m) {
 
 UINT track_popup_menu(HMENU menu, UINT flags, int x, int y, HWND owner) {
   if (g_tracking || !is_menu(menu) || !is_ui_thread()) return 0;
-  static bool registered = register_class({kPopupClass, 0, &popup_proc, nullptr, shell_draw::kPanelBack, 0});
-  (void)registered;
+  register_class(
+      {kPopupClass, 0, &popup_proc, nullptr, shell_draw::kPanelBack, 0});  // refused when there already
   Tracking t;
   t.owner = owner;
   g_tracking = &t;

@@ -250,8 +250,11 @@ bool on_shell_key(input::ShellKey key, bool down) {
 
 void shell_start() {
   Shell& s = shell();
-  if (s.running) return;
+  // Once per window system: a shutdown (between tests) destroys the windows and the classes.
+  if (s.top_bar && is_window(s.top_bar)) return;
   s.running = true;
+  s.done_buttons.clear();
+  s.panel_for = nullptr;
   register_class({kTopBarClass, 0, &top_bar_proc, nullptr, shell_draw::kBarBack, 0});
   register_class({kInputPanelClass, 0, &panel_proc, nullptr, shell_draw::kPanelBack, 0});
   input::set_shell_key_hook(&on_shell_key);
@@ -278,6 +281,7 @@ HWND shell_input_panel() {
 
 bool sh_done_button(HWND window, UINT state) {
   if (!is_window(window)) return false;
+  shell_start();
   Shell& s = shell();
   if (state & SHDB_SHOW)
     s.done_buttons.insert(window);
@@ -290,8 +294,10 @@ bool sh_done_button(HWND window, UINT state) {
 }
 
 bool sh_sip_preference(HWND window, UINT request) {
+  if (!is_window(window)) return false;
+  shell_start();
   Shell& s = shell();
-  if (!is_window(window) || !s.panel) return false;
+  if (!s.panel) return false;
   HWND top = top_level_of(window);
   // Only the active window may move the panel; a window in the background asks in vain.
   if (top != get_active_window()) return false;

@@ -19,11 +19,24 @@
 #include "ui/controls/button.h"
 #include "ui/device.h"
 #include "ui/form.h"
-#include "ui/tests/form_fixture.h"
+#include "tests/support/form_fixture.h"
 #include "ui/tests/picture_files.h"
 #include "ui/tests/test_support.h"
 
+// The form fixture moved into the shared test-support library.
+namespace ui_test {
+using test_support::describe;
+using test_support::empty_skin;
+using test_support::FormFixture;
+using test_support::narrow;
+using test_support::Probe;
+using test_support::RecordingForm;
+}  // namespace ui_test
+
 namespace controls_test {
+
+using test_support::log_text;
+using test_support::set_log;
 
 namespace pw = platform::window;
 using skinner::Point;
@@ -83,7 +96,8 @@ class ControlsTest : public ui_test::FormFixture {
 
   // A BMP picture file beside the skin, and a skin picture of its whole area.
   void put_picture(const std::string& stem, const ui_test::Image& image) const {
-    put(stem + ".bmp", ui_test::make_bmp(image));
+    const image_files::Octets bmp = ui_test::make_bmp(image);
+    put(stem + ".bmp", std::string(bmp.begin(), bmp.end()));
   }
   static skinwriter::Picture picture(const std::wstring& stem, uint16_t w, uint16_t h) {
     return {stem, {0, 0}, {0, 0}, {w, h}, {w, h}, false};

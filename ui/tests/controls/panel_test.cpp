@@ -138,7 +138,7 @@ TEST_F(ControlsTest, ALanguageFileCannotChangeStructuralTexts) {
   // Every structural text of the skin below is also a key of the language table.
   const std::string language =
       "BUTTON_CLOSE BUTTON_OK\nLEFT RIGHT\nTOP BOTTOM\nInner Other\nkindA kindB\nT Translated\n";
-  put("xx.lng", ui_test::Octets(language.begin(), language.end()));
+  put("xx.lng", language);
   skinwriter::Skin s = new_skin();
   skinwriter::Form& f = test_form(s);
   place(f.control(L"b"), 0, 0, 40, 20)
