@@ -7,6 +7,8 @@
 #include "foundation/log.h"
 #include "foundation/report.h"
 #include "platform/clock.h"
+#include "platform/spawn.h"
+#include "platform/text.h"
 #include "platform/window/instance.h"
 
 namespace pw = platform::window;
@@ -93,6 +95,12 @@ bool Application::EnumProc(const pw::PeerWindow& window) {
     return false;
   }
   return true;
+}
+
+std::wstring command_line_from_arguments(const std::vector<std::string>& arguments) {
+  std::vector<std::wstring> texts;
+  for (const std::string& argument : arguments) texts.push_back(platform::text::utf8_to_utf16(argument));
+  return platform::spawn::join_parameters(texts);
 }
 
 }  // namespace os

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/thread.h"
 
@@ -58,5 +59,9 @@ class Application {
   bool found_ = false;
   std::wstring command_line_;
 };
+
+// The command line a program hands over and starts another with: its arguments after the
+// program's name, from UTF-8, joined so that splitting the text gives them back exactly.
+std::wstring command_line_from_arguments(const std::vector<std::string>& arguments);
 
 }  // namespace os

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -96,17 +97,48 @@ std::vector<std::wstring> split_parameters(std::wstring_view p) {
   }
 }
 
-bool start(const std::string& program, const std::vector<std::string>& arguments) {
+std::wstring join_parameters(const std::vector<std::wstring>& arguments) {
+  std::wstring out;
+  for (const std::wstring& a : arguments) {
+    if (!out.empty()) out += L' ';
+    if (!a.empty() && a.find_first_of(L" \t\"") == std::wstring::npos) {
+      out += a;  // backslashes not before a " stay literal
+      continue;
+    }
+    out += L'"';
+    size_t backslashes = 0;
+    for (wchar_t c : a) {
+      if (c == L'\\') {
+        ++backslashes;
+        continue;
+      }
+      // Backslashes before a " are doubled and the " escaped; elsewhere they stay as they are.
+      out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+      backslashes = 0;
+      out += c;
+    }
+    out.append(2 * backslashes, L'\\');  // they stand before the closing "
+    out += L'"';
+  }
+  return out;
+}
+
+bool start(const std::string& program, const std::vector<std::string>& arguments, std::string* reason) {
   {
     std::unique_lock lock(g_mutex);
     if (g_recorder) {
       auto recorder = g_recorder;
       lock.unlock();
-      return recorder(Request{program, arguments});
+      bool started = recorder(Request{program, arguments});
+      if (!started && reason) *reason = "refused";
+      return started;
     }
   }
   pid_t pid;
-  if (spawn_child(program, arguments, pid) != 0) return false;
+  if (int error = spawn_child(program, arguments, pid); error != 0) {
+    if (reason) *reason = std::strerror(error);
+    return false;
+  }
   std::thread([pid] { wait_child(pid); }).detach();
   return true;
 }

@@ -13,10 +13,15 @@ namespace platform::spawn {
 // groups, "" inside a group is one ", 2n backslashes before a " give n and the " quotes, 2n+1
 // give n and a literal ", other backslashes are literal.
 std::vector<std::wstring> split_parameters(std::wstring_view parameters);
+// The inverse: arguments as one parameter text that split_parameters gives back exactly. An
+// argument that is empty or holds a blank, a tab or a " is quoted; no arguments give "".
+std::wstring join_parameters(const std::vector<std::wstring>& arguments);
 
 // Starts program (looked up in PATH when it has no "/") with the arguments after argv[0], without
-// waiting; the child is reaped in the background. True when it started.
-bool start(const std::string& program, const std::vector<std::string>& arguments);
+// waiting; the child is reaped in the background. True when it started; otherwise reason (when
+// given) tells why, as the system words it.
+bool start(const std::string& program, const std::vector<std::string>& arguments,
+           std::string* reason = nullptr);
 // Starts program and waits for it; its exit status, or -1 when it could not start or was killed.
 int run_and_wait(const std::string& program, const std::vector<std::string>& arguments);
 // Hands a document (native path) or an address to xdg-open. A target starting with "-" is refused,

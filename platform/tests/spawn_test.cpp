@@ -40,11 +40,34 @@ TEST(SplitParameters, CommandLineRules) {
     EXPECT_EQ(spawn::split_parameters(c.text), c.args) << testing::PrintToString(std::wstring(c.text));
 }
 
+TEST(JoinParameters, SplitGivesTheArgumentsBack) {
+  const Args cases[] = {
+      {},
+      {L""},
+      {L"a b", L"$(touch x)", L";"},
+      {L"", L"", L"x"},
+      {L"\t", L"  "},
+      {L"\"", L"\"\"", L"a\"b", L"\"quoted\""},
+      {L"end\\", L"end \\", L"end\\\\ x"},               // backslashes before the closing "
+      {L"a\\\"b", L"a\\\\\"b c", L"\\\\server\\share"},  // and before an inner "
+      {L"C:\\Program Files\\", L"next"},
+      {L"Gr\u00FC\u00DFe \u65E5\u672C", L"*", L"`id`", L"'q'", L"|&<>"},
+  };
+  for (const Args& args : cases) {
+    std::wstring joined = spawn::join_parameters(args);
+    EXPECT_EQ(spawn::split_parameters(joined), args) << testing::PrintToString(joined);
+  }
+  EXPECT_EQ(spawn::join_parameters({}), L"");
+  EXPECT_EQ(spawn::join_parameters({L"plain", L"a b", L""}), L"plain \"a b\" \"\"");
+}
+
 TEST(Spawn, StartsProgramsWithoutAShell) {
   EXPECT_EQ(spawn::run_and_wait("/bin/true", {}), 0);
   EXPECT_EQ(spawn::run_and_wait("false", {}), 1);  // looked up in PATH
   EXPECT_EQ(spawn::run_and_wait("/nonexistent/program", {}), -1);
-  EXPECT_FALSE(spawn::start("/nonexistent/program", {}));
+  std::string reason;
+  EXPECT_FALSE(spawn::start("/nonexistent/program", {}, &reason));
+  EXPECT_EQ(reason, "No such file or directory");
   EXPECT_TRUE(spawn::start("/bin/true", {}));
   // Arguments arrive exactly as given: no word splitting, globbing or expansion on the way.
   EXPECT_EQ(spawn::run_and_wait("/bin/sh",

@@ -1,0 +1,12 @@
+# Writes the desktop entry at install time, naming the launcher by its full path under the prefix
+# that this install uses. Expects MORLENTA_DESKTOP_IN, MORLENTA_DESKTOP_OUT and
+# MORLENTA_LAUNCHER_IN_PREFIX.
+set(launcher "${CMAKE_INSTALL_PREFIX}/${MORLENTA_LAUNCHER_IN_PREFIX}")
+# Inside the entry's quotes these would need escapes that desktops read differently; refuse them.
+string(REGEX MATCH "[\"`$\\\n]" awkward "${launcher}")
+if(awkward)
+  message(FATAL_ERROR "The install path cannot be written in a desktop entry: ${launcher}")
+endif()
+string(REPLACE "%" "%%" launcher "${launcher}")
+set(MORLENTA_DESKTOP_EXEC "\"${launcher}\"")
+configure_file("${MORLENTA_DESKTOP_IN}" "${MORLENTA_DESKTOP_OUT}" @ONLY)
