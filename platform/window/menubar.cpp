@@ -222,7 +222,8 @@ bool sh_create_menu_bar(SHMENUBARINFO* info) {
   info->hwndMB = nullptr;
   std::vector<MenuBarResourceButton> resource = menu_bar_resource(info->nToolBarId);
   HWND owner = info->hwndParent;
-  if (resource.empty() || !is_window(owner) || get_parent(owner) || menu_bar_of(owner)) return false;
+  if (resource.empty() || !is_window(owner) || (get_style(owner) & WS_CHILD) || menu_bar_of(owner))
+    return false;
   shell_start();
   register_class({kBarClass, 0, &bar_proc, nullptr, shell_draw::kBarBack, 0});  // refused when there already
   device::ScreenSize s = screen_size();

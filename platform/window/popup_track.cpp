@@ -335,6 +335,8 @@ bool take_input(Tracking& t, const MSG& m) {
 
 UINT track_popup_menu(HMENU menu, UINT flags, int x, int y, HWND owner) {
   if (g_tracking || !is_menu(menu) || !is_ui_thread()) return 0;
+  // A window that has gone from the screen (a form closing) opens no menu: nothing could reach it.
+  if (owner && !is_window_visible(owner)) return 0;
   register_class(
       {kPopupClass, 0, &popup_proc, nullptr, shell_draw::kPanelBack, 0});  // refused when there already
   Tracking t;

@@ -68,6 +68,11 @@ void close_on_signal(HWND main_window) {
   if (main_window && g_pending) deliver_locked();
 }
 
+HWND close_target() {
+  std::lock_guard hold(g_lock);
+  return g_window;
+}
+
 int close_signals_received() {
   return g_received.load();
 }

@@ -10,6 +10,9 @@ namespace platform::window {
 // window is registered is remembered and posted when one is. Null unregisters.
 void close_on_signal(HWND main_window);
 
+// The window registered to be closed (null for none): closing the desktop window closes it too.
+HWND close_target();
+
 // How many close signals arrived in this run (for tests and the log).
 int close_signals_received();
 
