@@ -95,6 +95,8 @@ Form::Form(Form* parent, Properties& properties, const std::wstring& form_name, 
 Form::~Form() {
   // From here on the window's messages go to the default handling: the form is half gone.
   impl().forget_form();
+  // The automatic controls go while the form is whole: a soft-key button leaves its menu items.
+  delete_auto_children();
   forms().erase(std::remove(forms().begin(), forms().end(), this), forms().end());
   if (liba::current_form_slot() == this) liba::current_form_slot() = nullptr;
   background_->reset();

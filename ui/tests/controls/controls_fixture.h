@@ -15,47 +15,38 @@
 #include "foundation/active.h"
 #include "platform/clock.h"
 #include "platform/window/window.h"
+#include "tests/support/form_fixture.h"
+#include "tests/support/log.h"
 #include "tools/skinwriter/skin_writer.h"
 #include "ui/controls/button.h"
 #include "ui/device.h"
 #include "ui/form.h"
-#include "tests/support/form_fixture.h"
 #include "ui/tests/picture_files.h"
 #include "ui/tests/test_support.h"
 
-// The form fixture moved into the shared test-support library.
-namespace ui_test {
-using test_support::describe;
-using test_support::empty_skin;
-using test_support::FormFixture;
-using test_support::narrow;
-using test_support::Probe;
-using test_support::RecordingForm;
-}  // namespace ui_test
-
 namespace controls_test {
-
-using test_support::log_text;
-using test_support::set_log;
 
 namespace pw = platform::window;
 using skinner::Point;
-using ui_test::narrow;
+using test_support::log_text;
+using test_support::narrow;
+using test_support::set_log;
 
 // The form fixture's recorder, with the click's flag and position written out.
-class RecordingForm : public ui_test::RecordingForm {
+class RecordingForm : public test_support::RecordingForm {
  public:
   RecordingForm(skinner::Properties& properties, const std::wstring& form_name)
-      : ui_test::RecordingForm(nullptr, properties, form_name) {}
+      : test_support::RecordingForm(nullptr, properties, form_name) {}
 
   void on_click_broadcast(skinner::Control* sender, const skinner::ClickEvent& click) override {
-    events.push_back("on_click_broadcast " + ui_test::describe(sender) + (click.repeated ? " repeated" : "") +
-                     " at " + std::to_string(click.position.x) + "," + std::to_string(click.position.y));
+    events.push_back("on_click_broadcast " + test_support::describe(sender) +
+                     (click.repeated ? " repeated" : "") + " at " + std::to_string(click.position.x) + "," +
+                     std::to_string(click.position.y));
   }
   std::vector<std::string> take() { return std::exchange(events, {}); }
 };
 
-class ControlsTest : public ui_test::FormFixture {
+class ControlsTest : public test_support::FormFixture {
  protected:
   void SetUp() override {
     FormFixture::SetUp();
@@ -75,7 +66,7 @@ class ControlsTest : public ui_test::FormFixture {
     skinner::reset_device_queries_for_tests();
   }
 
-  static skinwriter::Skin new_skin() { return ui_test::empty_skin(); }
+  static skinwriter::Skin new_skin() { return test_support::empty_skin(); }
   // The test form "Form", 240 x 260.
   static skinwriter::Form& test_form(skinwriter::Skin& skin) {
     skinwriter::Form& form = skin.form(L"Form");
@@ -96,7 +87,7 @@ class ControlsTest : public ui_test::FormFixture {
 
   // A BMP picture file beside the skin, and a skin picture of its whole area.
   void put_picture(const std::string& stem, const ui_test::Image& image) const {
-    const image_files::Octets bmp = ui_test::make_bmp(image);
+    const ui_test::Octets bmp = ui_test::make_bmp(image);
     put(stem + ".bmp", std::string(bmp.begin(), bmp.end()));
   }
   static skinwriter::Picture picture(const std::wstring& stem, uint16_t w, uint16_t h) {

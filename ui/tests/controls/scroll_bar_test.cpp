@@ -218,7 +218,7 @@ TEST_F(ControlsTest, AutoScrollPanelPlacesItsContentAndShowsTheBarsItNeeds) {
   skin.kind(L"hbar");
   RecordingForm& form = make_form(skin);
   skinner::ControlPanelAutoScroll panel(form, L"as");
-  ui_test::Probe content(panel.container(), L"");
+  test_support::Probe content(panel.container(), L"");
   EXPECT_TRUE(panel.vertical_bar().vertical());
   EXPECT_FALSE(panel.horizontal_bar().vertical());
   EXPECT_FALSE(panel.vertical_bar().wants_focus());
