@@ -211,6 +211,11 @@ void FormMain::on_timer(uint32_t id) {
   Container::on_timer(id);
 }
 
+void FormMain::on_copy_data(const std::wstring& text) {
+  log_stream() << L"FormMain::on_copy_data(" << text << L")\n";
+  Form::on_copy_data(text);
+}
+
 void FormMain::reload_properties() {
   Form::reload_properties();
   set_scale(transformation_.scale());

@@ -34,6 +34,8 @@ class FormMain : public skinner::Form, public liba::Document<Document, Hint>::Vi
   bool on_key_down(skinner::Key key) override;
   bool on_key_up(skinner::Key key) override;
   void on_timer(uint32_t id) override;
+  // A second start handed its command line over: logged, and the screen comes to the front.
+  void on_copy_data(const std::wstring& text) override;
 
   void update(const Hint& hint) override;
   // Snaps the scale (metres per pixel) to a round bar length and shows that length.

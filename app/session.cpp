@@ -3,6 +3,8 @@
 // every hint of the Document and on a short timer (which also runs inside a dialog's loop).
 #include "app/session.h"
 
+#include <stdio.h>
+
 #include <csignal>
 
 #include "foundation/log.h"
@@ -31,7 +33,7 @@ bool needs_argument(const std::wstring& verb) {
 
 bool known(const std::wstring& verb) {
   for (const wchar_t* v : {L"fixes", L"wait", L"tap", L"command", L"key", L"text", L"soft", L"screenshot", L"signal",
-                           L"exit"})
+                           L"print", L"exit"})
     if (verb == v) return true;
   return false;
 }
@@ -139,6 +141,9 @@ void Session::play(const SessionStep& step) {
   } else if (step.verb == L"screenshot") {
     const std::string path = platform::text::utf16_to_utf8(step.argument);
     if (pw::save_screen_png(path)) screenshots_.push_back(path);
+  } else if (step.verb == L"print") {
+    printf("%s\n", platform::text::utf16_to_utf8(step.argument).c_str());
+    fflush(stdout);
   } else if (step.verb == L"signal") {
     std::raise(SIGTERM);
   } else if (step.verb == L"exit") {

@@ -17,6 +17,7 @@
 //   text WORDS       text typed into the focused control
 //   soft N           soft key 1 or 2
 //   screenshot PATH  the device screen as a PNG file
+//   print WORDS      a line on the standard output (for whoever runs the program)
 //   signal           a SIGTERM to the program itself
 //   exit             close the main screen
 struct SessionStep {
