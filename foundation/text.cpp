@@ -173,17 +173,11 @@ const wchar_t* parse_int(int& out, const wchar_t* first, const wchar_t* last) {
 const char* parse_int(int& out, const char* first, const char* last) {
   return parse_int_t(out, first, last);
 }
-const char* parse_int_narrow(int& out, const char* first, const char* last) {
-  return parse_int_t(out, first, last);
-}
 
 const wchar_t* parse_double(double& out, const wchar_t* first, const wchar_t* last) {
   return parse_double_t(out, first, last);
 }
 const char* parse_double(double& out, const char* first, const char* last) {
-  return parse_double_t(out, first, last);
-}
-const char* parse_double_narrow(double& out, const char* first, const char* last) {
   return parse_double_t(out, first, last);
 }
 

@@ -43,13 +43,18 @@ bool bool_to_text(int value, std::wstring& out);
 // with out = 0 when no digit follows.
 const wchar_t* parse_int(int& out, const wchar_t* first, const wchar_t* last);
 const char* parse_int(int& out, const char* first, const char* last);
-const char* parse_int_narrow(int& out, const char* first, const char* last);
+// The narrow names are the same parsers, for callers that want the octet form named.
+inline const char* parse_int_narrow(int& out, const char* first, const char* last) {
+  return parse_int(out, first, last);
+}
 // parse_double sums the digits as the stored texts were written (each fraction digit times its
 // own repeated power of one tenth), so results may differ in the last bit from strtod. A failed
 // exponent ("1e") fails the whole number.
 const wchar_t* parse_double(double& out, const wchar_t* first, const wchar_t* last);
 const char* parse_double(double& out, const char* first, const char* last);
-const char* parse_double_narrow(double& out, const char* first, const char* last);
+inline const char* parse_double_narrow(double& out, const char* first, const char* last) {
+  return parse_double(out, first, last);
+}
 // The whole range must be one name of the truth-value table, exactly.
 const wchar_t* parse_bool(bool& out, const wchar_t* first, const wchar_t* last);
 const char* parse_bool(bool& out, const char* first, const char* last);

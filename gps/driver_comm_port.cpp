@@ -11,18 +11,6 @@
 namespace gps {
 namespace {
 
-std::mutex g_check_mutex;
-std::function<bool(const std::string&)> g_second_open_check;
-
-bool can_open_again(const std::string& path) {
-  std::function<bool(const std::string&)> check;
-  {
-    std::lock_guard lock(g_check_mutex);
-    check = g_second_open_check;
-  }
-  return check ? check(path) : platform::serial::can_open_again(path);
-}
-
 std::wstring decimal(long value) {
   return std::to_wstring(value);
 }
@@ -37,7 +25,16 @@ constexpr uint32_t kIdlePauseMs = 50;
 }  // namespace
 
 DriverCommPort::DriverCommPort(Driver::Listener* listener, const PortEntry& entry, bool search_mode)
-    : DriverNMEA(listener), name_(entry.name), entry_(entry), search_mode_(search_mode) {
+    : DriverCommPort(listener, entry, search_mode, Seams{}) {}
+
+DriverCommPort::DriverCommPort(Driver::Listener* listener, const PortEntry& entry, bool search_mode,
+                               Seams seams)
+    : DriverNMEA(listener),
+      name_(entry.name),
+      entry_(entry),
+      search_mode_(search_mode),
+      seams_(std::move(seams)) {
+  if (!seams_.second_open_check) seams_.second_open_check = platform::serial::can_open_again;
   log(name_ + L" DriverCommPort::DriverCommPort()\n");
   active().SetActive();
   // Without its thread the driver would wait for ever: complete at once, and the handler finds
@@ -129,7 +126,7 @@ void DriverCommPort::run() {
   reader_id_ = std::this_thread::get_id();
   if (!create_port()) return;
   rate_index_ = 0;
-  const bool is_virtual = can_open_again(port_.path());
+  const bool is_virtual = seams_.second_open_check(port_.path());
   {
     std::lock_guard lock(entry_mutex_);
     entry_.is_virtual = is_virtual;
@@ -237,12 +234,5 @@ void DeleteDriverLater::operator()(DriverCommPort* driver) const {
   else
     delete driver;
 }
-
-namespace testing {
-void set_second_open_check(std::function<bool(const std::string& path)> check) {
-  std::lock_guard lock(g_check_mutex);
-  g_second_open_check = std::move(check);
-}
-}  // namespace testing
 
 }  // namespace gps

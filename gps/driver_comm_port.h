@@ -37,6 +37,14 @@ class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, pu
   // DriverHolder instead). Returns once the reading thread has ended; no event follows.
   ~DriverCommPort() override;
 
+  // What the driver asks of the system; its creator may put something else in its place.
+  struct Seams {
+    // Whether the device could be opened a second time while the driver holds it (a "virtual"
+    // port), given its path.
+    std::function<bool(const std::string& path)> second_open_check = platform::serial::can_open_again;
+  };
+  DriverCommPort(Driver::Listener* listener, const PortEntry& entry, bool search_mode, Seams seams);
+
   // The rate read back from the port; the entry's rate while the port's state cannot be read.
   int current_baud() const;
   // A copy of the entry: the name, the rate (in search mode the rate in force once the port is
@@ -91,6 +99,7 @@ class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, pu
   const bool search_mode_;
   std::atomic<bool> state_read_{true};  // whether the last reading of the port's state succeeded
   std::atomic<std::thread::id> reader_id_{};
+  Seams seams_;
 };
 
 // Deletes a driver from the message loop once every running completion handler has returned, so
@@ -99,11 +108,5 @@ struct DeleteDriverLater {
   void operator()(DriverCommPort* driver) const;
 };
 using DriverHolder = std::unique_ptr<DriverCommPort, DeleteDriverLater>;
-
-namespace testing {
-// Replaces the check that tells a port that can be opened a second time while the driver holds
-// it (a "virtual" port), given the device path; nullptr restores the real one.
-void set_second_open_check(std::function<bool(const std::string& path)> check);
-}  // namespace testing
 
 }  // namespace gps

@@ -21,6 +21,8 @@ bool ProcessInstance::open_bracket(const std::wstring& command_line) {
 }
 
 void ProcessInstance::close_bracket() {
+  // The main program it started is the instance that runs, not the launcher.
+  application_.release_lifetime_lock();
   application_.show_running_instance_close_bracket();
 }
 

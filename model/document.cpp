@@ -85,7 +85,7 @@ void Document::add_mark(const std::wstring& name, int32_t type, double value) {
   if (!track_) return;
   track_->put_mark(Mark(name, track_->track().count(0), type, value, true));
   sort_marks();
-  if (type == MarkType::Pushpin) analysis_.pass_state = 1;
+  if (type == MarkType::Pushpin) analysis_.pass_state = AnalysisState::PassPlaced;
   if (type >= MarkType::Disconnect) hint(Hint::TrackChanged);
 }
 

@@ -42,7 +42,15 @@ struct AnalysisState {
   bool paused = false;            // an automatic pause (Break) is in progress
   DateTime pause_time;            // of the point that began the pause
   gps::Point pause_point;         // the slowest point of the pause so far
-  int pass_state = 0;             // 0 idle, 1 pushpin placed, 2 near it, 3 went away, 4 came back
+  // The pass detector's states, with the numbers they have always had.
+  enum PassState : int {
+    PassIdle = 0,    // no pushpin
+    PassPlaced = 1,  // a pushpin was placed: the next point is where it stands
+    PassNear = 2,    // not yet farther than the pass distance from it
+    PassAway = 3,    // went away from it
+    PassBack = 4,    // came back: the Pass mark follows the closest approach
+  };
+  PassState pass_state = PassIdle;
   gps::Point pushpin_point;
   int start_index = 0;  // positions in the marks list (see TrackMarks)
   int pass_index = 0;

@@ -145,23 +145,23 @@ void Document::analyse(const gps::Point& p) {
   }
 
   switch (a.pass_state) {
-    case 1:
+    case AnalysisState::PassPlaced:
       a.pushpin_point = p;
-      a.pass_state = 2;
+      a.pass_state = AnalysisState::PassNear;
       break;
-    case 2:
-      if (gps::distance(a.pushpin_point, p, false) > kPassAway) a.pass_state = 3;
+    case AnalysisState::PassNear:
+      if (gps::distance(a.pushpin_point, p, false) > kPassAway) a.pass_state = AnalysisState::PassAway;
       break;
-    case 3: {
+    case AnalysisState::PassAway: {
       const double d = gps::distance(a.pushpin_point, p, false);
       if (d < kPassNear) {
-        a.pass_state = 4;
+        a.pass_state = AnalysisState::PassBack;
         add_mark(L"", MarkType::Pass, d);
         hint(Hint::Pass);
       }
       break;
     }
-    case 4: {
+    case AnalysisState::PassBack: {
       const double d = a.recent.empty() ? gps::distance(a.pushpin_point, p, false)
                                         : gps::distance_to_segment(a.pushpin_point, p, a.recent.back(), false);
       if (d < pass_mark().value) {
@@ -170,7 +170,7 @@ void Document::analyse(const gps::Point& p) {
         // The list must stay sorted; the file follows at the next save.
         order_marks();
       }
-      if (d > kPassAway) a.pass_state = 3;
+      if (d > kPassAway) a.pass_state = AnalysisState::PassAway;
       break;
     }
     default:

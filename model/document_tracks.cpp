@@ -114,9 +114,9 @@ void Document::open_today_track() {
     if (it->type != MarkType::Pushpin) continue;
     if (it->index < count) {
       analysis_.pushpin_point = track.get_point(it->index);
-      analysis_.pass_state = 2;
+      analysis_.pass_state = AnalysisState::PassNear;
     } else {
-      analysis_.pass_state = 1;
+      analysis_.pass_state = AnalysisState::PassPlaced;
     }
     break;
   }

@@ -1,4 +1,4 @@
-// The clip stack, the off-screen canvas and the 32-bit surface's pixel loops.
+// The clip stack and the off-screen canvas.
 #include "ui/canvas.h"
 
 #include <algorithm>
@@ -60,48 +60,6 @@ RSCanvasImpl::~RSCanvasImpl() = default;
 gdi::DeviceContext* RSCanvasImpl::idle_context() {
   static std::unique_ptr<gdi::DeviceContext> idle = gdi::DeviceContext::create_compatible(nullptr);
   return idle.get();
-}
-
-DibSurface::DibSurface(Point size) : bitmap_(gdi::Surface::create(size.x, size.y)), size_(size) {
-  if (bitmap_) rows_.attach(bitmap_->bytes(), bitmap_->width(), bitmap_->height(), bitmap_->stride());
-}
-
-std::unique_ptr<DibSurface> DibSurface::copy_from_canvas(const Canvas& canvas, Point origin, Point size) {
-  auto copy = std::make_unique<DibSurface>(size);
-  if (copy->has_pixels()) {
-    auto dc = gdi::DeviceContext::over(copy->bitmap_);
-    gdi::bit_blt(*dc, 0, 0, size.x, size.y, canvas.dc().surface(), origin.x, origin.y, gdi::SRCCOPY);
-    copy->make_opaque();
-  }
-  return copy;
-}
-
-std::unique_ptr<DibSurface> DibSurface::from_picture(const Picture& picture, Point size) {
-  auto surface = std::make_unique<DibSurface>(size);
-  render_picture(picture, *surface);
-  return surface;
-}
-
-void DibSurface::fill(Color color) {
-  if (bitmap_)
-    bitmap_->fill(uint32_t{color.alpha} << 24 | uint32_t{color.red} << 16 | uint32_t{color.green} << 8 |
-                  color.blue);
-}
-
-void DibSurface::make_opaque() {
-  if (!bitmap_) return;
-  uint32_t* p = bitmap_->pixels();
-  const size_t count = static_cast<size_t>(bitmap_->width()) * bitmap_->height();
-  for (size_t i = 0; i < count; ++i) p[i] |= 0xFF000000u;
-}
-
-void DibSurface::blit(Canvas& canvas, Point position) const {
-  if (bitmap_)
-    gdi::bit_blt(canvas.dc(), position.x, position.y, size_.x, size_.y, *bitmap_, 0, 0, gdi::SRCCOPY);
-}
-
-std::unique_ptr<CanvasImpl> DibSurface::create_canvas() const {
-  return std::make_unique<RSCanvasImpl>(nullptr, bitmap_, size_);
 }
 
 }  // namespace skinner

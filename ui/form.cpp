@@ -86,7 +86,7 @@ Form::Form(Form* parent, Properties& properties, const std::wstring& form_name, 
       background_(std::make_unique<Picture>()),
       serial_(g_next_serial++) {
   liba::set_form_window_query(&form_window_of);
-  Properties::set_forms_notifier(&reload_forms_using);
+  properties.set_forms_notifier(&reload_forms_using);
   forms().push_back(this);
   load_form_properties();
   create_auto_controls();

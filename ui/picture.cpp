@@ -15,6 +15,7 @@
 #include "platform/fs.h"
 #include "platform/gdi/dc.h"
 #include "platform/image/decode.h"
+#include "ui/dib_surface.h"
 
 namespace skinner {
 

@@ -15,6 +15,7 @@
 
 namespace skinner {
 
+class DibSurface;
 class Picture;
 
 struct PictureKey {

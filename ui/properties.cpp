@@ -6,16 +6,13 @@
 
 #include "foundation/log.h"
 #include "foundation/report.h"
+#include "foundation/translator.h"
 #include "ui/device.h"
+#include "ui/properties_impl.h"
 
 namespace skinner {
 
 namespace {
-
-Properties::FormsNotifier& forms_notifier() {
-  static Properties::FormsNotifier notifier;
-  return notifier;
-}
 
 void log_line(std::wstring_view line) {
   log_stream() << std::wstring(line);
@@ -191,13 +188,17 @@ void PropertiesImpl::report_no_control(std::wstring_view form, std::wstring_view
                                    std::wstring(control) + L"}");
 }
 
+std::uint32_t PropertiesImpl::property(std::uint32_t node, Table table, std::wstring_view key) const {
+  return node ? file_.find_property(node, table, key) : 0;
+}
+
 int32_t PropertiesImpl::node_int(std::uint32_t node, std::wstring_view key, int32_t fallback) const {
-  std::uint32_t r = file_.find_property(node, Table::integer, key);
+  std::uint32_t r = property(node, Table::integer, key);
   return r ? file_.integer_record(r).value : fallback;
 }
 
 Point PropertiesImpl::node_point(std::uint32_t node, std::wstring_view key, Point fallback) const {
-  std::uint32_t r = file_.find_property(node, Table::point, key);
+  std::uint32_t r = property(node, Table::point, key);
   if (!r) return fallback;
   PointNode p = file_.point_record(r);
   return scale_point({p.x, p.y}, scale_);
@@ -205,12 +206,12 @@ Point PropertiesImpl::node_point(std::uint32_t node, std::wstring_view key, Poin
 
 std::wstring PropertiesImpl::node_string(std::uint32_t node, std::wstring_view key,
                                          std::wstring_view fallback) const {
-  std::uint32_t r = file_.find_property(node, Table::string, key);
+  std::uint32_t r = property(node, Table::string, key);
   return r ? file_.text_at(file_.string_record(r).value) : std::wstring(fallback);
 }
 
 Picture PropertiesImpl::node_picture(std::uint32_t node, std::wstring_view key, const Picture& fallback) const {
-  std::uint32_t r = file_.find_property(node, Table::picture, key);
+  std::uint32_t r = property(node, Table::picture, key);
   if (!r) return fallback;
   PictureNode p = file_.picture_record(r);
   // Validation keeps the index inside the stem list, and a valid skin has every stem loaded.
@@ -226,8 +227,10 @@ Picture PropertiesImpl::node_picture(std::uint32_t node, std::wstring_view key, 
 
 // ---- Properties -------------------------------------------------------------------------------
 
-Properties::Properties()
-    : impl_(std::make_unique<PropertiesImpl>()), translator_(std::make_unique<liba::StringTranslator>()) {}
+Properties::Properties(FormsNotifier notifier)
+    : impl_(std::make_unique<PropertiesImpl>()),
+      translator_(std::make_unique<liba::StringTranslator>()),
+      forms_notifier_(std::move(notifier)) {}
 
 Properties::~Properties() {
   translator_.reset();
@@ -236,14 +239,12 @@ Properties::~Properties() {
 
 std::uint32_t Properties::record(std::wstring_view form, std::wstring_view control, Table table,
                                  std::wstring_view key) const {
-  std::uint32_t node = impl_->node_for(form, control);
-  return node ? impl_->file().find_property(node, table, key) : 0;
+  return impl_->property(impl_->node_for(form, control), table, key);
 }
 
 int32_t Properties::get_int(std::wstring_view form, std::wstring_view control, std::wstring_view key,
                             int32_t fallback) const {
-  std::uint32_t node = impl_->node_for(form, control);
-  return node ? impl_->node_int(node, key, fallback) : fallback;
+  return impl_->node_int(impl_->node_for(form, control), key, fallback);
 }
 
 int32_t Properties::get_scaled_int(std::wstring_view form, std::wstring_view control, std::wstring_view key,
@@ -257,8 +258,7 @@ int32_t Properties::get_scaled_int(std::wstring_view form, std::wstring_view con
 
 Point Properties::get_point(std::wstring_view form, std::wstring_view control, std::wstring_view key,
                             Point fallback) const {
-  std::uint32_t node = impl_->node_for(form, control);
-  return node ? impl_->node_point(node, key, fallback) : fallback;
+  return impl_->node_point(impl_->node_for(form, control), key, fallback);
 }
 
 Color Properties::get_color(std::wstring_view form, std::wstring_view control, std::wstring_view key,
@@ -277,8 +277,7 @@ std::wstring Properties::get_text(std::wstring_view form, std::wstring_view cont
 
 std::wstring Properties::get_string(std::wstring_view form, std::wstring_view control, std::wstring_view key,
                                     std::wstring_view fallback) const {
-  std::uint32_t node = impl_->node_for(form, control);
-  return node ? impl_->node_string(node, key, fallback) : std::wstring(fallback);
+  return impl_->node_string(impl_->node_for(form, control), key, fallback);
 }
 
 Cursor Properties::get_cursor(std::wstring_view form, std::wstring_view control, std::wstring_view key,
@@ -291,8 +290,7 @@ Cursor Properties::get_cursor(std::wstring_view form, std::wstring_view control,
 
 Picture Properties::get_picture(std::wstring_view form, std::wstring_view control, std::wstring_view key,
                                 const Picture& fallback) const {
-  std::uint32_t node = impl_->node_for(form, control);
-  return node ? impl_->node_picture(node, key, fallback) : fallback;
+  return impl_->node_picture(impl_->node_for(form, control), key, fallback);
 }
 
 FontHandle Properties::get_font(std::wstring_view form, std::wstring_view control, std::wstring_view key,
@@ -364,11 +362,11 @@ const std::wstring& Properties::get_file_name() const {
 }
 
 void Properties::set_forms_notifier(FormsNotifier notifier) {
-  forms_notifier() = std::move(notifier);
+  forms_notifier_ = std::move(notifier);
 }
 
 void Properties::notify_forms() {
-  if (forms_notifier()) forms_notifier()(*this);
+  if (forms_notifier_) forms_notifier_(*this);
 }
 
 }  // namespace skinner

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "data/tests/support.h"
+#include "ui/font.h"
+#include "ui/picture.h"
 #include "ui/properties.h"
 
 namespace {

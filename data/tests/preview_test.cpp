@@ -4,6 +4,8 @@
 // draws the real screens; this shows what the skins give it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,8 @@
 
 #include "data/tests/support.h"
 #include "platform/image/encode.h"
+#include "ui/dib_surface.h"
+#include "ui/properties_impl.h"
 #include "ui/font.h"
 #include "ui/properties.h"
 

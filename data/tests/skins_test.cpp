@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "data/tests/support.h"
+#include "ui/properties_impl.h"
 #include "ui/properties.h"
 
 namespace {

@@ -4,11 +4,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/active.h"
 #include "foundation/tests/helpers/scheduler_fixture.h"
@@ -31,6 +36,9 @@ std::string copydata_line(const std::string& title, const std::wstring& text) {
   for (uint8_t octet : pw::copy_data_from_text(text)) hex += platform::text::format("%02x", octet);
   return "copydata " + title + " 0 " + std::to_string(2 * text.size()) + " " + hex;
 }
+
+const std::string kNotAnswering =
+    "message Morlenta: Morlenta is already running but not answering. Try again later.";
 
 using ApplicationTest = SchedulerEnvironment;
 
@@ -60,10 +68,13 @@ TEST_F(ApplicationTest, WithNoInstanceTheCheckHoldsTheLockUntilTheCloseBracketOr
   EXPECT_EQ(app->class_name().size(), 21u);
   EXPECT_EQ(app->application_name(), L"Morlenta");
   {
+    // This instance has no window to take the command line, yet it runs: the second start is
+    // told it does not answer.
     Instance second({"check", "Morlenta", "y"});
     EXPECT_EQ(second.line(300), std::nullopt);  // waits in its check
     app->show_running_instance_close_bracket();
-    EXPECT_EQ(second.line(), "none");
+    EXPECT_EQ(second.line(), kNotAnswering);
+    EXPECT_EQ(second.line(), "found");
     second.close_stdin();
     EXPECT_EQ(second.wait(), 0);
   }
@@ -149,7 +160,57 @@ TEST_F(ApplicationDeathTest, ATooLongNameOrASecondProcessObjectEndsTheProgram) {
   // The same as a program of its own.
   Instance too_long({"check", std::string(26, 'n'), "x"});
   EXPECT_EQ(too_long.wait(), 1);
+  EXPECT_EQ(too_long.line(100), "message Application::Application: Application name is too long. Sorry.");
   EXPECT_EQ(too_long.line(100), std::nullopt);
+}
+
+}  // namespace
+}  // namespace scheduler_testing
+
+namespace scheduler_testing {
+namespace {
+
+// Every file under a folder with its size and time of change, to see that a process wrote none.
+std::vector<std::string> snapshot(const std::filesystem::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const auto time = std::filesystem::last_write_time(entry.path()).time_since_epoch().count();
+    out.push_back(entry.path().string() + " " + std::to_string(entry.file_size()) + " " +
+                  std::to_string(time));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The first instance is stopped (as a debugger or a hung disk would): a second start neither runs
+// beside it nor waits for ever, says so, and writes nothing. Once the first goes on it answers.
+TEST_F(ApplicationTest, ASecondStartBesideAStoppedFirstEndsWithoutTouchingFiles) {
+  set_log(true);
+  Instance first({"serve", "Morlenta"});
+  ASSERT_EQ(first.line(), "checked none");
+  ASSERT_EQ(first.line(), "ready");
+  const std::vector<std::string> before = snapshot(dir_);
+  ASSERT_EQ(kill(first.pid(), SIGSTOP), 0);
+  {
+    const auto start = std::chrono::steady_clock::now();
+    Instance second({"check", "Morlenta", "hello"});
+    EXPECT_EQ(second.line(), kNotAnswering);
+    EXPECT_EQ(second.line(), "found");
+    second.close_stdin();
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  }
+  EXPECT_EQ(snapshot(dir_), before);
+  ASSERT_EQ(kill(first.pid(), SIGCONT), 0);
+  Instance third({"check", "Morlenta", "again"});
+  EXPECT_EQ(third.line(), "found");
+  EXPECT_EQ(first.line(), copydata_line("main", L"again"));
+  // Once it is gone, the next start runs.
+  first.kill_now();
+  first.wait();
+  Instance fourth({"check", "Morlenta", "x"});
+  EXPECT_EQ(fourth.line(), "none");
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/native_path.h"
 #include "platform/registry.h"
+#include "platform/text.h"
+#include "tests/support/log.h"
 #include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -131,4 +134,22 @@ TEST_F(Registry, SubKeysDeletionAndOtherProcesses) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_TRUE(registry_read_dword(kOstrel, L"Log", log));
   EXPECT_EQ(log, 1u);
+}
+
+// A hand-edited file with a line the store cannot read: the log names it once, however often the
+// file is read or rewritten, and the line stays.
+TEST_F(Registry, ALineNotUnderstoodIsLoggedOnce) {
+  put("registry", "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\nLog = on\n");
+  uint32_t log = 0;
+  ASSERT_TRUE(registry_read_dword(kOstrel, L"Log", log));
+  EXPECT_EQ(log, 1u);
+  ASSERT_TRUE(registry_write_dword(kOstrel, L"other", 2));
+  ASSERT_TRUE(registry_read_dword(kOstrel, L"Log", log));
+  const std::wstring text = test_support::log_text();
+  const std::wstring said = L"line 3 not understood, kept as written\n";
+  const size_t first = text.find(said);
+  ASSERT_NE(first, std::wstring::npos) << platform::text::utf16_to_utf8(text);
+  EXPECT_EQ(text.find(L"not understood", first + said.size()), std::wstring::npos) << "once";
+  EXPECT_NE(get("registry").find("\nLog = on\n"), std::string::npos);
+  test_support::set_log(false);
 }

@@ -172,15 +172,15 @@ TEST_F(DriverCommPortTest, AnExclusivePortOpensOnceAndAVirtualOneIsFlagged) {
 
   // A port that another program could open too: the driver says so and reads it all the same.
   std::vector<std::string> asked;
-  gps::testing::set_second_open_check([&](const std::string& path) {
+  DriverCommPort::Seams seams;
+  seams.second_open_check = [&](const std::string& path) {
     asked.push_back(path);
     return true;
-  });
+  };
   set_log(true);
   Recorder heard;
-  DriverCommPort shared(&heard, PortEntry{L"COM7:", 57600, false}, false);
+  DriverCommPort shared(&heard, PortEntry{L"COM7:", 57600, false}, false, seams);
   ASSERT_TRUE(pump_until([&] { return shared.port_entry().is_virtual; }));
-  gps::testing::set_second_open_check(nullptr);
   EXPECT_THAT(asked, ElementsAre(receiver.path()));
   EXPECT_TRUE(log_has(L"COM7: Is Virtual\n"));
   const std::string gsa = sentence("GPGSA,A,1,,,,,,,,,,,,,99.99,99.99,99.99");

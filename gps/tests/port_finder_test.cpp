@@ -59,9 +59,10 @@ class PortFinderTest : public SerialTest {
  protected:
   // Probes in set mode: a port that opens stays silent until the test hands its probe sentences,
   // and never ends by itself; one that does not open fails at once.
-  DriverCommPortFinder::ProbeFactory scripted() {
-    return [this](Driver::Listener* listener, const PortEntry& entry) {
-      auto probe = std::make_unique<DriverCommPort>(listener, entry, false);
+  // seams: what the probes ask of the system (the real checks by default).
+  DriverCommPortFinder::ProbeFactory scripted(DriverCommPort::Seams seams = {}) {
+    return [this, seams](Driver::Listener* listener, const PortEntry& entry) {
+      auto probe = std::make_unique<DriverCommPort>(listener, entry, false, seams);
       probes_.push_back(probe.get());
       return probe;
     };
@@ -156,11 +157,12 @@ TEST_F(PortFinderTest, TimerOneGivesAProbeUpAfter21SecondsAndThePauseFollowsTheV
   for (bool is_virtual : {false, true}) {
     SCOPED_TRACE(is_virtual);
     platform::clock::set_tick(scheduler_testing::kStartTick);
-    gps::testing::set_second_open_check([is_virtual](const std::string&) { return is_virtual; });
+    DriverCommPort::Seams seams;
+    seams.second_open_check = [is_virtual](const std::string&) { return is_virtual; };
     Receiver silent(0);
     ASSERT_TRUE(gps::map_port(L"COM2:", silent.path()));
     SearchRecorder search;
-    DriverCommPortFinder finder(&search, ports({L"COM2:", L"COM3:"}), scripted());
+    DriverCommPortFinder finder(&search, ports({L"COM2:", L"COM3:"}), scripted(seams));
     ASSERT_TRUE(step());
     ASSERT_TRUE(step());  // 18 s: COM2:
     ASSERT_TRUE(pump_until([&] { return silent.pty().slave_raw(); }));
@@ -176,7 +178,6 @@ TEST_F(PortFinderTest, TimerOneGivesAProbeUpAfter21SecondsAndThePauseFollowsTheV
     EXPECT_THAT(rates(finder), ElementsAre(0, -1));  // given up keeps 0
     EXPECT_EQ(search.finished, 1);
   }
-  gps::testing::set_second_open_check(nullptr);
 }
 
 TEST_F(PortFinderTest, ARefusedDriverIsDeletedAfterItsEventAndTheSearchGoesOn) {

@@ -219,7 +219,7 @@ TEST_F(SplashTest, ClosesWithinASecondOfTheMainWindow) {
   EXPECT_EQ(pw::get_style(w), pw::WS_POPUP | pw::WS_VISIBLE);
   ASSERT_NE(splash->picture(), nullptr);
   EXPECT_EQ(splash->picture()->width(), 200);
-  EXPECT_EQ(splash->picture()->height(), 150);
+  EXPECT_EQ(splash->picture()->height(), 120);
   // Three looks find nothing; the fourth sees the window, and the splash goes at once.
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(next_timer());
   EXPECT_EQ(checks, 3);
@@ -236,9 +236,9 @@ TEST_F(SplashTest, ShownCentredOnTheDeviceScreenWithItsPicture) {
     int screen_width, screen_height;
     pw::RECT at;
   } cases[] = {
-      {240, 320, {20, 85, 220, 235}},
-      {480, 640, {140, 245, 340, 395}},
-      {100, 100, {-50, -25, 150, 125}},  // larger than the screen: it starts left of and above it
+      {240, 320, {20, 100, 220, 220}},
+      {480, 640, {140, 260, 340, 380}},
+      {100, 100, {-50, -10, 150, 110}},  // larger than the screen: it starts left of and above it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.screen_width) + "x" + std::to_string(c.screen_height));

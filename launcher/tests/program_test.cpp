@@ -14,15 +14,15 @@
 #include "foundation/registry.h"
 #include "platform/native_path.h"
 #include "platform/registry.h"
-#include "platform/tests/child_process.h"
-#include "platform/tests/environment.h"
+#include "tests/support/child_process.h"
+#include "tests/support/environment.h"
 #include "platform/text.h"
 #include "platform/window/instance.h"
 
 namespace {
 
 namespace stdfs = std::filesystem;
-using platform::testing::ChildProcess;
+using test_support::ChildProcess;
 using Clock = std::chrono::steady_clock;
 
 class LauncherProgram : public ::testing::Test {

@@ -115,17 +115,17 @@ TEST_F(DocumentTest, PassNeedsMoreThanTwentyMetresAwayThenLessThanTen) {
   make_document();
   feed(fix(0, 0.0));
   document_->add_mark(L"pin", MarkType::Pushpin, 0.0);
-  EXPECT_EQ(document_->analysis().pass_state, 1);
+  EXPECT_EQ(document_->analysis().pass_state, AnalysisState::PassPlaced);
   feed(fix(1000, 0.0));
-  EXPECT_EQ(document_->analysis().pass_state, 2);
+  EXPECT_EQ(document_->analysis().pass_state, AnalysisState::PassNear);
   feed(fix(2000, exact_east(20.0)));
-  EXPECT_EQ(document_->analysis().pass_state, 2);
+  EXPECT_EQ(document_->analysis().pass_state, AnalysisState::PassNear);
   feed(fix(3000, 20.01));
-  EXPECT_EQ(document_->analysis().pass_state, 3);
+  EXPECT_EQ(document_->analysis().pass_state, AnalysisState::PassAway);
   EXPECT_THAT(feed_hints(fix(4000, exact_east(10.0))), ElementsAre(Hint::Point, Hint::TrackChanged));
   EXPECT_EQ(count(MarkType::Pass), 0);
   EXPECT_THAT(feed_hints(fix(5000, 9.99)), ElementsAre(Hint::Point, Hint::TrackChanged, Hint::Pass, Hint::TrackChanged));
-  EXPECT_EQ(document_->analysis().pass_state, 4);
+  EXPECT_EQ(document_->analysis().pass_state, AnalysisState::PassBack);
   EXPECT_NEAR(document_->pass_mark().value, 9.99, 1e-9);
   EXPECT_EQ(document_->pass_mark().index, 5);
 
@@ -142,7 +142,7 @@ TEST_F(DocumentTest, PassNeedsMoreThanTwentyMetresAwayThenLessThanTen) {
   // Away again: the detector waits for the next return.
   feed(fix(69000, 30.0));
   feed(fix(70000, 30.0));
-  EXPECT_EQ(document_->analysis().pass_state, 3);
+  EXPECT_EQ(document_->analysis().pass_state, AnalysisState::PassAway);
 }
 
 TEST_F(DocumentTest, AGapOfMoreThanSixtySecondsIsADisconnection) {
@@ -349,13 +349,13 @@ TEST_F(DocumentTest, ReopeningTodaysTrackAddsADisconnectAndRestoresThePassState)
   ASSERT_NE(document_->track(), nullptr);
   EXPECT_THAT(types(), ElementsAre(MarkType::Track_begin, MarkType::Pushpin, MarkType::Disconnect));
   EXPECT_EQ(document_->track()->marks.back().index, 4);
-  EXPECT_EQ(document_->analysis().pass_state, 2);
+  EXPECT_EQ(document_->analysis().pass_state, AnalysisState::PassNear);
   EXPECT_NEAR(document_->analysis().pushpin_point.longitude, fix(3000, 6.0).longitude, 1e-7);
 
   // A Pushpin at the end restores state 1.
   document_->add_mark(L"end", MarkType::Pushpin, 0.0);
   make_document().open_today_track();
-  EXPECT_EQ(document_->analysis().pass_state, 1);
+  EXPECT_EQ(document_->analysis().pass_state, AnalysisState::PassPlaced);
 }
 
 TEST_F(DocumentTest, ReopeningRecoversLostMarksAndRebuildsBrokenLevels) {

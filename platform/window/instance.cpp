@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/text.h"
 #include "platform/window/core.h"
@@ -93,6 +95,15 @@ bool InstanceLock::acquire(std::wstring_view name) {
 }
 bool InstanceLock::try_acquire(std::wstring_view name) {
   return open_and_lock(name, false);
+}
+bool InstanceLock::acquire_within(std::wstring_view name, uint32_t timeout_ms) {
+  // flock has no time limit of its own; a holder that is stopped must not stop the waiter too.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (open_and_lock(name, false)) return true;
+    if (instance_folder().empty() || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 void InstanceLock::release() {

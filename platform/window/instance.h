@@ -48,6 +48,8 @@ class InstanceLock {
   bool acquire(std::wstring_view name);
   // Takes the lock only when nobody holds it.
   bool try_acquire(std::wstring_view name);
+  // Waits at most timeout_ms for the lock; false when it stayed held (or cannot be opened).
+  bool acquire_within(std::wstring_view name, uint32_t timeout_ms);
   void release();
   bool held() const { return fd_ >= 0; }
 

@@ -8,6 +8,7 @@
 #include <agg_scanline_p.h>
 #include <gtest/gtest.h>
 
+#include "ui/dib_surface.h"
 #include "ui/tests/test_support.h"
 
 using skinner::Canvas;

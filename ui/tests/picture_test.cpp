@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/gdi/dc.h"
+#include "ui/dib_surface.h"
 #include "ui/tests/picture_files.h"
 #include "ui/tests/test_support.h"
 

@@ -7,6 +7,7 @@
 
 #include "tools/skinwriter/skin_writer.h"
 #include "ui/properties.h"
+#include "ui/properties_impl.h"
 #include "ui/skin_file.h"
 #include "ui/tests/picture_files.h"
 #include "ui/tests/test_support.h"

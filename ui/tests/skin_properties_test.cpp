@@ -10,6 +10,7 @@
 #include "tools/skinwriter/skin_writer.h"
 #include "ui/device.h"
 #include "ui/properties.h"
+#include "ui/properties_impl.h"
 #include "ui/tests/picture_files.h"
 #include "ui/tests/test_support.h"
 
@@ -287,16 +288,20 @@ TEST_F(SkinProperties, ScaledGettersAndTheirUnscaledDefaults) {
 
 TEST_F(SkinProperties, TranslationOnAndOff) {
   put_picture("back", 8, 8);
-  Properties p;
+  int notified = 0;
+  Properties p([&](Properties& which) { notified += &which == &p; });
+  Properties other;  // a set of its own: nothing reaches p's notifier from it
+  ASSERT_TRUE(load(other, getters_skin()));
+  EXPECT_EQ(notified, 0);
   ASSERT_TRUE(load(p, getters_skin()));
+  EXPECT_EQ(notified, 1);
+  notified = 0;
   EXPECT_EQ(p.get_text(L"FormMain", L"buttonOk", L"Text", L""), L"Speed");
   EXPECT_EQ(p.translate(L"Speed"), L"Speed");
   EXPECT_FALSE(p.load_language(path("missing.lng")));
 
   std::string language = "Speed Vitesse\nSpeedometer= Compteur\n";
   put("fr.lng", ui_test::Octets(language.begin(), language.end()));
-  int notified = 0;
-  Properties::set_forms_notifier([&](Properties& which) { notified += &which == &p; });
   ASSERT_TRUE(p.load_language(path("fr.lng")));
   EXPECT_EQ(notified, 1);
   EXPECT_EQ(p.get_text(L"FormMain", L"buttonOk", L"Text", L""), L"Vitesse");
@@ -314,8 +319,8 @@ TEST_F(SkinProperties, TranslationOnAndOff) {
   EXPECT_EQ(notified, 1);
   ASSERT_TRUE(load(p, getters_skin()));
   EXPECT_EQ(notified, 2) << "a new skin reaches the forms";
-  EXPECT_EQ(p.get_text(L"FormMain", L"buttonOk", L"Text", L""), L"Vitesse") << "the language outlives the skin";
-  Properties::set_forms_notifier(nullptr);
+  EXPECT_EQ(p.get_text(L"FormMain", L"buttonOk", L"Text", L""), L"Vitesse")
+      << "the language outlives the skin";
 }
 
 // A re-load that fails keeps the skin that works; at start-up the failure takes the place.
@@ -333,11 +338,10 @@ TEST_F(SkinProperties, ReloadThatFailsKeepsTheWorkingSkin) {
   EXPECT_EQ(p.get_int(L"FormMain", L"buttonOk", L"Border", -1), 5);
 
   int notified = 0;
-  Properties::set_forms_notifier([&](Properties&) { ++notified; });
+  p.set_forms_notifier([&](Properties&) { ++notified; });
   skinwriter::Skin broken = getters_skin();
   broken.forms[0].picture(L"Other", {L"gone", {}, {}, {}, {1, 1}, false});
   EXPECT_FALSE(load(p, broken, "broken.skin"));
-  Properties::set_forms_notifier(nullptr);
   EXPECT_EQ(notified, 0);
   EXPECT_EQ(p.get_file_name(), path("good.skin"));
   EXPECT_TRUE(p.check_version(L"Morlenta_1.0", {240, 320}));

@@ -1,7 +1,8 @@
 // A program started by the process-object tests, as a first or second instance. It prints one
 // line per event on its standard output.
 //   app_instance check NAME TEXT     a second start: the check with the command line TEXT (UTF-8
-//                                    here), then "found" or "none"; holds what it holds until
+//                                    here), then "found" or "none" (a message box shown before
+//                                    prints "message CAPTION: TEXT"); holds what it holds until
 //                                    stdin ends
 //   app_instance serve NAME [hold] [owned] [dialog]
 //                                    a running instance: the check ("checked found|none"), a main
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "foundation/application.h"
+#include "platform/msgbox.h"
 #include "platform/text.h"
 #include "platform/window/window.h"
 
@@ -101,6 +103,9 @@ int serve(const std::wstring& name, int argc, char** argv) {
 }
 
 int check(const std::wstring& name, const std::wstring& text) {
+  platform::set_message_box_hook([](const void*, std::wstring_view caption, std::wstring_view message) {
+    say("message " + platform::text::utf16_to_utf8(caption) + ": " + platform::text::utf16_to_utf8(message));
+  });
   os::Application app(nullptr);
   say(app.show_running_instance_open_bracket(text, name) ? "found" : "none");
   char buffer[64];
