@@ -54,9 +54,11 @@ struct Screen {
     }
     skinwriter::Output out = skinwriter::write(skin);
     std::ofstream(folder / "bench.skin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.bytes.data()), static_cast<std::streamsize>(out.bytes.size()));
+        .write(reinterpret_cast<const char*>(out.bytes.data()),
+               static_cast<std::streamsize>(out.bytes.size()));
     properties = std::make_unique<skinner::Properties>();
-    if (!properties->load(platform::internal_path((folder / "bench.skin").string()), skinner::get_screen_size(), {}))
+    if (!properties->load(platform::internal_path((folder / "bench.skin").string()),
+                          skinner::get_screen_size(), {}))
       std::abort();
     scheduler = std::make_unique<CActiveScheduler>();
     form = std::make_unique<skinner::Form>(nullptr, *properties, L"Form");

@@ -99,15 +99,14 @@ void ControlTrack::paint(skinner::Canvas& canvas, Point dirty_origin, Point dirt
   if (stale_) {
     stale_ = false;
     drag_offset_ = {};
-    render_image();
+    render_image(watch);
   }
   image_->blit(canvas, position() + drag_offset_);
   Control::paint(canvas, dirty_origin, dirty_size);
   log_stream() << L"ControlTrack::paint4 " << watch.lap() << L"\n";
 }
 
-void ControlTrack::render_image() {
-  Stopwatch watch;
+void ControlTrack::render_image(Stopwatch& watch) {
   image_->fill(background_);
   if (!image_->has_pixels()) return;
   Rasterizer rasterizer(*image_);
@@ -178,7 +177,8 @@ void ControlTrack::draw_icons(skinner::Canvas& canvas, const Item& item) const {
   if (item.style.pointer) draw_icon(canvas, pointer_, item);
 }
 
-void ControlTrack::draw_icon(skinner::Canvas& canvas, const skinner::Picture& picture, const Item& item) const {
+void ControlTrack::draw_icon(skinner::Canvas& canvas, const skinner::Picture& picture,
+                             const Item& item) const {
   if (!picture.get_bitmap()) return;
   const double hw = size().x * 0.5, hh = size().y * 0.5;
   const Point p = picture.get_size();
@@ -227,7 +227,8 @@ bool LineProcessor::add_position(int32_t point_index, const gps::Point& point, b
   return add_degrees(point.longitude, point.latitude, point_index, joined, style);
 }
 
-bool LineProcessor::add_track_point(int32_t point_index, gps::Track* track, bool joined, const ItemStyle& style) {
+bool LineProcessor::add_track_point(int32_t point_index, gps::Track* track, bool joined,
+                                    const ItemStyle& style) {
   if (!track || point_index < 0 || point_index >= track->count(0)) return false;
   return add_point(track->read_level0_record(point_index), joined, style);
 }

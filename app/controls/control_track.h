@@ -18,6 +18,7 @@ class SimpleTransformation;
 class Point;
 }  // namespace gps
 struct Mark;
+class Stopwatch;
 
 class ControlTrack : public skinner::Control {
  public:
@@ -59,7 +60,8 @@ class ControlTrack : public skinner::Control {
   static constexpr double coordinate_limit = 4096.0;
   static constexpr int dimmed_alpha = 63;
 
-  ControlTrack(skinner::Container& parent, const std::wstring& name, int32_t kind = skinner::KIND_FORM_CONTROL);
+  ControlTrack(skinner::Container& parent, const std::wstring& name,
+               int32_t kind = skinner::KIND_FORM_CONTROL);
   ~ControlTrack() override;
 
   void paint(skinner::Canvas& canvas, skinner::Point dirty_origin, skinner::Point dirty_size) override;
@@ -91,7 +93,7 @@ class ControlTrack : public skinner::Control {
 
  private:
   class Rasterizer;
-  void render_image();
+  void render_image(Stopwatch& watch);
   void draw_segment(Rasterizer& rasterizer, size_t i) const;
   void draw_icons(skinner::Canvas& canvas, const Item& item) const;
   void draw_icon(skinner::Canvas& canvas, const skinner::Picture& picture, const Item& item) const;

@@ -32,15 +32,21 @@ void ControlGroup::remove(Control* control) {
   if (it != members_.end()) members_.erase(it);
 }
 
-void ControlGroup::on_point(Driver* driver, const Point& point, const DateTime& received) {
-  // A copy: a member may leave the group while it is told.
+template <class Call>
+void ControlGroup::for_each_member(Call call) {
+  // A member may leave (or be destroyed) while an earlier one is told: only those still in the
+  // group are called.
   const std::vector<Control*> members = members_;
-  for (Control* c : members) c->on_point(driver, point, received);
+  for (Control* c : members)
+    if (std::find(members_.begin(), members_.end(), c) != members_.end()) call(c);
+}
+
+void ControlGroup::on_point(Driver* driver, const Point& point, const DateTime& received) {
+  for_each_member([&](Control* c) { c->on_point(driver, point, received); });
 }
 
 void ControlGroup::on_gps_change(Driver* driver) {
-  const std::vector<Control*> members = members_;
-  for (Control* c : members) c->on_gps_change(driver);
+  for_each_member([&](Control* c) { c->on_gps_change(driver); });
 }
 
 namespace controls {
@@ -73,12 +79,18 @@ void ControlGPSState::reload_properties() {
 
 const skinner::Picture& ControlGPSState::state_picture(int state, bool dgps) const {
   switch (state) {
-    case Driver::UNKNOWN: return unknown_;
-    case Driver::NO_GPS: return no_gps_;
-    case Driver::NO_DATA: return no_data_;
-    case Driver::NO_POSITION: return no_position_;
-    case Driver::POSITION: return dgps ? dgps_picture_ : position_;
-    default: return none_;
+    case Driver::UNKNOWN:
+      return unknown_;
+    case Driver::NO_GPS:
+      return no_gps_;
+    case Driver::NO_DATA:
+      return no_data_;
+    case Driver::NO_POSITION:
+      return no_position_;
+    case Driver::POSITION:
+      return dgps ? dgps_picture_ : position_;
+    default:
+      return none_;
   }
 }
 
@@ -152,9 +164,9 @@ void ControlSkyView::paint(skinner::Canvas& canvas, skinner::Point dirty_origin,
     if (!place(satellite, b.y, at)) continue;
     const skinner::Picture& picture = satellite_pictures_[static_cast<size_t>(at.picture)];
     const skinner::Point p = picture.get_size();
-    picture.draw(canvas,
-                 {position().x + b.x / 2 + at.offset.x - p.x / 2, position().y + b.y / 2 + at.offset.y - p.y / 2},
-                 p);
+    picture.draw(
+        canvas,
+        {position().x + b.x / 2 + at.offset.x - p.x / 2, position().y + b.y / 2 + at.offset.y - p.y / 2}, p);
   }
   skinner::Control::paint(canvas, dirty_origin, dirty_size);
 }

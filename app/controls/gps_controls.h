@@ -49,6 +49,8 @@ class ControlGroup : public virtual Driver::Listener {
   const std::vector<Control*>& members() const { return members_; }
 
  private:
+  template <class Call>
+  void for_each_member(Call call);
   std::vector<Control*> members_;
 };
 
@@ -97,8 +99,8 @@ class ControlSkyView : public skinner::Control, public gps::Control {
   // Where a satellite is drawn and with which picture; false when it is not drawn (never
   // reported, or elevation or azimuth out of range).
   struct Placement {
-    int picture = 0;         // 0 to 9
-    skinner::Point offset;   // from the background's centre
+    int picture = 0;        // 0 to 9
+    skinner::Point offset;  // from the background's centre
   };
   static bool place(const SatelliteInfo& satellite, int background_height, Placement& out);
 

@@ -35,7 +35,7 @@ void PanelIndicator::load_properties() {
     int hint;
     const wchar_t* key;
   };
-  static constexpr Slot slots[] = {{Hint::Pass, L"Pushpin"},   {Hint::Break, L"Break"},
+  static constexpr Slot slots[] = {{Hint::Pass, L"Pushpin"},    {Hint::Break, L"Break"},
                                    {Hint::SpeedUp, L"SpeedUp"}, {Hint::SlowDown, L"SlowDown"},
                                    {Hint::Lift, L"Lift"},       {Hint::Slope, L"Slope"},
                                    {Hint::Point, L"Point"}};
@@ -50,18 +50,27 @@ void PanelIndicator::reload_properties() {
 
 ControlIndicator* PanelIndicator::indicator_for(int hint) {
   switch (hint) {
-    case Hint::Pass: return &pic_pushpin_;
-    case Hint::Break: return &pic_break_;
+    case Hint::Pass:
+      return &pic_pushpin_;
+    case Hint::Break:
+      return &pic_break_;
     case Hint::SpeedUp:
-    case Hint::SlowDown: return &pic_speed_;
+    case Hint::SlowDown:
+      return &pic_speed_;
     case Hint::Lift:
-    case Hint::Slope: return &pic_lift_;
-    case Hint::Point: return &pic_point_;
-    default: return nullptr;
+    case Hint::Slope:
+      return &pic_lift_;
+    case Hint::Point:
+      return &pic_point_;
+    default:
+      return nullptr;
   }
 }
 
+const skinner::Picture& PanelIndicator::hint_picture(int hint) const {
+  return hint >= 0 && hint < hint_count ? pictures_[static_cast<size_t>(hint)] : none_;
+}
+
 void PanelIndicator::indicate(int hint, double seconds) {
-  if (ControlIndicator* indicator = indicator_for(hint))
-    indicator->show_for(pictures_[static_cast<size_t>(hint)], seconds);
+  if (ControlIndicator* indicator = indicator_for(hint)) indicator->show_for(hint_picture(hint), seconds);
 }

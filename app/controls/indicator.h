@@ -17,6 +17,8 @@ class ControlIndicator : public skinner::ControlPicture, public liba::Timer::Lis
                    int32_t kind = skinner::KIND_FORM_CONTROL);
   ~ControlIndicator() override;
 
+  // The control's own form-timer event stays as it is; this is the one-shot timer's.
+  using skinner::ControlPicture::on_timer_event;
   void on_timer_event(liba::Timer* timer) override;
   // Shows the picture and (re)starts the period.
   void show_for(const skinner::Picture& picture, double seconds);
@@ -30,7 +32,8 @@ class PanelIndicator : public skinner::ControlPanel {
  public:
   static constexpr int hint_count = 11;  // Hint codes 0 to 10
 
-  PanelIndicator(skinner::Container& parent, const std::wstring& name, int32_t kind = skinner::KIND_FORM_CONTROL);
+  PanelIndicator(skinner::Container& parent, const std::wstring& name,
+                 int32_t kind = skinner::KIND_FORM_CONTROL);
   ~PanelIndicator() override;
 
   void reload_properties() override;
@@ -40,10 +43,12 @@ class PanelIndicator : public skinner::ControlPanel {
   void indicate(int hint, double seconds);
   // The indicator that shows a hint; none for a hint without one.
   ControlIndicator* indicator_for(int hint);
-  const skinner::Picture& hint_picture(int hint) const { return pictures_[static_cast<size_t>(hint)]; }
+  // The picture of a hint code; the empty picture for a code outside 0 to 10.
+  const skinner::Picture& hint_picture(int hint) const;
 
  private:
   std::array<skinner::Picture, hint_count> pictures_;
+  skinner::Picture none_;
   ControlIndicator pic_pushpin_;
   ControlIndicator pic_break_;
   ControlIndicator pic_speed_;

@@ -53,6 +53,7 @@ void FormAbout::show_logo() {
   // them, so another portal's copy changes only that folder, portal.txt and the language files.
   const std::wstring folder = os::path_expand(L"%app_path%\\fun\\");
   const skinner::Properties& p = get_properties();
+  // The picture layer refuses a name that climbs out of the folder.
   const skinner::Picture small(folder, p.translate(portal_name + L"_LOGO_S"), false, 1);
   const skinner::Picture medium(folder, p.translate(portal_name + L"_LOGO_M"), false, 1);
   auto loaded = [](const skinner::Picture& picture) {

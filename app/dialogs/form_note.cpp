@@ -20,7 +20,8 @@ void NoteField::edit(const std::wstring& text) {
 bool NoteField::on_text(const std::wstring& typed) {
   std::wstring t = text();
   // Typing replaces the selection, as in any edit field.
-  t.replace(static_cast<size_t>(selection_from_), static_cast<size_t>(selection_to_ - selection_from_), typed);
+  t.replace(static_cast<size_t>(selection_from_), static_cast<size_t>(selection_to_ - selection_from_),
+            typed);
   edit(t);
   return true;
 }

@@ -97,15 +97,16 @@ TEST_F(ControlTrackTest, PaletteHoldsTheDistinctColoursWithBlackOnceForTheMissin
 TEST_F(ControlTrackTest, EmptyItemsPaintTheBackgroundOnly) {
   make_track();
   render();
-  for (auto [x, y] : {std::pair{0, 0}, {99, 79}, {50, 40}}) EXPECT_EQ(image_rgb(x, y), kBack) << x << "," << y;
+  for (auto [x, y] : {std::pair{0, 0}, {99, 79}, {50, 40}})
+    EXPECT_EQ(image_rgb(x, y), kBack) << x << "," << y;
 }
 
 TEST_F(ControlTrackTest, SegmentColourIsThePaletteEntryOfTheIndexModuloItsSize) {
   struct Case {
     int32_t index;
     uint32_t rgb;
-  } cases[] = {{0, kRed}, {1, kGreen}, {2, kBlue}, {3, kBlack}, {4, kRed}, {-1, kBlack}, {-3, kGreen},
-               {-2147483647 - 1, kRed}};
+  } cases[] = {{0, kRed}, {1, kGreen},  {2, kBlue},   {3, kBlack},
+               {4, kRed}, {-1, kBlack}, {-3, kGreen}, {-2147483647 - 1, kRed}};
   ControlTrack& t = make_track();
   for (const Case& c : cases) {
     t.items() = {item(-30, 0, 0, true, colour(c.index)), item(30, 0, 1, false)};
@@ -226,6 +227,25 @@ TEST_F(ControlTrackTest, ImageIsRebuiltOnlyAfterRedrawOrANewSize) {
   EXPECT_EQ(image_rgb(30, 60), kGreen) << "drawn about the new centre";
 }
 
+TEST_F(ControlTrackTest, PaintLogsTheTimeOfEachStepAndACopyOnlyTheLast) {
+  ControlTrack& t = make_track();
+  test_support::set_log(true);
+  render();
+  render();
+  const std::wstring log = test_support::log_text();
+  auto count = [&log](const wchar_t* needle) {
+    int n = 0;
+    for (size_t at = log.find(needle); at != std::wstring::npos; at = log.find(needle, at + 1)) ++n;
+    return n;
+  };
+  // The first paint rebuilds the image, the second only copies it.
+  EXPECT_EQ(count(L"ControlTrack::paint1 "), 1);
+  EXPECT_EQ(count(L"ControlTrack::paint2 "), 1);
+  EXPECT_EQ(count(L"ControlTrack::paint3 "), 1);
+  EXPECT_EQ(count(L"ControlTrack::paint4 "), 2);
+  EXPECT_FALSE(t.is_stale());
+}
+
 TEST_F(ControlTrackTest, ReleaseDistanceDecidesBetweenDragAndClick) {
   struct Case {
     int dx, dy;
@@ -278,6 +298,19 @@ TEST_F(ControlTrackTest, DragShiftsTheCachedImageOnTheScreenWithoutRebuildingIt)
   EXPECT_EQ(rgb(*form_, 70, 50), kRed);
 }
 
+TEST_F(ControlTrackTest, StylusDragOnTheFormReachesTheListenerInFormCoordinates) {
+  ControlTrack& t = make_track();
+  t.set_listener(this);
+  namespace headless = platform::window::headless;
+  const Point o = form_->get_window_origin();
+  headless::press(o.x + 40, o.y + 30);
+  headless::move_to(o.x + 50, o.y + 33);
+  headless::call([&] { EXPECT_EQ(t.drag_offset(), (Point{10, 3})); });
+  headless::release(o.x + 52, o.y + 33);
+  run_script(*form_);
+  EXPECT_THAT(calls_, ::testing::ElementsAre("down 40,30", "drag 12,3", "click 52,33"));
+}
+
 TEST(ControlTrackOrder, ItemsSortByIndexThenUnjoinedFirst) {
   EXPECT_TRUE(ControlTrack::item_less(item(0, 0, 1, true), item(0, 0, 2, false)));
   EXPECT_TRUE(ControlTrack::item_less(item(0, 0, 2, false), item(0, 0, 2, true)));
@@ -323,9 +356,9 @@ TEST_F(LineProcessorTest, ProjectsFixedUnitsAndDegreesThroughTheTransformation) 
 }
 
 TEST_F(LineProcessorTest, TrackPointsOutsideLevelZeroAreNotAdded) {
-  std::filesystem::path dir = ui_test::make_temp_folder("morlenta-lines-");
+  test_support::TempHome home("morlenta-lines-");
   {
-    gps::Track track(platform::internal_path((dir / "track").string()));
+    gps::Track track(home.path("track"));
     gps::Point p;
     p.longitude = 10.0;
     p.latitude = 60.0;
@@ -336,7 +369,6 @@ TEST_F(LineProcessorTest, TrackPointsOutsideLevelZeroAreNotAdded) {
     for (int32_t index : {1, -1, 1000}) EXPECT_FALSE(lines.add_track_point(index, &track, true, Style{}));
     EXPECT_FALSE(lines.add_track_point(0, nullptr, true, Style{}));
   }
-  std::filesystem::remove_all(dir);
   ASSERT_EQ(items_.size(), 1u);
   // Within the fixed units' step (under a centimetre).
   EXPECT_NEAR(items_[0].x, 0.0, 0.01);
@@ -372,7 +404,9 @@ TEST(FlagDisconnectItems, DimsTheFirstItemAtOrAfterEachDisconnection) {
 namespace {
 
 TEST(StyleItemsFromMarks, RunsColoursWidthIconsAndDimmingFollowTheMarks) {
-  auto mark = [](int32_t index, int32_t type, bool checked = true) { return Mark(L"", index, type, 0.0, checked); };
+  auto mark = [](int32_t index, int32_t type, bool checked = true) {
+    return Mark(L"", index, type, 0.0, checked);
+  };
   struct Case {
     const char* what;
     std::vector<Mark> marks;
@@ -383,7 +417,12 @@ TEST(StyleItemsFromMarks, RunsColoursWidthIconsAndDimmingFollowTheMarks) {
   } cases[] = {
       {"no marks", {}, "00000", "11111", "00000", "00000"},
       {"track begin", {mark(0, MarkType::Track_begin)}, "11111", "11111", "60000", "00000"},
-      {"pushpin", {mark(0, MarkType::Track_begin), mark(5, MarkType::Pushpin)}, "11222", "00111", "60500", "00000"},
+      {"pushpin",
+       {mark(0, MarkType::Track_begin), mark(5, MarkType::Pushpin)},
+       "11222",
+       "00111",
+       "60500",
+       "00000"},
       {"unchecked pass",
        {mark(0, MarkType::Track_begin), mark(4, MarkType::Pass, false)},
        "11000",
@@ -396,9 +435,17 @@ TEST(StyleItemsFromMarks, RunsColoursWidthIconsAndDimmingFollowTheMarks) {
        "11111",
        "60200",
        "00000"},
-      {"disconnect", {mark(0, MarkType::Track_begin), mark(7, MarkType::Disconnect)}, "11122", "00011", "60030",
+      {"disconnect",
+       {mark(0, MarkType::Track_begin), mark(7, MarkType::Disconnect)},
+       "11122",
+       "00011",
+       "60030",
        "00010"},
-      {"two marks on one item", {mark(6, MarkType::Pass), mark(7, MarkType::Pushpin)}, "00022", "00011", "00050",
+      {"two marks on one item",
+       {mark(6, MarkType::Pass), mark(7, MarkType::Pushpin)},
+       "00022",
+       "00011",
+       "00050",
        "00000"},
       {"mark beyond the items", {mark(20, MarkType::Pushpin)}, "00000", "11111", "00000", "00000"},
   };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,30 +46,29 @@ TEST_P(Dialogs, NoteAcceptsTheTextAsTypedAndOkFollowsWhetherThereIsAny) {
   EXPECT_EQ(note.result(), L" Summit, 2 \u00e9");
 }
 
-TEST_P(Dialogs, NoteCancelledOrClosedAnswersNothing) {
-  {
+TEST_P(Dialogs, NoteAnswersOnlyWhenAccepted) {
+  struct Case {
+    const char* what;
+    std::function<void(FormNote&)> end;
+    const wchar_t* result;
+  } cases[] = {
+      {"cancel button", [](FormNote& n) { tap(n.cancel_button()); }, L""},
+      {"cancel soft key",
+       [](FormNote& n) { headless::call([&n] { n.on_menu_item_click_broadcast(L"Cancel"); }); }, L""},
+      {"window closed",
+       [](FormNote& n) {
+         headless::call(
+             [&n] { platform::window::post_message(window_of(n), platform::window::WM_CLOSE, 0, 0); });
+       },
+       L""},
+      {"ok soft key", [](FormNote& n) { headless::call([&n] { n.on_menu_item_click_broadcast(L"Ok"); }); },
+       L"Pushpin"},
+  };
+  for (const Case& c : cases) {
     FormNote note(nullptr, *main_, L"Pushpin");
-    tap(note.cancel_button());
+    c.end(note);
     note.do_modal();
-    EXPECT_EQ(note.result(), L"");
-  }
-  {
-    FormNote note(nullptr, *main_, L"Pushpin");
-    headless::call([&] { note.on_menu_item_click_broadcast(L"Cancel"); });
-    note.do_modal();
-    EXPECT_EQ(note.result(), L"");
-  }
-  {
-    FormNote note(nullptr, *main_, L"Pushpin");
-    headless::call([&] { platform::window::post_message(window_of(note), platform::window::WM_CLOSE, 0, 0); });
-    note.do_modal();
-    EXPECT_EQ(note.result(), L"");
-  }
-  {
-    FormNote note(nullptr, *main_, L"Pushpin");
-    headless::call([&] { note.on_menu_item_click_broadcast(L"Ok"); });
-    note.do_modal();
-    EXPECT_EQ(note.result(), L"Pushpin");
+    EXPECT_EQ(note.result(), c.result) << c.what;
   }
 }
 
@@ -83,20 +83,21 @@ TEST_P(Dialogs, MessageAnswersTheClickedButtonsName) {
                {L"MessageYesNo", nullptr, L""},
                {L"MessageOk", L"btnOk", L"btnOk"}};
   for (const Case& c : cases) {
-    FormMessage box(nullptr, *dialogs_, L"GPS receiver found", L"A GPS receiver answers on COM21: at 4800 bit/s. Use it?",
-                    c.form);
+    FormMessage box(nullptr, *dialogs_, L"GPS receiver found",
+                    L"A GPS receiver answers on COM21: at 4800 bit/s. Use it?", c.form);
     EXPECT_EQ(box.caption().text(), L"GPS receiver found");
     if (c.button) {
       skinner::Control* button = box.find_control(c.button);
-      ASSERT_NE(button, nullptr) << ui_test::narrow(c.button);
+      ASSERT_NE(button, nullptr) << test_support::narrow(c.button);
       if (std::wstring(c.button) == L"btnYes" || std::wstring(c.button) == L"btnOk")
-        screenshot(ui_test::narrow(std::wstring(L"message_") + c.form));
+        screenshot(test_support::narrow(std::wstring(L"message_") + c.form));
       tap(*button);
     }
     // A caption tap answers nothing, so the window still needs closing.
     if (!c.answer || !c.button)
-      headless::call([&] { platform::window::post_message(window_of(box), platform::window::WM_CLOSE, 0, 0); });
-    EXPECT_EQ(box.run(), c.answer ? c.answer : L"") << ui_test::narrow(c.form);
+      headless::call(
+          [&] { platform::window::post_message(window_of(box), platform::window::WM_CLOSE, 0, 0); });
+    EXPECT_EQ(box.run(), c.answer ? c.answer : L"") << test_support::narrow(c.form);
   }
 }
 
@@ -123,7 +124,8 @@ TEST_P(About, ShowsThePortalsLogoAndOpensItsLinks) {
   tap(about->btn_ostrel);
   tap(about->btn_close);
   about->do_modal();
-  EXPECT_THAT(opened_, ::testing::ElementsAre(L"https://example.org/morlenta/", L"https://example.org/morlenta/"));
+  EXPECT_THAT(opened_,
+              ::testing::ElementsAre(L"https://example.org/morlenta/", L"https://example.org/morlenta/"));
 }
 
 TEST_P(About, WithoutPortalFileTheLogoAndItsLinkAreHidden) {
@@ -140,9 +142,10 @@ TEST_P(About, AnotherPortalsKeysAndALogoTooLargeForTheFrame) {
   // Portal Alpha: its medium logo is larger than frmLOGO, so the small one shows, large as it is.
   std::ofstream(dir_ / "portal.txt") << "Portal Alpha\n";
   std::filesystem::create_directories(dir_ / "fun");
-  put("fun/alpha_s.bmp", ui_test::make_bmp(ui_test::plain_image(300, 20, 0xFF00FF00)));
-  put("fun/alpha_m.bmp", ui_test::make_bmp(ui_test::plain_image(30, 400, 0xFFFF0000)));
-  std::ofstream(dir_ / "alpha.txt") << "Alpha_LOGO_S alpha_s\nAlpha_LOGO_M alpha_m\nAlpha_LOGO_URL https://alpha.example/\n";
+  put_picture("fun/alpha_s", ui_test::plain_image(300, 20, 0xFF00FF00));
+  put_picture("fun/alpha_m", ui_test::plain_image(30, 400, 0xFFFF0000));
+  std::ofstream(dir_ / "alpha.txt")
+      << "Alpha_LOGO_S alpha_s\nAlpha_LOGO_M alpha_m\nAlpha_LOGO_URL https://alpha.example/\n";
   ASSERT_TRUE(dialogs_->load_language(path("alpha.txt")));
   auto about = make();
   EXPECT_EQ(about->portal_name, L"Alpha");
@@ -154,9 +157,42 @@ TEST_P(About, AnotherPortalsKeysAndALogoTooLargeForTheFrame) {
   EXPECT_THAT(opened_, ::testing::ElementsAre(L"https://alpha.example/"));
 }
 
+TEST_P(About, LogoNamesThatLeaveTheFunFolderAreRefused) {
+  std::ofstream(dir_ / "portal.txt") << "Portal Alpha\n";
+  std::filesystem::create_directories(dir_ / "fun");
+  put_picture("escape", ui_test::plain_image(20, 20, 0xFF00FF00));
+  std::ofstream(dir_ / "alpha.txt") << "Alpha_LOGO_S ..\\escape\nAlpha_LOGO_M ../escape\n";
+  ASSERT_TRUE(dialogs_->load_language(path("alpha.txt")));
+  auto about = make();
+  EXPECT_FALSE(about->frm_logo.own_visible());
+  EXPECT_FALSE(about->btn_logo.own_visible());
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, Dialogs, ::testing::ValuesIn(screen_test::kScreens),
                          [](const auto& info) { return screen_test::screen_name(info.param); });
 INSTANTIATE_TEST_SUITE_P(Screens, About, ::testing::ValuesIn(screen_test::kScreens),
+                         [](const auto& info) { return screen_test::screen_name(info.param); });
+
+}  // namespace
+
+namespace {
+
+class SmartphoneMessage : public ScreenTest {};
+
+// On a Smartphone the answer buttons are the soft keys.
+TEST_P(SmartphoneMessage, SoftKeysAnswerWithTheirButtonsNames) {
+  std::vector<std::wstring> answers;
+  for (int key : {1, 2}) {
+    FormMessage box(nullptr, *dialogs_, L"Delete", L"Delete the track?", L"MessageYesNo");
+    if (key == 1) screenshot("message_MessageYesNo");
+    platform::window::headless::soft_key(key);
+    answers.push_back(box.run());
+  }
+  EXPECT_THAT(answers, ::testing::UnorderedElementsAre(L"btnYes", L"btnNo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Smartphone, SmartphoneMessage,
+                         ::testing::Values(screen_test::Screen{240, 320, "smartphone"}),
                          [](const auto& info) { return screen_test::screen_name(info.param); });
 
 }  // namespace

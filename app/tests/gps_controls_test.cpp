@@ -29,9 +29,15 @@ class GpsControlsTest : public controls_test::ControlsTest {
  protected:
   void SetUp() override {
     ControlsTest::SetUp();
-    for (auto [stem, rgb] : {std::pair{"unknown", kUnknown}, {"nogps", kNoGps}, {"nodata", kNoData},
-                             {"noposition", kNoPosition}, {"position", kPosition}, {"dgps", kDgps},
-                             {"sky", 0x102030u}, {"sat4", 0xFFFFFFu}, {"sat9", 0x00FFFFu}}) {
+    for (auto [stem, rgb] : {std::pair{"unknown", kUnknown},
+                             {"nogps", kNoGps},
+                             {"nodata", kNoData},
+                             {"noposition", kNoPosition},
+                             {"position", kPosition},
+                             {"dgps", kDgps},
+                             {"sky", 0x102030u},
+                             {"sat4", 0xFFFFFFu},
+                             {"sat9", 0x00FFFFu}}) {
       int side = std::string(stem).rfind("sat", 0) == 0 ? 4 : 40;
       put_picture(stem, ui_test::plain_image(side, side, 0xFF000000 | rgb));
     }
@@ -51,7 +57,8 @@ class GpsControlsTest : public controls_test::ControlsTest {
         .picture(L"NO_DATA", picture(L"nodata", 40, 40))
         .picture(L"NO_POSITION", picture(L"noposition", 40, 40))
         .picture(L"POSITION", picture(L"position", 40, 40));
-    if (!with_fallback_pictures) s.picture(L"UNKNOWN", picture(L"unknown", 40, 40)).picture(L"DGPS", picture(L"dgps", 40, 40));
+    if (!with_fallback_pictures)
+      s.picture(L"UNKNOWN", picture(L"unknown", 40, 40)).picture(L"DGPS", picture(L"dgps", 40, 40));
     skinwriter::Node& k = place(f.control(L"SkyView"), 60, 10, 60, 60);
     k.picture(L"Background", picture(L"sky", 40, 40))
         .picture(L"satellite_4", picture(L"sat4", 4, 4))
@@ -81,10 +88,14 @@ TEST_F(GpsControlsTest, StatePictureByDriverStateAndDgpsWithTheSkinsFallbacks) {
     bool dgps;
     uint32_t rgb;
   } cases[] = {
-      {false, false, Driver::POSITION, true, kUnknown}, {true, false, Driver::POSITION, true, kNoGps},
-      {false, true, Driver::UNKNOWN, false, kUnknown},  {false, true, Driver::NO_GPS, false, kNoGps},
-      {false, true, Driver::NO_DATA, true, kNoData},     {false, true, Driver::NO_POSITION, true, kNoPosition},
-      {false, true, Driver::POSITION, false, kPosition}, {false, true, Driver::POSITION, true, kDgps},
+      {false, false, Driver::POSITION, true, kUnknown},
+      {true, false, Driver::POSITION, true, kNoGps},
+      {false, true, Driver::UNKNOWN, false, kUnknown},
+      {false, true, Driver::NO_GPS, false, kNoGps},
+      {false, true, Driver::NO_DATA, true, kNoData},
+      {false, true, Driver::NO_POSITION, true, kNoPosition},
+      {false, true, Driver::POSITION, false, kPosition},
+      {false, true, Driver::POSITION, true, kDgps},
       {true, true, Driver::POSITION, true, kPosition},
   };
   for (const Case& c : cases) {
@@ -95,8 +106,8 @@ TEST_F(GpsControlsTest, StatePictureByDriverStateAndDgpsWithTheSkinsFallbacks) {
     driver.state_ = c.state;
     driver.dgps_ = c.dgps;
     group_.on_gps_change(c.driver ? &driver : nullptr);
-    EXPECT_EQ(paint_and_read(*state_, 30, 30), c.rgb)
-        << "fallbacks " << c.fallbacks << " driver " << c.driver << " state " << c.state << " dgps " << c.dgps;
+    EXPECT_EQ(paint_and_read(*state_, 30, 30), c.rgb) << "fallbacks " << c.fallbacks << " driver " << c.driver
+                                                      << " state " << c.state << " dgps " << c.dgps;
   }
   EXPECT_EQ(state_->state_picture(7, false).get_bitmap(), nullptr);
   EXPECT_EQ(state_->state_picture(-1, true).get_bitmap(), nullptr);
@@ -121,8 +132,8 @@ TEST(SkyViewPlace, PositionsAndPicturesFromElevationAzimuthAndSnr) {
   for (const Case& c : cases) {
     ControlSkyView::Placement at;
     const SatelliteInfo& s = c.satellite;
-    const std::string what = "elevation " + std::to_string(s.elevation) + " azimuth " + std::to_string(s.azimuth) +
-                             " snr " + std::to_string(s.snr);
+    const std::string what = "elevation " + std::to_string(s.elevation) + " azimuth " +
+                             std::to_string(s.azimuth) + " snr " + std::to_string(s.snr);
     ASSERT_EQ(ControlSkyView::place(s, 100, at), c.drawn) << what;
     if (!c.drawn) continue;
     EXPECT_EQ(at.picture, c.picture) << what;
@@ -183,6 +194,27 @@ TEST(ControlGroupDeathTest, DestroyedWithMembersIsFatal) {
         delete group;
       },
       ::testing::ExitedWithCode(1), "ControlGroup is destroyed, but listeners are not empty");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ControlGroup, AMemberThatGoesWhileAnEarlierOneIsToldIsNotCalled) {
+  std::vector<std::string> log;
+  gps::ControlGroup group;
+  auto second = std::make_unique<Recorder>(&group, "second", log);
+  struct Closer : gps::Control {
+    Closer(gps::ControlGroup* g, std::unique_ptr<Recorder>& victim) : gps::Control(g), victim(victim) {}
+    void on_gps_change(gps::Driver*) override { victim.reset(); }
+    std::unique_ptr<Recorder>& victim;
+  };
+  group.remove(second.get());
+  Closer closer(&group, second);
+  group.add(second.get());
+  group.on_gps_change(nullptr);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(group.members().size(), 1u);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class IndicatorTest : public controls_test::ControlsTest {
     panel.text(L"FormTemplate", L"TplIndicator");
     // Every hint picture but "Slope", which the skin leaves out.
     for (const wchar_t* key : {L"Pushpin", L"Break", L"SpeedUp", L"SlowDown", L"Lift", L"Point"}) {
-      const std::string stem = ui_test::narrow(key);
+      const std::string stem = test_support::narrow(key);
       put_picture(stem, ui_test::plain_image(4, 4, 0xFF336699));
       panel.picture(key, picture(key, 4, 4));
     }
@@ -44,7 +44,7 @@ class IndicatorTest : public controls_test::ControlsTest {
       ControlIndicator* c = panel_->indicator_for(hint);
       if (c && c->name() == indicator) {
         const skinner::PictureKey* key = c->picture().get_key();
-        return key ? ui_test::narrow(key->stem) : "";
+        return key ? test_support::narrow(key->stem) : "";
       }
     }
     return "?";
@@ -59,12 +59,18 @@ TEST_F(IndicatorTest, EachHintHasItsIndicatorAndPicture) {
     const wchar_t* indicator;  // none: the hint changes nothing
     const char* picture;
   } cases[] = {
-      {Hint::Pass, L"picPushpin", "Pushpin"}, {Hint::Break, L"picBreak", "Break"},
-      {Hint::SpeedUp, L"picSpeed", "SpeedUp"}, {Hint::SlowDown, L"picSpeed", "SlowDown"},
-      {Hint::Lift, L"picLift", "Lift"},       {Hint::Slope, L"picLift", ""},
-      {Hint::Point, L"picPoint", "Point"},    {0, nullptr, ""},
-      {Hint::GpsNoFix, nullptr, ""},          {Hint::GpsFix, nullptr, ""},
-      {Hint::TrackChanged, nullptr, ""},      {-1, nullptr, ""},
+      {Hint::Pass, L"picPushpin", "Pushpin"},
+      {Hint::Break, L"picBreak", "Break"},
+      {Hint::SpeedUp, L"picSpeed", "SpeedUp"},
+      {Hint::SlowDown, L"picSpeed", "SlowDown"},
+      {Hint::Lift, L"picLift", "Lift"},
+      {Hint::Slope, L"picLift", ""},
+      {Hint::Point, L"picPoint", "Point"},
+      {0, nullptr, ""},
+      {Hint::GpsNoFix, nullptr, ""},
+      {Hint::GpsFix, nullptr, ""},
+      {Hint::TrackChanged, nullptr, ""},
+      {-1, nullptr, ""},
       {11, nullptr, ""},
   };
   for (const Case& c : cases) {

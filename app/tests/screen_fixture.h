@@ -24,10 +24,15 @@ namespace screen_test {
 
 struct Screen {
   int width, height;
+  const char* device = "pocketpc";
 };
 
-inline std::string screen_name(const Screen& s) {
+inline std::string screen_size_text(const Screen& s) {
   return std::to_string(s.width) + "x" + std::to_string(s.height);
+}
+inline std::string screen_name(const Screen& s) {
+  const std::string size = screen_size_text(s);
+  return std::string(s.device) == "pocketpc" ? size : std::string(s.device) + "_" + size;
 }
 
 inline void PrintTo(const Screen& s, std::ostream* os) {
@@ -41,8 +46,8 @@ inline std::filesystem::path run_dir() {
 class ScreenTest : public controls_test::ControlsTest, public ::testing::WithParamInterface<Screen> {
  protected:
   void SetUp() override {
-    setenv("MORLENTA_DEVICE", "pocketpc", 1);
-    setenv("MORLENTA_SCREEN", screen_name(GetParam()).c_str(), 1);
+    setenv("MORLENTA_DEVICE", GetParam().device, 1);
+    setenv("MORLENTA_SCREEN", screen_size_text(GetParam()).c_str(), 1);
     skinner::reset_device_queries_for_tests();
     ControlsTest::SetUp();
     platform::window::shell_start();  // the bars, as the running program has them
@@ -81,14 +86,16 @@ class ScreenTest : public controls_test::ControlsTest, public ::testing::WithPar
     platform::window::headless::call([name] {
       std::filesystem::path dir = std::filesystem::path(MORLENTA_BINARY_DIR) / "screens";
       std::filesystem::create_directories(dir);
-      EXPECT_TRUE(
-          platform::window::save_screen_png((dir / (name + "_" + screen_name(GetParam()) + ".png")).string()));
+      EXPECT_TRUE(platform::window::save_screen_png(
+          (dir / (name + "_" + screen_name(GetParam()) + ".png")).string()));
     });
   }
 
   std::unique_ptr<skinner::Properties> main_, dialogs_;
 };
 
+// The screens of the screenshots, and every screen the skins are made for.
 inline const Screen kScreens[] = {{240, 320}, {480, 640}};
+inline const Screen kDevices[] = {{240, 320}, {320, 240}, {480, 640}, {640, 480}, {240, 320, "smartphone"}};
 
 }  // namespace screen_test

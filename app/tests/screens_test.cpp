@@ -11,6 +11,9 @@
 #include "app/controls/control_track.h"
 #include "app/controls/gps_controls.h"
 #include "app/controls/indicator.h"
+#include "app/dialogs/form_about.h"
+#include "app/dialogs/form_message.h"
+#include "app/dialogs/form_note.h"
 #include "app/tests/fake_driver.h"
 #include "app/tests/screen_fixture.h"
 #include "gps/transformation.h"
@@ -46,7 +49,8 @@ TEST_P(Screens, MainScreenTrackWithMarksGpsStateAndIndicators) {
   skinner::ControlMenuMain menu(form, L"menuMain");
   skinner::ControlFrame head(form, L"frmHead"), speed(form, L"frmSpeed"), height(form, L"frmHeight"),
       distance(form, L"frmDistance"), duration(form, L"frmDuration"), scale(form, L"frmScale");
-  skinner::ControlButton zoom_in(form, L"btnZoomIn"), zoom_out(form, L"btnZoomOut"), pushpin(form, L"btnPushpin");
+  skinner::ControlButton zoom_in(form, L"btnZoomIn"), zoom_out(form, L"btnZoomOut"),
+      pushpin(form, L"btnPushpin");
   gps::ControlGroup group;
   gps::controls::ControlGPSState state(&group, form, L"ctrlGPS");
   PanelIndicator indicators(form, L"panelIndicator");
@@ -61,11 +65,10 @@ TEST_P(Screens, MainScreenTrackWithMarksGpsStateAndIndicators) {
   gps::Track store(path("track"));
   const std::vector<gps::Point> points = loop_points();
   for (const gps::Point& p : points) ASSERT_TRUE(store.add(p, false));
-  const std::vector<Mark> marks = {Mark(L"", 0, MarkType::Track_begin, 0, true),
-                                   Mark(L"", 90, MarkType::Break, 60, true),
-                                   Mark(L"Summit", 150, MarkType::Pushpin, 0, true),
-                                   Mark(L"", 260, MarkType::Disconnect, 0, true),
-                                   Mark(L"", 330, MarkType::Pass, 25, true)};
+  const std::vector<Mark> marks = {
+      Mark(L"", 0, MarkType::Track_begin, 0, true), Mark(L"", 90, MarkType::Break, 60, true),
+      Mark(L"Summit", 150, MarkType::Pushpin, 0, true), Mark(L"", 260, MarkType::Disconnect, 0, true),
+      Mark(L"", 330, MarkType::Pass, 25, true)};
   gps::SimpleTransformation transformation;
   transformation.set_scale(2800.0 / std::max(track.size().x, track.size().y));
   show_track_around(track, store, marks, points.back(), transformation);
@@ -84,8 +87,7 @@ TEST_P(Screens, MainScreenTrackWithMarksGpsStateAndIndicators) {
   indicators.indicate(Hint::Point, 0.1);
   form.set_active(true);
   screenshot("main_track");
-  headless::call([&] { form.close(); });
-  form.do_modal();
+  run_script(form);
 }
 
 TEST_P(Screens, GpsDialogSkyViewAndState) {
@@ -102,18 +104,56 @@ TEST_P(Screens, GpsDialogSkyViewAndState) {
   gps_test::FakeDriver driver;
   driver.state_ = gps::Driver::POSITION;
   driver.dgps_ = true;
-  driver.satellites_ = {{85, 10, 44, true},  {60, 45, 38, true},  {40, 120, 31, true}, {25, 200, 27, false},
-                        {15, 250, 18, false}, {5, 300, 9, false},  {50, 330, 41, true}, {30, 80, -1, false},
+  driver.satellites_ = {{85, 10, 44, true},   {60, 45, 38, true}, {40, 120, 31, true}, {25, 200, 27, false},
+                        {15, 250, 18, false}, {5, 300, 9, false}, {50, 330, 41, true}, {30, 80, -1, false},
                         {10, 160, 12, false}, {70, 270, 47, true}};
   group.on_gps_change(&driver);
   form.set_active(true);
   screenshot("gps_sky");
-  headless::call([&] { form.close(); });
-  form.do_modal();
+  run_script(form);
   group.on_gps_change(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, Screens, ::testing::ValuesIn(screen_test::kScreens),
+                         [](const auto& info) { return screen_test::screen_name(info.param); });
+
+}  // namespace
+
+namespace {
+
+class EveryDevice : public screen_test::ScreenTest {};
+
+// Every control and dialog of these screens finds its nodes on every device and screen.
+TEST_P(EveryDevice, ScreensBuildFromTheSkinsWithoutAReport) {
+  {
+    skinner::Form form(nullptr, *main_, L"FormMain");
+    gps::ControlGroup group;
+    gps::controls::ControlGPSState state(&group, form, L"ctrlGPS");
+    PanelIndicator indicators(form, L"panelIndicator");
+    ControlTrack track(form, L"ctrlTrack");
+    EXPECT_EQ(track.image().size(), track.size());
+    EXPECT_GT(track.size().x, 0);
+    EXPECT_NE(indicators.hint_picture(Hint::Point).get_bitmap(), nullptr);
+  }
+  {
+    skinner::Form form(nullptr, *dialogs_, L"GPSSettings");
+    gps::ControlGroup group;
+    gps::controls::ControlSkyView sky(&group, form, L"SkyView");
+    gps::controls::ControlGPSState state(&group, form, L"GPSState");
+  }
+  { FormNote note(nullptr, *main_, L"Pushpin"); }
+  for (const wchar_t* box : {L"MessageYesNo", L"MessageOk"})
+    FormMessage message(nullptr, *dialogs_, L"c", L"t", box);
+  copy_portal_files();
+  {
+    dialogs::FormAbout about(nullptr, *dialogs_, L"FormAbout", L"Morlenta", [](const std::wstring&) {});
+    EXPECT_TRUE(about.frm_logo.own_visible());
+    EXPECT_EQ(about.btn_logo.own_visible(), std::string(GetParam().device) != "smartphone");
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, EveryDevice, ::testing::ValuesIn(screen_test::kDevices),
                          [](const auto& info) { return screen_test::screen_name(info.param); });
 
 }  // namespace
