@@ -22,19 +22,19 @@ class Dialogs : public ScreenTest {};
 
 TEST_P(Dialogs, NoteAcceptsTheTextAsTypedAndOkFollowsWhetherThereIsAny) {
   FormNote note(nullptr, *main_, main_->translate(L"Pushpin"));
-  EXPECT_EQ(note.note().text(), L"Pushpin");
-  EXPECT_EQ(note.note().selection_from(), 0);
-  EXPECT_EQ(note.note().selection_to(), 7);
+  EXPECT_EQ(note.note().get_text(), L"Pushpin");
+  EXPECT_EQ(note.note().selection_start(), 0);
+  EXPECT_EQ(note.note().selection_end(), 7);
   screenshot("note");
   // Typing replaces the selected text; Backspace then empties the field.
   headless::text(L"X");
   headless::call([&] {
-    EXPECT_EQ(note.note().text(), L"X");
+    EXPECT_EQ(note.note().get_text(), L"X");
     EXPECT_TRUE(note.ok_button().is_enabled());
   });
   headless::key(0x08);
   headless::call([&] {
-    EXPECT_EQ(note.note().text(), L"");
+    EXPECT_EQ(note.note().get_text(), L"");
     EXPECT_FALSE(note.ok_button().is_enabled());
     EXPECT_FALSE(note.ok_key().own_visible());
     note.note().edit(L" Summit, 2 \u00e9");
