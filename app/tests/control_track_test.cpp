@@ -14,6 +14,7 @@
 #include "gps/point.h"
 #include "gps/transformation.h"
 #include "model/marks.h"
+#include "ui/dib_surface.h"
 #include "ui/tests/controls/controls_fixture.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "app/dialogs/form_message.h"
 #include "app/dialogs/form_note.h"
 #include "app/tests/screen_fixture.h"
+#include "ui/picture.h"
 
 namespace {
 
