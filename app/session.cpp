@@ -109,6 +109,11 @@ void Session::advance() {
       ++next_;
       continue;
     }
+    // The main screen closes once the dialogs over it have closed, as the user would leave it.
+    if (step.verb == L"exit" &&
+        (pw::headless::pending_steps() > 0 || skinner::Form::get_forms().empty() ||
+         skinner::Form::get_forms().back() != &main_form_))
+      break;
     pw::headless::call([this, step] { play(step); });
     ++next_;
   }

@@ -107,7 +107,7 @@ std::vector<std::string> timing_lines(const std::string& log) {
   std::vector<std::string> found;
   const std::regex line("(load start: \\d+ load0: |load[1-7]: |load total: )");
   for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
-    found.push_back((*it)[1]);
+    found.push_back(std::regex_replace((*it)[1].str(), std::regex("start: \\d+"), "start: N"));
   return found;
 }
 
@@ -151,20 +151,20 @@ TEST_F(Program, RecordsAndStoresTheDayOnExit) {
   test_support::Receiver receiver(4800);
   ASSERT_TRUE(receiver.ok());
   use_receiver(receiver.path());
-  const Run r = run("fixes 20; tap btnPushpin; wait 200; text Summit; wait 200; soft 1; fixes 25; exit");
+  const Run r = run("fixes 20; tap btnPushpin; wait 200; text Summit; wait 200; tap btnOk; fixes 25; exit");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(fs::exists(dir_ / "Settings.xml"));
   const std::vector<fs::path> kmz = archives();
   ASSERT_EQ(kmz.size(), 1u) << ::testing::PrintToString(r.lines);
   EXPECT_EQ(kmz[0].filename(), "2025-06-14.kmz");  // the sample recording's day
   EXPECT_TRUE(r.has("Track archive: " + kmz[0].string()));
-  EXPECT_EQ(timing_lines(log()), (std::vector<std::string>{"load start: 0 load0: ", "load1: ", "load2: ", "load3: ",
+  EXPECT_EQ(timing_lines(log()), (std::vector<std::string>{"load start: N load0: ", "load1: ", "load2: ", "load3: ",
                                                            "load4: ", "load5: ", "load6: ", "load7: ",
                                                            "load total: "}));
   // The archive holds the pushpin, and another reader takes it as KML.
   const fs::path kml = dir_ / "Doc.kml";
   ASSERT_EQ(std::system(("unzip -p '" + kmz[0].string() + "' Doc.kml > '" + kml.string() + "'").c_str()), 0);
-  EXPECT_NE(get("Doc.kml").find("Summit"), std::string::npos);
+  EXPECT_NE(get("Doc.kml").find("Summit"), std::string::npos) << log();
   if (std::system("command -v gpsbabel > /dev/null") == 0) {
     EXPECT_EQ(std::system(("gpsbabel -i kml -f '" + kml.string() + "' -o gpx -F /dev/null").c_str()), 0);
   }
@@ -184,14 +184,29 @@ TEST_F(Program, ASecondStartHandsOverItsCommandLineAndBuildsNothing) {
   setenv("MORLENTA_SESSION", "print ready; wait 4000; exit", 1);
   ChildProcess first(MORLENTA_PROGRAM, {});
   ASSERT_EQ(first.line(30'000), std::optional<std::string>("ready"));
+  // The second start has a program folder of its own, so what it writes can be told apart.
+  const fs::path other = dir_ / "other";
+  fs::create_directories(other);
+  fs::copy(dir_ / "skins", other / "skins", fs::copy_options::recursive);
+  set("MORLENTA_APP_PATH", other.string());
   const Run second = run("exit", {"--open", "two words"});
+  set("MORLENTA_APP_PATH", dir_.string());
   EXPECT_EQ(second.exit_code, 0);
   EXPECT_TRUE(second.lines.empty()) << ::testing::PrintToString(second.lines);
   EXPECT_EQ(first.wait(), 0);
   const std::string text = log();
   EXPECT_NE(text.find("FormMain::on_copy_data(--open \"two words\")"), std::string::npos) << text;
-  // The second start wrote its first timing line only.
-  EXPECT_EQ(timing_lines(text).size(), 10u);
+  EXPECT_EQ(timing_lines(text).size(), 9u);
+  // The second start wrote its first timing line and nothing else.
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(other))
+    if (e.is_regular_file() && fs::relative(e.path(), other).string().rfind("skins", 0) != 0)
+      files.push_back(fs::relative(e.path(), other).string());
+  EXPECT_EQ(files, std::vector<std::string>{"Morlenta.txt"});
+  const std::string raw = test_support::read_file(other / "Morlenta.txt");
+  std::string narrow;
+  for (size_t i = 2; i + 1 < raw.size(); i += 2) narrow += raw[i];
+  EXPECT_EQ(timing_lines(narrow), std::vector<std::string>{"load start: N load0: "});
 }
 
 TEST_F(Program, ASigtermWhileRecordingLosesNothing) {
