@@ -281,6 +281,18 @@ TEST_P(MainScreen, KeepsTheDeviceAwakeEverySecond) {
   EXPECT_GE(platform::window::idle_timer_resets() - before, 3);
 }
 
+TEST_P(MainScreen, ATurnedScreenReloadsBothSkins) {
+  FormMain& form = make();
+  const skinner::Point screen = skinner::get_screen_size(), turned{screen.y, screen.x};
+  auto dialog_size = [&] { return document_->dialog_properties().get_form_point(L"GPSSettings", L"Size", {}); };
+  const skinner::Point upright = dialog_size();
+  // The window system tells the forms of the new work area; the main screen reloads the skins.
+  ASSERT_TRUE(platform::window::set_screen_size(turned.x, turned.y));
+  EXPECT_EQ(form.get_size().x, turned.x);
+  EXPECT_NE(dialog_size().x, upright.x);
+  EXPECT_EQ(dialog_size().x > upright.x, turned.x > screen.x);
+}
+
 TEST_P(MainScreen, Screenshot) {
   FormMain& form = make();
   for (int i = 0; i < 40; ++i)
