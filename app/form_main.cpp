@@ -77,8 +77,8 @@ FormMain::FormMain(Document& document, skinner::Form* parent, skinner::Propertie
   set_scale(transformation_.scale());
   update_track();
   set_scale(1.0);
-  for (skinner::Control* c : std::initializer_list<skinner::Control*>{&btn_zoom_in_, &btn_zoom_out_, &btn_pushpin_,
-                                                                      &ctrl_gps_, &ctrl_track_})
+  for (skinner::Control* c : std::initializer_list<skinner::Control*>{
+           &btn_zoom_in_, &btn_zoom_out_, &btn_pushpin_, &ctrl_gps_, &ctrl_track_})
     c->set_want_focus(false);
   refresh_all();
 }
@@ -180,30 +180,25 @@ void FormMain::on_click_broadcast(skinner::Control* sender, const skinner::Click
   }
 }
 
+// The digit keys 1 and 3 press the zoom buttons; the release clicks them.
+skinner::ControlButton* FormMain::zoom_button_for(skinner::Key key) {
+  if (key == skinner::KEY_0 + 1) return &btn_zoom_out_;
+  if (key == skinner::KEY_0 + 3) return &btn_zoom_in_;
+  return nullptr;
+}
+
 bool FormMain::on_key_down(skinner::Key key) {
   if (Form::on_key_down(key)) return true;
-  if (key == skinner::KEY_0 + 1) {
-    btn_zoom_out_.set_pressed(true);
-    return true;
-  }
-  if (key == skinner::KEY_0 + 3) {
-    btn_zoom_in_.set_pressed(true);
-    return true;
-  }
-  return false;
+  skinner::ControlButton* button = zoom_button_for(key);
+  if (button) button->set_pressed(true);
+  return button != nullptr;
 }
 
 bool FormMain::on_key_up(skinner::Key key) {
   if (Form::on_key_up(key)) return true;
-  if (key == skinner::KEY_0 + 1) {
-    btn_zoom_out_.set_pressed(false);
-    return true;
-  }
-  if (key == skinner::KEY_0 + 3) {
-    btn_zoom_in_.set_pressed(false);
-    return true;
-  }
-  return false;
+  skinner::ControlButton* button = zoom_button_for(key);
+  if (button) button->set_pressed(false);
+  return button != nullptr;
 }
 
 void FormMain::on_timer(uint32_t id) {

@@ -61,6 +61,7 @@ class FormMain : public skinner::Form, public liba::Document<Document, Hint>::Vi
  private:
   // Every text of the screen from the Document as it is now (after New, a language or units).
   void refresh_all();
+  skinner::ControlButton* zoom_button_for(skinner::Key key);
   // A command whose screen is not part of this program yet.
   void not_built_yet(const std::wstring& id);
   void add_pushpin();

@@ -86,22 +86,26 @@ bool skins_fit(Document& document) {
 }  // namespace
 
 int WinMain(void* instance, void* /*previous*/, const wchar_t* command_line, int /*show*/) {
-  log_stream() << L"load start: " << static_cast<int>(g_start_tick) << L" load0: " << g_step_watch.lap() << L"\n";
+  log_stream() << L"load start: " << static_cast<int>(g_start_tick) << L" load0: " << g_step_watch.lap()
+               << L"\n";
   os::Application application(instance);
-  if (application.show_running_instance_open_bracket(command_line ? command_line : L"", kApplicationName)) return 0;
+  if (application.show_running_instance_open_bracket(command_line ? command_line : L"", kApplicationName))
+    return 0;
   log_lap(L" load1: ");
 
   gps::init_port_names();
   auto document = std::make_unique<Document>();
   log_lap(L" load2: ");
-  document->main_properties().load(L"%app_path%/skins/default/default.skin", skinner::get_screen_size(), {0, 0});
+  document->main_properties().load(L"%app_path%/skins/default/default.skin", skinner::get_screen_size(),
+                                   {0, 0});
   log_lap(L" load3: ");
-  document->dialog_properties().load(L"%app_path%/skins/settings/dialogs.skin", skinner::get_screen_size(), {0, 0});
+  document->dialog_properties().load(L"%app_path%/skins/settings/dialogs.skin", skinner::get_screen_size(),
+                                     {0, 0});
   log_lap(L" load4: ");
   document->load_settings();
   if (!skins_fit(*document)) {
-    platform::window::message_box(nullptr, document->translate(L"Default_skin_failed"), document->translate(L"Warning"),
-                                  platform::window::MB_ICONWARNING);
+    platform::window::message_box(nullptr, document->translate(L"Default_skin_failed"),
+                                  document->translate(L"Warning"), platform::window::MB_ICONWARNING);
     document.reset();
     return 0;
   }
@@ -110,7 +114,8 @@ int WinMain(void* instance, void* /*previous*/, const wchar_t* command_line, int
   auto form = std::make_unique<FormMain>(*document, nullptr, document->main_properties());
   application.show_running_instance_close_bracket();
   // SIGTERM, SIGINT and the desktop window's close end the program the normal way.
-  platform::window::close_on_signal(static_cast<platform::window::HWND>(const_cast<void*>(form->window_handle())));
+  platform::window::close_on_signal(
+      static_cast<platform::window::HWND>(const_cast<void*>(form->window_handle())));
   log_lap(L" load6: ");
 
   document->open_today_track();
@@ -148,8 +153,8 @@ int main(int argc, char** argv) {
   // as the user sees it, and every box is recorded.
   platform::window::shell_start();
   platform::window::use_shell_message_box();
-  const std::wstring command_line =
-      os::command_line_from_arguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 1)));
+  const std::wstring command_line = os::command_line_from_arguments(
+      std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 1)));
   const int result = WinMain(nullptr, nullptr, command_line.c_str(), platform::window::SW_SHOWNORMAL);
   if (platform::window::headless::active())
     for (const auto& box : platform::window::message_box_history())

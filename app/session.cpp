@@ -32,8 +32,8 @@ bool needs_argument(const std::wstring& verb) {
 }
 
 bool known(const std::wstring& verb) {
-  for (const wchar_t* v : {L"fixes", L"wait", L"tap", L"command", L"key", L"text", L"soft", L"screenshot", L"signal",
-                           L"print", L"exit"})
+  for (const wchar_t* v : {L"fixes", L"wait", L"tap", L"command", L"key", L"text", L"soft", L"screenshot",
+                           L"signal", L"print", L"exit"})
     if (verb == v) return true;
   return false;
 }
@@ -110,9 +110,8 @@ void Session::advance() {
       continue;
     }
     // The main screen closes once the dialogs over it have closed, as the user would leave it.
-    if (step.verb == L"exit" &&
-        (pw::headless::pending_steps() > 0 || skinner::Form::get_forms().empty() ||
-         skinner::Form::get_forms().back() != &main_form_))
+    if (step.verb == L"exit" && (pw::headless::pending_steps() > 0 || skinner::Form::get_forms().empty() ||
+                                 skinner::Form::get_forms().back() != &main_form_))
       break;
     pw::headless::call([this, step] { play(step); });
     ++next_;

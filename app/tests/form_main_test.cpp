@@ -61,8 +61,8 @@ class MainScreen : public screen_test::ScreenTest {
 
   static void load_skins(Document& d) {
     const skinner::Point screen = skinner::get_screen_size();
-    ASSERT_TRUE(d.main_properties().load(platform::internal_path((run_dir() / "skins/default/default.skin").string()),
-                                         screen, {0, 0}));
+    ASSERT_TRUE(d.main_properties().load(
+        platform::internal_path((run_dir() / "skins/default/default.skin").string()), screen, {0, 0}));
     ASSERT_TRUE(d.dialog_properties().load(
         platform::internal_path((run_dir() / "skins/settings/dialogs.skin").string()), screen, {0, 0}));
     const std::wstring english = platform::internal_path((run_dir() / "English.lng").string());
@@ -128,7 +128,10 @@ TEST_P(MainScreen, MenuListsTheLanguageFilesBesideTheProgram) {
   const Case cases[] = {
       {{}, L"English", {}, L""},
       {{"German.lng"}, L"English", {L"Language_German"}, L""},
-      {{"German.lng", "English.lng"}, L"english", {L"Language_English", L"Language_German"}, L"Language_English"},
+      {{"German.lng", "English.lng"},
+       L"english",
+       {L"Language_English", L"Language_German"},
+       L"Language_English"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.files.size());
@@ -192,7 +195,8 @@ TEST_P(MainScreen, UnitsAndLanguageCommandsChangeEveryTextAndAreSaved) {
 
   form.on_menu_item_click_broadcast(L"Language_German");
   EXPECT_EQ(document_->settings.language, L"German");
-  EXPECT_EQ(form.head().text().rfind(document_->main_properties().translate(L"Current_track") + L": ", 0), 0u);
+  EXPECT_EQ(form.head().text().rfind(document_->main_properties().translate(L"Current_track") + L": ", 0),
+            0u);
   EXPECT_NE(document_->main_properties().translate(L"Current_track"), L"Today");
   EXPECT_NE(get("Settings.xml").find("German"), std::string::npos);
   // A language file that is not there keeps the texts; the name is stored all the same.
@@ -284,7 +288,9 @@ TEST_P(MainScreen, KeepsTheDeviceAwakeEverySecond) {
 TEST_P(MainScreen, ATurnedScreenReloadsBothSkins) {
   FormMain& form = make();
   const skinner::Point screen = skinner::get_screen_size(), turned{screen.y, screen.x};
-  auto dialog_size = [&] { return document_->dialog_properties().get_form_point(L"GPSSettings", L"Size", {}); };
+  auto dialog_size = [&] {
+    return document_->dialog_properties().get_form_point(L"GPSSettings", L"Size", {});
+  };
   const skinner::Point upright = dialog_size();
   // The window system tells the forms of the new work area; the main screen reloads the skins.
   ASSERT_TRUE(platform::window::set_screen_size(turned.x, turned.y));
@@ -295,8 +301,7 @@ TEST_P(MainScreen, ATurnedScreenReloadsBothSkins) {
 
 TEST_P(MainScreen, Screenshot) {
   FormMain& form = make();
-  for (int i = 0; i < 40; ++i)
-    feed(fix(i, 12.0 * i, 3.0 + i * 0.1, 300.0 + i));
+  for (int i = 0; i < 40; ++i) feed(fix(i, 12.0 * i, 3.0 + i * 0.1, 300.0 + i));
   document_->add_mark(L"Summit", MarkType::Pushpin, 0.0);
   for (int i = 40; i < 80; ++i) {
     gps::Point p = fix(i, 480, 3.0, 340.0);

@@ -74,7 +74,8 @@ class Program : public test_support::TempHomeTest {
     const std::string raw = get("Morlenta.txt");
     std::u16string units(raw.size() / 2, u'\0');
     for (size_t i = 0; i < units.size(); ++i)
-      units[i] = static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) | static_cast<uint8_t>(raw[2 * i + 1]) << 8);
+      units[i] =
+          static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) | static_cast<uint8_t>(raw[2 * i + 1]) << 8);
     std::wstring wide(units.begin(), units.end());
     return platform::text::utf16_to_utf8(wide);
   }
@@ -158,9 +159,9 @@ TEST_F(Program, RecordsAndStoresTheDayOnExit) {
   ASSERT_EQ(kmz.size(), 1u) << ::testing::PrintToString(r.lines);
   EXPECT_EQ(kmz[0].filename(), "2025-06-14.kmz");  // the sample recording's day
   EXPECT_TRUE(r.has("Track archive: " + kmz[0].string()));
-  EXPECT_EQ(timing_lines(log()), (std::vector<std::string>{"load start: N load0: ", "load1: ", "load2: ", "load3: ",
-                                                           "load4: ", "load5: ", "load6: ", "load7: ",
-                                                           "load total: "}));
+  EXPECT_EQ(timing_lines(log()),
+            (std::vector<std::string>{"load start: N load0: ", "load1: ", "load2: ", "load3: ", "load4: ",
+                                      "load5: ", "load6: ", "load7: ", "load total: "}));
   // The archive holds the pushpin, and another reader takes it as KML.
   const fs::path kml = dir_ / "Doc.kml";
   ASSERT_EQ(std::system(("unzip -p '" + kmz[0].string() + "' Doc.kml > '" + kml.string() + "'").c_str()), 0);
@@ -232,7 +233,8 @@ TEST_F(Program, ASigtermWhileRecordingLosesNothing) {
   ASSERT_NE(line, std::string::npos);
   const std::string coords = doc.substr(line, doc.find("</LineString>", line) - line);
   const std::regex point("-?\\d+\\.\\d+,-?\\d+\\.\\d+");
-  EXPECT_GE(std::distance(std::sregex_iterator(coords.begin(), coords.end(), point), std::sregex_iterator()), 30);
+  EXPECT_GE(std::distance(std::sregex_iterator(coords.begin(), coords.end(), point), std::sregex_iterator()),
+            30);
 }
 
 TEST_F(Program, TheMainScreenLooksAsItsReference) {
@@ -242,7 +244,8 @@ TEST_F(Program, TheMainScreenLooksAsItsReference) {
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_TRUE(r.has("Screenshot: " + shot.string()));
   const std::string got = get("main.png");
-  const std::string want = test_support::read_file(fs::path(MORLENTA_SOURCE_DIR) / "app/tests/data/main_240x320.png");
+  const std::string want =
+      test_support::read_file(fs::path(MORLENTA_SOURCE_DIR) / "app/tests/data/main_240x320.png");
   auto a = platform::image::decode_png({reinterpret_cast<const uint8_t*>(got.data()), got.size()});
   auto b = platform::image::decode_png({reinterpret_cast<const uint8_t*>(want.data()), want.size()});
   ASSERT_TRUE(a && b);
