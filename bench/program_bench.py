@@ -131,9 +131,10 @@ def hour_memory(seconds=3600):
     home = Home()
     nmea = os.path.join(home.dir, "hour.nmea")
     hour_of_fixes(nmea, seconds)
-    f, pty = feeder(nmea, "--fast")
+    # 60 seconds of recording a second: the line at 57600 bit/s keeps up, nothing is dropped.
+    f, pty = feeder(nmea, "--speed", "60")
     home.registry(pty, 57600)
-    p = home.start("fixes %d; print done; wait 600000" % (seconds - 5))
+    p = home.start("fixes %d; print done; wait 600000" % (seconds - 60))
     began = time.monotonic()
     wait_line(p, "done")
     took = time.monotonic() - began
@@ -175,6 +176,7 @@ def cpu_per_fix(fixes=60):
 
 
 def main():
+    sys.stdout.reconfigure(line_buffering=True)
     for tool in (PROGRAM, FEEDER, MAKE_DAY):
         if not os.access(tool, os.X_OK):
             sys.exit("program_bench.py: build %s first" % tool)

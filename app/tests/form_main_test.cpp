@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/dialogs/form_about.h"
 #include "app/dialogs/form_message.h"
 #include "app/dialogs/form_note.h"
 #include "app/tests/screen_fixture.h"
@@ -244,6 +245,24 @@ TEST_P(MainScreen, ScreensNotBuiltYetSaySo) {
     EXPECT_NE(shown.find(L"not built yet"), std::wstring::npos);
     EXPECT_TRUE(test_support::log_has(std::wstring(L"FormMain: ") + id + L" is not built yet"));
   }
+}
+
+TEST_P(MainScreen, AboutShowsTheProductAndExitEndsTheRun) {
+  FormMain& form = make();
+  form.set_active(true);
+  std::wstring product;
+  headless::call([&] {
+    auto* about = static_cast<dialogs::FormAbout*>(skinner::Form::get_forms().back());
+    product = about->frm_product.text();
+    about->close();
+  });
+  form.on_menu_item_click_broadcast(L"About");
+  EXPECT_EQ(product.rfind(L"Morlenta ", 0), 0u);
+  // Ids are compared exactly.
+  form.on_menu_item_click_broadcast(L"exit");
+  EXPECT_FALSE(form.end_requested());
+  form.on_menu_item_click_broadcast(L"Exit");
+  EXPECT_TRUE(form.end_requested());
 }
 
 TEST_P(MainScreen, ZoomButtonsAndDigitKeysStopAtTheirLimits) {
