@@ -258,7 +258,8 @@ void FormMain::on_menu_item_click_broadcast(const std::wstring& id) {
     not_built_yet(id);
   } else if (id.compare(0, 6, L"Units_") == 0) {
     int system = 0;
-    if (!whole_int(id.substr(6), system)) return;
+    // Only the three systems there are: the settings file would read any other back as metric.
+    if (!whole_int(id.substr(6), system) || system < 0 || system > 2) return;
     document_.settings.unit_system = system;
     document_.save_settings();
     set_scale(transformation_.scale());

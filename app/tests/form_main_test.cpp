@@ -187,6 +187,7 @@ TEST_P(MainScreen, UnitsAndLanguageCommandsChangeEveryTextAndAreSaved) {
 
   form.on_menu_item_click_broadcast(L"Units_x");
   form.on_menu_item_click_broadcast(L"Units_1x");
+  form.on_menu_item_click_broadcast(L"Units_3");
   EXPECT_EQ(document_->settings.unit_system, 0);
   form.on_menu_item_click_broadcast(L"Units_1");
   EXPECT_EQ(document_->settings.unit_system, 1);
