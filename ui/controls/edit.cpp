@@ -158,14 +158,11 @@ void ControlEdit::delete_selection() {
 void ControlEdit::copy_selection() {
   const int32_t start = selection_start(), end = selection_end();
   if (start == end) return;
-  std::vector<uint8_t> block((static_cast<size_t>(end - start) + 1) * 2, 0);
-  for (int32_t i = start; i < end; ++i) {
-    const auto unit = static_cast<uint16_t>(text_[static_cast<size_t>(i)]);
-    block[static_cast<size_t>(i - start) * 2] = static_cast<uint8_t>(unit & 0xFF);
-    block[static_cast<size_t>(i - start) * 2 + 1] = static_cast<uint8_t>(unit >> 8);
-  }
+  std::string octets = platform::text::wide_to_utf16le(
+      std::wstring_view(text_).substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+  octets.append(2, '\0');  // the terminating zero
   Clipboard clipboard;
-  clipboard.write(Clipboard::FORMAT_UNICODE_TEXT, std::move(block));
+  clipboard.write(Clipboard::FORMAT_UNICODE_TEXT, std::vector<uint8_t>(octets.begin(), octets.end()));
 }
 
 void ControlEdit::paste() {
@@ -175,13 +172,12 @@ void ControlEdit::paste() {
     block = clipboard.read(Clipboard::FORMAT_UNICODE_TEXT);
   }
   if (!block || block->size() < 2 || block->size() % 2) return;
-  const size_t units = block->size() / 2 - 1;
-  std::wstring text;
-  for (size_t i = 0; i < units; ++i) {
-    const wchar_t unit = static_cast<wchar_t>((*block)[i * 2] | ((*block)[i * 2 + 1] << 8));
-    if (unit < 32) break;  // one line only
-    text.push_back(unit);
-  }
+  // size / 2 - 1 characters: the last unit is the terminator.
+  std::wstring text = platform::text::utf16le_to_wide(
+      std::string_view(reinterpret_cast<const char*>(block->data()), block->size() - 2));
+  // One line only: cut at the first control character.
+  text.erase(static_cast<size_t>(std::find_if(text.begin(), text.end(), [](wchar_t c) { return c < 32; }) -
+                                 text.begin()));
   // Nothing to paste leaves the selection alone rather than deleting it.
   if (!text.empty()) replace_selection(text);
 }

@@ -392,11 +392,13 @@ void ControlGrid::start_inplace_edit(Control* control, int32_t column, int32_t r
 
 void ControlGrid::stop_inplace_edit(bool commit) {
   if (!inplace_control_) return;
-  inplace_control_->set_visible(false);
-  container().set_focused(nullptr);
+  // The edit is over before the editor hears of it: hiding it or taking its focus may lay the
+  // grid out again (the input panel going down), which must not place and show it once more.
+  Control* editor = std::exchange(inplace_control_, nullptr);
   const GridEditResult result{edit_column_, edit_row_, commit};
   edit_column_ = edit_row_ = -1;
-  inplace_control_ = nullptr;
+  editor->set_visible(false);
+  container().set_focused(nullptr);
   on_inplace_edit_end(result);
   invalidate();
 }

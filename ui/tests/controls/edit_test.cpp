@@ -374,6 +374,17 @@ TEST_F(EditTest, NativeFieldFollowsItsEditWindow) {
   platform::window::screen_to_client(window_of(form), &origin);
   EXPECT_EQ(origin, (platform::window::POINT{5, 6}));
   EXPECT_EQ(r.width(), 70);
+  // The field's focus gives the edit window the keyboard, and takes the whole text.
+  edit.set_focus();
+  EXPECT_EQ(platform::window::get_focus(), window);
+  platform::window::get_edit_state(window, &state);
+  EXPECT_EQ(state.anchor, 0);
+  EXPECT_EQ(state.caret, 3);
+  EXPECT_NE(test_support::log_text().find(L"ControlEditNativeImpl::WM_SETFOCUS from us\n"),
+            std::string::npos);
+  form.set_focused(nullptr);
+  EXPECT_EQ(platform::window::get_focus(), window_of(form));
+  EXPECT_NE(test_support::log_text().find(L"ControlEditNativeImpl::WM_KILLFOCUS to us\n"), std::string::npos);
   edit.set_visible(false);
   EXPECT_FALSE(platform::window::is_window_visible(window));
 }
