@@ -270,6 +270,26 @@ TEST_F(EditTest, MenuEntriesFollowTheSelectionAndTheReadOnlyState) {
   EXPECT_TRUE(menu.items[3].separator_after);
 }
 
+TEST_F(EditTest, TheContextKeyOpensTheMenuAndItsChoiceActs) {
+  namespace headless = platform::window::headless;
+  RecordingForm& form = make();
+  ControlEdit edit(form, L"edt");
+  edit.set_text(L"abc def");
+  edit.set_selection(0, 3);
+  edit.set_focus();
+  bool handled = false;
+  headless::call([&] {
+    headless::key(platform::window::VK_DOWN);  // the first entry: Cut
+    headless::key(platform::window::VK_RETURN);
+    handled = edit.on_key_down(skinner::KEY_APPS);
+    form.close();
+  });
+  form.do_modal();
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(edit.get_text(), L" def");
+  EXPECT_EQ(clipboard_text(), L"abc");
+}
+
 TEST_F(EditTest, PaintsTextSelectionAndCaret) {
   RecordingForm& form = make();
   ControlEdit edit(form, L"edt");

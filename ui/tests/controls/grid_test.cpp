@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/controls/edit.h"
+#include "ui/controls/state_style.h"
 #include "ui/tests/controls/controls_fixture.h"
 
 namespace controls_test {
