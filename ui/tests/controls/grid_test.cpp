@@ -264,6 +264,14 @@ TEST_F(GridTest, InPlaceEditEndsBeforeWhatEndedIt) {
   list.start_inplace_edit(&editor, 0, 2);
   list.set_enabled(false);
   EXPECT_THAT(list.log, ElementsAre("edit-end 0,1 commit", "edit-end 0,2 cancel"));
+
+  // The focus going elsewhere accepts the edit.
+  list.set_enabled(true);
+  list.set_focus();
+  list.log.clear();
+  list.start_inplace_edit(&editor, 0, 3);
+  form.set_focused(nullptr);
+  EXPECT_THAT(list.log, ElementsAre("edit-end 0,3 commit"));
 }
 
 TEST_F(GridTest, ColumnsScrollIntoViewTheLeftEdgeWinning) {
