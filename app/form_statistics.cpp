@@ -6,6 +6,7 @@
 
 #include "model/units.h"
 #include "ui/canvas.h"
+#include "ui/controls/state_style.h"
 
 namespace {
 
