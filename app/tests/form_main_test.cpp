@@ -219,7 +219,7 @@ TEST_P(MainScreen, PushpinNoteAddsAMarkOnlyWhenAccepted) {
   // Accepted with a text: one Pushpin mark with that name at the current point count.
   headless::call([&] {
     auto* note = static_cast<FormNote*>(note_form());
-    note->note().edit(L"Summit");
+    note->note().set_text(L"Summit");
     note->close(true);
   });
   form.on_click_broadcast(&form.pushpin(), skinner::ClickEvent{});
