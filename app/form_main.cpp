@@ -9,6 +9,7 @@
 #include "app/dialogs/form_about.h"
 #include "app/dialogs/form_message.h"
 #include "app/dialogs/form_note.h"
+#include "app/form_list.h"
 #include "foundation/file_ops.h"
 #include "foundation/finder.h"
 #include "foundation/log.h"
@@ -243,7 +244,7 @@ void FormMain::change_language(const std::wstring& name) {
 
 void FormMain::on_menu_item_click_broadcast(const std::wstring& id) {
   if (id == L"Analyse") {
-    not_built_yet(id);
+    run_track_list(this, get_properties());
   } else if (id == L"Pause") {
     document_.set_recording(false);
   } else if (id == L"Resume") {

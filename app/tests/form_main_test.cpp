@@ -12,6 +12,7 @@
 #include "app/dialogs/form_about.h"
 #include "app/dialogs/form_message.h"
 #include "app/dialogs/form_note.h"
+#include "app/form_list.h"
 #include "app/tests/screen_fixture.h"
 #include "foundation/path.h"
 #include "model/units.h"
@@ -231,11 +232,24 @@ TEST_P(MainScreen, PushpinNoteAddsAMarkOnlyWhenAccepted) {
   EXPECT_EQ(pins[0].index, 2);
 }
 
+TEST_P(MainScreen, AnalyseRunsTheListOfStoredTracks) {
+  FormMain& form = make();
+  form.set_active(true);
+  bool list_shown = false;
+  headless::call([&] {
+    auto* list = dynamic_cast<FormList*>(skinner::Form::get_forms().back());
+    list_shown = list != nullptr;
+    if (list) list->close();
+  });
+  form.on_menu_item_click_broadcast(L"Analyse");
+  EXPECT_TRUE(list_shown);
+}
+
 TEST_P(MainScreen, ScreensNotBuiltYetSaySo) {
   test_support::set_log(true);
   FormMain& form = make();
   form.set_active(true);
-  for (const wchar_t* id : {L"Analyse", L"GPS_settings"}) {
+  for (const wchar_t* id : {L"GPS_settings"}) {
     std::wstring shown;
     headless::call([&] {
       auto* box = static_cast<FormMessage*>(skinner::Form::get_forms().back());
