@@ -4,6 +4,8 @@
 # Usage: desktop_window_test.sh PROGRAM RUN_FOLDER HELPER
 set -euo pipefail
 program=$1 run=$2 helper=$3
+# In a sanitizer build: what the desktop's libraries keep for the life of the process is not ours.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../.." && pwd)/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cp -r "$run/skins" "$run/English.lng" "$run/portal.txt" "$home/"
@@ -27,7 +29,7 @@ echo "window \$window, \$colours colours"
 python3 "$helper" close "\$window"
 for _ in \$(seq 100); do kill -0 \$pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 \$pid 2>/dev/null; then echo "still running after the close"; kill \$pid; exit 1; fi
-wait \$pid
+wait \$pid || { echo "exit code \$?"; cat "$home/out.txt"; exit 1; }
 INNER
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$home/session.sh"
 [ -f "$home/Settings.xml" ] || { echo "no Settings.xml written"; cat "$home/out.txt"; exit 1; }
