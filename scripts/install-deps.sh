@@ -9,6 +9,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libpugixml-dev libsdl2-dev librsvg2-bin
   socat gpsbabel libxml2-utils unzip python3
+  xvfb xauth xdotool
   clang libclang-rt-14-dev
 )
 missing=()

@@ -121,12 +121,16 @@ class Container : public Listener {
   Control* captured() const { return captured_; }
   Point last_pointer() const { return last_pointer_; }
 
+ protected:
+  // Last first. A form calls it from its own destructor, while the controls may still reach it
+  // (a soft-key button leaves the form's menu items as it goes).
+  void delete_auto_children();
+
  private:
   void press(Button button, Point point, bool double_tap);
   void release(Button button, Point point, bool double_tap);
   // The topmost effectively visible child containing the point.
   Control* child_at(Point point) const;
-  void delete_auto_children();
   bool is_child(const Control* control) const;
 
   Point size_;

@@ -95,6 +95,8 @@ Form::Form(Form* parent, Properties& properties, const std::wstring& form_name, 
 Form::~Form() {
   // From here on the window's messages go to the default handling: the form is half gone.
   impl().forget_form();
+  // The automatic controls go while the form is whole: a soft-key button leaves its menu items.
+  delete_auto_children();
   forms().erase(std::remove(forms().begin(), forms().end(), this), forms().end());
   if (liba::current_form_slot() == this) liba::current_form_slot() = nullptr;
   background_->reset();
@@ -203,7 +205,6 @@ Point Form::dirty_size() const {
 bool Form::is_modifier_down(int modifier) const {
   return impl().is_key_held(modifier);
 }
-void Form::show_sip(bool) {}  // the input panel comes with the shell's menus
 const void* Form::window_handle() const {
   return impl().window();
 }
@@ -211,9 +212,6 @@ MenuManager* Form::menu_manager() const {
   return impl().menu_manager();
 }
 
-void Form::refresh_menu() {
-  if (MenuManager* m = menu_manager()) m->mark_for_rebuild();
-}
 
 void Form::on_activate() {}
 void Form::on_deactivate() {}

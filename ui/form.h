@@ -100,10 +100,20 @@ class Form : public FormImplHolder, public Container {
   const void* window_handle() const;
   uint64_t serial() const { return serial_; }
 
-  // The menu seam: the main menu control (none until the menus land) and the manager.
+  // The menus (ui/menu_form.cpp): the main menu control, the manager, and the registered items
+  // sorted by order (equal orders keep their registration order).
   ControlMenuMain* main_menu() const { return main_menu_; }
   MenuManager* menu_manager() const;
+  // When the form has a main menu control: the manager rebuilds at its next update, and the
+  // control is repainted.
   void refresh_menu();
+  // A second main menu control, or unregistering another one, is fatal.
+  void register_menu_main(ControlMenuMain* control);
+  void unregister_menu_main(ControlMenuMain* control);
+  // An item registered twice is listed once; unregistering removes it wherever it is.
+  void register_menu_item(MenuManager::Item* item);
+  void unregister_menu_item(MenuManager::Item* item);
+  const MenuManager::ItemList& menu_items() const { return menu_items_; }
 
   // Every live form, in the order of construction.
   static const std::vector<Form*>& get_forms();
@@ -131,6 +141,7 @@ class Form : public FormImplHolder, public Container {
   bool end_modal_ = false;
   Form* parent_;
   ControlMenuMain* main_menu_ = nullptr;
+  MenuManager::ItemList menu_items_;
   std::unique_ptr<Picture> background_;
   int32_t start_position_ = 0;
   int32_t start_position_x_ = 0, start_position_y_ = 0;

@@ -73,6 +73,8 @@ std::string describe_queue();
 namespace input {
 
 void pointer_down(int x, int y);
+// A press that the tap-and-hold recogniser answers as a hold at once (the desktop's right button).
+void pointer_hold_down(int x, int y);
 void pointer_move(int x, int y);
 void pointer_up(int x, int y);
 // A key pressed or released; `character` is what translate_message makes of the press (0: the

@@ -60,6 +60,7 @@ struct Stylus {
   uint32_t down_tick = 0;
   bool moved_away = false;  // left the hold tolerance since the down
   bool dropped = false;     // a hold took this stroke: its moves and up are not delivered
+  bool hold_at_once = false;  // the desktop's right button: the recogniser answers a hold at once
   // The previous down, for double taps.
   HWND last_down_window = nullptr;
   POINT last_down_at;

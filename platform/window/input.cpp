@@ -114,7 +114,7 @@ void pointer_down(int x, int y) {
     st.down = true;
     st.at = st.down_at = p;
     st.down_tick = clock::tick_count();
-    st.moved_away = st.dropped = false;
+    st.moved_away = st.dropped = st.hold_at_once = false;
     target = pointer_target_locked(s, hit);
     if (!target) {
       st.dropped = true;  // nothing takes this stroke
@@ -149,6 +149,13 @@ void pointer_down(int x, int y) {
     st.last_down_tick = now;
   }
   post_input_locked(s, MSG{target, message, MK_LBUTTON, client_point_locked(s, target, p)});
+}
+
+void pointer_hold_down(int x, int y) {
+  pointer_down(x, y);
+  auto& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (s.stylus.down && !s.stylus.dropped) s.stylus.hold_at_once = true;
 }
 
 void pointer_move(int x, int y) {
@@ -303,6 +310,10 @@ UINT recognize_gesture(const SHRGINFO& info) {
     if (!core::is_ui_locked(s) || !find_locked(s, info.hwndClient) || !s.stylus.down || s.stylus.dropped)
       return 0;
     start = s.stylus.down_tick;
+    if (s.stylus.hold_at_once) {
+      s.stylus.dropped = true;
+      return GN_CONTEXTMENU;
+    }
   }
   const uint32_t end = start + kHoldTimeMs;
   for (;;) {

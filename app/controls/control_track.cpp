@@ -1,0 +1,301 @@
+// The track control's off-screen rendering (thick anti-aliased segments through AGG, two passes,
+// icons, the pointer), its drag and click rules, and the line processor.
+#include "app/controls/control_track.h"
+
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_scanline_p.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/datetime.h"
+#include "foundation/log.h"
+#include "gps/point.h"
+#include "gps/transformation.h"
+#include "model/marks.h"
+
+using skinner::Point;
+
+// One polygon at a time into the image: non-zero winding, one solid colour, reset after each.
+class ControlTrack::Rasterizer {
+ public:
+  explicit Rasterizer(skinner::DibSurface& image) : pixels_(image.rows()), base_(pixels_) {
+    rasterizer_.filling_rule(agg::fill_non_zero);
+  }
+  void polygon(const double (&xy)[12], skinner::Color color, int alpha) {
+    rasterizer_.move_to_d(xy[0], xy[1]);
+    for (int k = 2; k < 12; k += 2) rasterizer_.line_to_d(xy[k], xy[k + 1]);
+    rasterizer_.close_polygon();
+    agg::render_scanlines_aa_solid(rasterizer_, scanline_, base_,
+                                   agg::rgba8(color.red, color.green, color.blue, alpha));
+    rasterizer_.reset();
+  }
+
+ private:
+  agg::pixfmt_bgra32 pixels_;
+  agg::renderer_base<agg::pixfmt_bgra32> base_;
+  agg::rasterizer_scanline_aa<> rasterizer_;
+  agg::scanline_p8 scanline_;
+};
+
+ControlTrack::ControlTrack(skinner::Container& parent, const std::wstring& name, int32_t kind)
+    : Control(parent, name, kind), image_(std::make_unique<skinner::DibSurface>(size())) {
+  load_properties();
+}
+
+ControlTrack::~ControlTrack() = default;
+
+void ControlTrack::redraw() {
+  stale_ = true;
+  invalidate();
+}
+
+void ControlTrack::reload_properties() {
+  Control::reload_properties();
+  load_properties();
+}
+
+void ControlTrack::load_properties() {
+  background_ = get_color(L"BackColor", skinner::Color{0, 0, 0, 255});
+  palette_.clear();
+  for (int i = 0; i < 10; ++i) {
+    skinner::Color c = get_color(L"Color" + std::to_wstring(i), skinner::Color{0, 0, 0, 255});
+    if (std::find(palette_.begin(), palette_.end(), c) == palette_.end()) palette_.push_back(c);
+  }
+  const skinner::Picture none;
+  marks_[MarkType::Track_begin] = get_picture(L"MarkTrack", none);
+  marks_[MarkType::Pushpin] = get_picture(L"MarkPushpin", none);
+  marks_[MarkType::Disconnect] = get_picture(L"MarkDisconnect", none);
+  marks_[MarkType::Pass] = get_picture(L"MarkPass", none);
+  marks_[MarkType::Break] = get_picture(L"MarkBreak", none);
+  pointer_ = get_picture(L"Pointer", none);
+  small_width_ = get_scaled_int(L"WidthSmall", 1);
+  big_width_ = get_scaled_int(L"WidthBig", 1);
+}
+
+const skinner::Picture& ControlTrack::mark_picture(int32_t type) const {
+  // Marks files and imported archives may hold any integer as a type.
+  if (type < 0 || type >= mark_picture_count) return empty_;
+  return marks_[type];
+}
+
+bool ControlTrack::item_less(const Item& a, const Item& b) {
+  if (a.point_index != b.point_index) return a.point_index < b.point_index;
+  return !a.joined && b.joined;
+}
+
+void ControlTrack::paint(skinner::Canvas& canvas, Point dirty_origin, Point dirty_size) {
+  Stopwatch watch;
+  canvas.push_clip(position(), size());
+  skinner::ClipScope clip(canvas);
+  // A new size (the screen turned, another skin) gets an image of that size.
+  if (image_->size() != size()) {
+    image_ = std::make_unique<skinner::DibSurface>(size());
+    stale_ = true;
+  }
+  if (stale_) {
+    stale_ = false;
+    drag_offset_ = {};
+    render_image(watch);
+  }
+  image_->blit(canvas, position() + drag_offset_);
+  Control::paint(canvas, dirty_origin, dirty_size);
+  log_stream() << L"ControlTrack::paint4 " << watch.lap() << L"\n";
+}
+
+void ControlTrack::render_image(Stopwatch& watch) {
+  image_->fill(background_);
+  if (!image_->has_pixels()) return;
+  Rasterizer rasterizer(*image_);
+  const size_t n = items_.size();
+  for (size_t i = 0; i + 1 < n; ++i)
+    if (items_[i].joined && !items_[i].style.top) draw_segment(rasterizer, i);
+  log_stream() << L"ControlTrack::paint1 " << watch.lap() << L"\n";
+  for (size_t i = 0; i + 1 < n; ++i)
+    if (items_[i].joined && items_[i].style.top) draw_segment(rasterizer, i);
+  log_stream() << L"ControlTrack::paint2 " << watch.lap() << L"\n";
+  if (n == 1) draw_segment(rasterizer, 0);
+  skinner::Canvas canvas(image_->create_canvas());
+  for (const Item& item : items_)
+    if (!item.style.pointer) draw_icons(canvas, item);
+  for (const Item& item : items_)
+    if (item.style.pointer) draw_icons(canvas, item);
+  log_stream() << L"ControlTrack::paint3 " << watch.lap() << L"\n";
+}
+
+namespace {
+
+// Scales a point toward the origin along its ray until both coordinates lie within the limit, so
+// the rasterizer never sees a coordinate far outside the image.
+void pull_into_range(double& px, double& py) {
+  const double limit = ControlTrack::coordinate_limit;
+  if (std::fabs(px) < limit && std::fabs(py) < limit) return;
+  if (std::fabs(px) > std::fabs(py)) {
+    py = py / (std::fabs(px) / limit);
+    px = px > 0 ? limit : -limit;
+  } else {
+    px = px / (std::fabs(py) / limit);
+    py = py > 0 ? limit : -limit;
+  }
+}
+
+}  // namespace
+
+void ControlTrack::draw_segment(Rasterizer& rasterizer, size_t i) const {
+  const size_t n = items_.size();
+  if (i >= n || !items_[i].joined) return;
+  const Item& item = items_[i];
+  const Item& next = items_[std::min(i + 1, n - 1)];
+  const double w = item.style.wide ? big_width_ : small_width_;
+  const double cx = size().x * 0.5, cy = size().y * 0.5;
+  double px1 = item.x, py1 = -item.y, px2 = next.x, py2 = -next.y;
+  pull_into_range(px1, py1);
+  pull_into_range(px2, py2);
+  const double x1 = cx + px1, y1 = cy + py1, x2 = cx + px2, y2 = cy + py2;
+  const double dx = x2 - x1, dy = y2 - y1, length = std::sqrt(dx * dx + dy * dy);
+  double a = w, b = 0;
+  if (length != 0) a = dy * w / length, b = dx * w / length;
+  // A band of half-width w around the segment with a pointed cap w beyond each end.
+  const double polygon[12] = {x1 - a, y1 + b, x2 - a, y2 + b, x2 + b, y2 + a,
+                              x2 + a, y2 - b, x1 + a, y1 - b, x1 - b, y1 - a};
+  skinner::Color color{0, 0, 0, 255};
+  if (!palette_.empty()) {
+    const auto size = static_cast<int64_t>(palette_.size());
+    // The remainder of a negative index is negative: fold it back into the palette.
+    int64_t k = item.style.color_index % size;
+    if (k < 0) k += size;
+    color = palette_[static_cast<size_t>(k)];
+  }
+  rasterizer.polygon(polygon, color, next.style.dimmed ? dimmed_alpha : 255);
+}
+
+void ControlTrack::draw_icons(skinner::Canvas& canvas, const Item& item) const {
+  if (item.style.mark_type != 0) draw_icon(canvas, mark_picture(item.style.mark_type), item);
+  if (item.style.pointer) draw_icon(canvas, pointer_, item);
+}
+
+void ControlTrack::draw_icon(skinner::Canvas& canvas, const skinner::Picture& picture,
+                             const Item& item) const {
+  if (!picture.get_bitmap()) return;
+  const double hw = size().x * 0.5, hh = size().y * 0.5;
+  const Point p = picture.get_size();
+  const double left = std::trunc(item.x + hw + 0.5 - p.x * 0.5);
+  const double top = std::trunc(hh + 0.5 - item.y - p.y * 0.5);
+  // A partly visible icon at the left or top is not drawn; the limits also keep the conversion
+  // below in range for items far outside the control.
+  if (left < 0 || top < 0 || left > size().x || top > size().y) return;
+  picture.draw(canvas, {static_cast<int32_t>(left), static_cast<int32_t>(top)}, p);
+}
+
+void ControlTrack::on_pointer_down(Point point, bool /*double_tap*/) {
+  if (!listener_) return;
+  pressed_ = true;
+  press_point_ = point;
+  listener_->on_track_down(point);
+}
+
+void ControlTrack::on_pointer_move(Point point) {
+  if (!listener_ || !pressed_) return;
+  drag_offset_ = point - press_point_;
+  invalidate();
+}
+
+void ControlTrack::on_pointer_up(Point point, bool /*double_tap*/) {
+  if (!listener_) return;
+  pressed_ = false;
+  Point delta = point - press_point_;
+  if (std::abs(delta.x) > 1 || std::abs(delta.y) > 1) listener_->on_track_drag(delta);
+  if (std::abs(delta.x) < 15 && std::abs(delta.y) < 15) listener_->on_track_click(point);
+}
+
+// ---- LineProcessor ------------------------------------------------------------------------------
+
+void LineProcessor::on_line(const gps::Track::LevelRecord& entry, bool joined) {
+  add_point(entry, joined, ItemStyle::clear());
+}
+
+bool LineProcessor::add_point(const gps::Track::LevelRecord& entry, bool joined, const ItemStyle& style) {
+  return add_degrees(entry.longitude * gps::degrees_per_fixed, entry.latitude * gps::degrees_per_fixed,
+                     entry.index, joined, style);
+}
+
+bool LineProcessor::add_position(int32_t point_index, const gps::Point& point, bool joined,
+                                 const ItemStyle& style) {
+  return add_degrees(point.longitude, point.latitude, point_index, joined, style);
+}
+
+bool LineProcessor::add_track_point(int32_t point_index, gps::Track* track, bool joined,
+                                    const ItemStyle& style) {
+  if (!track || point_index < 0 || point_index >= track->count(0)) return false;
+  return add_point(track->read_level0_record(point_index), joined, style);
+}
+
+bool LineProcessor::add_degrees(double longitude, double latitude, int32_t index, bool joined,
+                                const ItemStyle& style) {
+  double x = 0, y = 0;
+  if (!transformation_.to_plane(longitude, latitude, x, y)) return false;
+  items_.push_back(Item{x, y, index, joined, style});
+  return true;
+}
+
+bool LineProcessor::contains_index(int32_t point_index) const {
+  return std::any_of(items_.begin(), items_.end(),
+                     [point_index](const Item& item) { return item.point_index == point_index; });
+}
+
+void flag_disconnect_items(const std::vector<Mark>& marks, std::vector<ControlTrack::Item>& items) {
+  size_t cursor = 0;
+  for (const Mark& mark : marks) {
+    if (mark.type != MarkType::Disconnect) continue;
+    while (cursor < items.size() && items[cursor].point_index < mark.index) ++cursor;
+    if (cursor == items.size()) return;
+    items[cursor].style.dimmed = true;
+  }
+}
+
+void style_items_from_marks(const std::vector<Mark>& marks, std::vector<ControlTrack::Item>& items) {
+  // Colours: a run's index counts the marks of type 3 or more at or before it.
+  size_t m = 0;
+  int32_t runs = 0, run_start = 0;
+  const Mark* last = nullptr;
+  for (ControlTrack::Item& item : items) {
+    for (; m < marks.size() && marks[m].index <= item.point_index; ++m) {
+      last = &marks[m];
+      if (marks[m].type >= MarkType::Disconnect) ++runs, run_start = marks[m].index;
+    }
+    if (last && last->checked) item.style.color_index = runs;
+  }
+  for (ControlTrack::Item& item : items)
+    if (item.point_index >= run_start) item.style.wide = item.style.top = true;
+  // Icons: each mark on the first item at or after it, searching on from the previous mark's item.
+  size_t cursor = 0;
+  for (const Mark& mark : marks) {
+    while (cursor < items.size() && items[cursor].point_index < mark.index) ++cursor;
+    if (cursor == items.size()) break;
+    items[cursor].style.mark_type = mark.type;
+  }
+  flag_disconnect_items(marks, items);
+}
+
+void show_track_around(ControlTrack& control, gps::Track& track, const std::vector<Mark>& marks,
+                       const gps::Point& centre, gps::SimpleTransformation& transformation, int quota) {
+  control.items().clear();
+  const int n = track.count(0);
+  if (n > 0) {
+    transformation.set_center(centre.longitude, centre.latitude);
+    const skinner::Point size = control.size();
+    const double half_size = transformation.scale() * (std::max(size.x, size.y) / 2);
+    LineProcessor lines(control.items(), transformation);
+    gps::Track::RenderRequest request(centre, half_size, 0);
+    request.clip_by_area = true;
+    request.clip_by_index = false;
+    track.render(request, quota, &lines);
+    lines.add_track_point(n - 1, &track, true, ControlTrack::ItemStyle::clear());
+    lines.add_position(n, centre, false, ControlTrack::ItemStyle::pointer_style());
+    style_items_from_marks(marks, control.items());
+  }
+  control.redraw();
+}

@@ -1,0 +1,374 @@
+// The SDL2 backend: the desktop window, its event translation and its presentation.
+#include "platform/window/sdl2/sdl2_backend.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/image/encode.h"
+#include "platform/text.h"
+#include "platform/window/menubar.h"
+#include "platform/window/message_box.h"
+#include "platform/window/shell.h"
+#include "platform/window/shell_signal.h"
+#include "platform/window/window.h"
+
+namespace platform::window {
+namespace {
+
+constexpr int kDefaultScale = 2;
+
+class Sdl2Backend final : public Backend {
+ public:
+  ~Sdl2Backend() override {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+
+  bool open(std::string* error) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGTERM and SIGINT close the main form instead
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(error);
+    wake_event_ = SDL_RegisterEvents(1);
+    device::ScreenSize s = screen_size();
+    width_ = s.width;
+    height_ = s.height;
+    window_ = SDL_CreateWindow("Morlenta", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               width_ * kDefaultScale, height_ * kDefaultScale, SDL_WINDOW_RESIZABLE);
+    if (!window_) return fail(error);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) return fail(error);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (!make_texture()) return fail(error);
+    SDL_StartTextInput();
+    set_navigate_back_action([this] { SDL_MinimizeWindow(window_); });
+    return true;
+  }
+
+  const char* name() const override { return "sdl2"; }
+
+  void wait(uint32_t timeout_ms) override {
+    if (timeout_ms == INFINITE)
+      SDL_WaitEvent(nullptr);
+    else
+      SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(timeout_ms, 0x7FFFFFFF)));
+  }
+
+  void wake() override {
+    SDL_Event e{};
+    e.type = wake_event_;
+    SDL_PushEvent(&e);
+  }
+
+  void pump() override {
+    std::vector<SDL_Event> events;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) events.push_back(e);
+    for (size_t i = 0; i < events.size(); ++i) {
+      const SDL_Event& ev = events[i];
+      // A key that types a character is followed by its text; they make one key press.
+      const SDL_Event* text =
+          i + 1 < events.size() && events[i + 1].type == SDL_TEXTINPUT ? &events[i + 1] : nullptr;
+      if (handle(ev, text) && text) ++i;
+    }
+  }
+
+  void present(const gdi::Surface& screen) override {
+    last_ = &screen;
+    if (screen.width() != width_ || screen.height() != height_) return;
+    SDL_UpdateTexture(texture_, nullptr, screen.pixels(), screen.stride());
+    redraw();
+  }
+
+  void screen_size_changed(int width, int height) override {
+    int scale = desktop_scale_now();
+    width_ = width;
+    height_ = height;
+    last_ = nullptr;
+    make_texture();
+    SDL_SetWindowSize(window_, width * scale, height * scale);
+  }
+
+  void foreground_changed(HWND window) override {
+    // A second start hands over to the running program, which brings its form to the front: the
+    // desktop window comes up with it.
+    if (window && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) && raise_on_activation_)
+      SDL_RaiseWindow(window_);
+  }
+
+  bool save_png(const std::string& path) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return false;
+    redraw(false);
+    auto surface = gdi::Surface::create(w, h);
+    if (!surface) return false;
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels(),
+                             surface->stride()) != 0)
+      return false;
+    SDL_RenderPresent(renderer_);
+    return image::write_png(*surface, path);
+  }
+
+  int desktop_scale_now() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    int scale = std::min(w / std::max(1, width_), h / std::max(1, height_));
+    return std::max(1, scale);
+  }
+
+ private:
+  static bool fail(std::string* error) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+
+  bool make_texture() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    SDL_RenderSetLogicalSize(renderer_, width_, height_);
+    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    return texture_ != nullptr;
+  }
+
+  void redraw(bool show = true) {
+    SDL_SetRenderDrawColor(renderer_, 0x30, 0x30, 0x30, 0xFF);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    if (show) SDL_RenderPresent(renderer_);
+  }
+
+  static bool ctrl_or_alt() { return SDL_GetModState() & (KMOD_CTRL | KMOD_ALT); }
+
+  // Answers whether the text event that follows was used with this one.
+  bool handle(const SDL_Event& ev, const SDL_Event* text) {
+    switch (ev.type) {
+      case SDL_QUIT:
+        close_main();
+        return false;
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_CLOSE) close_main();
+        if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          redraw();
+        return false;
+      case SDL_MOUSEBUTTONDOWN:
+        if (ev.button.button == SDL_BUTTON_LEFT) {
+          stylus_ = true;
+          input::pointer_down(ev.button.x, ev.button.y);
+        } else if (ev.button.button == SDL_BUTTON_RIGHT) {
+          stylus_ = true;
+          input::pointer_hold_down(ev.button.x, ev.button.y);
+        }
+        return false;
+      case SDL_MOUSEMOTION:
+        // A stylus cannot hover: moves count only while it touches.
+        if (stylus_) input::pointer_move(ev.motion.x, ev.motion.y);
+        return false;
+      case SDL_MOUSEBUTTONUP:
+        if (stylus_ && (ev.button.button == SDL_BUTTON_LEFT || ev.button.button == SDL_BUTTON_RIGHT)) {
+          stylus_ = false;
+          input::pointer_up(ev.button.x, ev.button.y);
+        }
+        return false;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        return key(ev, text);
+      case SDL_TEXTINPUT:
+        // Text with no key of its own (an input method's): committed as it is.
+        if (!ctrl_or_alt()) input::commit_text(text::utf8_to_utf16(ev.text.text));
+        return false;
+      default:
+        return false;
+    }
+  }
+
+  bool key(const SDL_Event& ev, const SDL_Event* text) {
+    bool down = ev.type == SDL_KEYDOWN;
+    SDL_Keycode code = ev.key.keysym.sym;
+    switch (code) {
+      case SDLK_F1:
+        if (!ev.key.repeat) input::shell_key(input::ShellKey::soft1, down);
+        return false;
+      case SDLK_F2:
+        if (!ev.key.repeat) input::shell_key(input::ShellKey::soft2, down);
+        return false;
+      case SDLK_ESCAPE:
+        if (!ev.key.repeat) input::shell_key(input::ShellKey::back, down);
+        return false;
+      case SDLK_F5:
+        // Turning the handheld: the screen's sides swap.
+        if (down && !ev.key.repeat) set_screen_size(height_, width_);
+        return false;
+      default:
+        break;
+    }
+    UINT vk = virtual_key_from_sdl(code);
+    if (!down) {
+      if (vk) input::key_up(vk);
+      return false;
+    }
+    std::wstring typed = text && !ctrl_or_alt() ? text::utf8_to_utf16(text->text.text) : std::wstring();
+    if (!vk) {
+      if (!typed.empty()) input::commit_text(typed);
+      return text != nullptr;
+    }
+    input::key_down(vk, typed.empty() ? 0 : static_cast<char16_t>(typed[0]));
+    if (typed.size() > 1) input::commit_text(std::wstring_view(typed).substr(1));
+    return text != nullptr;
+  }
+
+  void close_main() {
+    HWND main = close_target();
+    if (!main) main = get_active_window();
+    if (main) post_message(main, WM_CLOSE, 0, 0);
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  uint32_t wake_event_ = 0;
+  int width_ = 0, height_ = 0;
+  const gdi::Surface* last_ = nullptr;
+  bool stylus_ = false;
+  bool raise_on_activation_ = true;
+};
+
+Sdl2Backend* sdl2() {
+  return dynamic_cast<Sdl2Backend*>(&current_backend());
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> make_sdl2_backend(std::string* error) {
+  auto backend = std::make_unique<Sdl2Backend>();
+  if (!backend->open(error)) return nullptr;
+  return backend;
+}
+
+std::string choose_backend() {
+  const char* chosen = std::getenv("MORLENTA_BACKEND");
+  std::string want = chosen ? chosen : "";
+  bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  if (want == "sdl2" || (want.empty() && display)) {
+    std::string error;
+    if (auto backend = make_sdl2_backend(&error); backend && set_backend(std::move(backend))) {
+      shell_start();
+      use_shell_message_box();
+      return "sdl2";
+    }
+    if (want == "sdl2")
+      fprintf(stderr, "MORLENTA_BACKEND=sdl2: no desktop window (%s); running headless\n", error.c_str());
+  } else if (!want.empty() && want != "headless") {
+    fprintf(stderr, "MORLENTA_BACKEND=%s: expected headless or sdl2; running headless\n", want.c_str());
+  }
+  return current_backend().name();
+}
+
+bool save_desktop_png(const std::string& path) {
+  Sdl2Backend* b = sdl2();
+  return b && b->save_png(path);
+}
+
+int desktop_scale() {
+  Sdl2Backend* b = sdl2();
+  return b ? b->desktop_scale_now() : 0;
+}
+
+UINT virtual_key_from_sdl(int code) {
+  if (code >= SDLK_a && code <= SDLK_z) return static_cast<UINT>('A' + (code - SDLK_a));
+  if (code >= SDLK_0 && code <= SDLK_9) return static_cast<UINT>('0' + (code - SDLK_0));
+  if (code >= SDLK_KP_1 && code <= SDLK_KP_9) return static_cast<UINT>(0x61 + (code - SDLK_KP_1));
+  switch (code) {
+    case SDLK_KP_0:
+      return 0x60;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return VK_RETURN;
+    case SDLK_BACKSPACE:
+      return VK_BACK;
+    case SDLK_TAB:
+      return VK_TAB;
+    case SDLK_SPACE:
+      return VK_SPACE;
+    case SDLK_LEFT:
+      return VK_LEFT;
+    case SDLK_RIGHT:
+      return VK_RIGHT;
+    case SDLK_UP:
+      return VK_UP;
+    case SDLK_DOWN:
+      return VK_DOWN;
+    case SDLK_HOME:
+      return VK_HOME;
+    case SDLK_END:
+      return VK_END;
+    case SDLK_PAGEUP:
+      return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+      return VK_NEXT;
+    case SDLK_INSERT:
+      return VK_INSERT;
+    case SDLK_DELETE:
+      return VK_DELETE;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+      return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+      return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT:
+      return VK_MENU;
+    case SDLK_APPLICATION:
+      return VK_APPS;
+    case SDLK_F3:
+      return VK_F3;
+    case SDLK_F4:
+      return VK_F4;
+    case SDLK_F6:
+      return VK_F6;
+    case SDLK_F7:
+      return VK_F7;
+    case SDLK_F8:
+      return VK_F8;
+    case SDLK_F9:
+      return VK_F9;
+    case SDLK_F10:
+      return VK_F10;
+    case SDLK_F11:
+      return VK_F11;
+    case SDLK_F12:
+      return VK_F12;
+    case SDLK_SEMICOLON:
+      return 0xBA;
+    case SDLK_EQUALS:
+      return 0xBB;
+    case SDLK_COMMA:
+      return 0xBC;
+    case SDLK_MINUS:
+      return 0xBD;
+    case SDLK_PERIOD:
+      return 0xBE;
+    case SDLK_SLASH:
+      return 0xBF;
+    case SDLK_BACKQUOTE:
+      return 0xC0;
+    case SDLK_LEFTBRACKET:
+      return 0xDB;
+    case SDLK_BACKSLASH:
+      return 0xDC;
+    case SDLK_RIGHTBRACKET:
+      return 0xDD;
+    case SDLK_QUOTE:
+      return 0xDE;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace platform::window

@@ -1,0 +1,33 @@
+// The look of a control in one visual state, the six states a button paints from, and the click
+// record buttons raise.
+#pragma once
+
+#include <string>
+
+#include "ui/canvas.h"
+#include "ui/controls/button.h"
+#include "ui/cursor.h"
+#include "ui/font.h"
+#include "ui/picture.h"
+
+namespace skinner {
+
+class Control;
+
+// Copies share the picture's and the font's cache entries.
+struct StateStyle {
+  Picture picture;
+  FontHandle font;
+  Color color;
+};
+
+struct StateStyleSet {
+  StateStyle normal, normal_focus, pressed, highlighted, highlighted_focus, disabled;
+
+  const StateStyle& get(Look look) const;
+  // Reads the six looks under prefix + "Normal", prefix + "NormalFocus", ...; a look the skin
+  // lacks takes its fallback's picture, font and colour.
+  void read(const Control& control, const std::wstring& prefix);
+};
+
+}  // namespace skinner
