@@ -3,10 +3,12 @@
 #include "platform/window/message_box.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 
 #include "platform/gdi/draw_text.h"
 #include "platform/msgbox.h"
+#include "platform/text.h"
 #include "platform/window/core.h"
 #include "platform/window/headless/headless.h"
 #include "platform/window/shell.h"
@@ -160,9 +162,7 @@ void paint_box(HWND window, const Box& box) {
 }
 
 Box* box_of(HWND window) {
-  for (Box* b = g_box; b; b = nullptr)
-    if (b->window == window) return b;
-  return nullptr;
+  return g_box && g_box->window == window ? g_box : nullptr;
 }
 
 void finish(Box& box, int answer) {
@@ -371,6 +371,9 @@ HWND current_message_box() {
 
 void use_shell_message_box() {
   set_message_box_hook([](const void* owner, std::wstring_view caption, std::wstring_view text) {
+    // The terminal hears of it too: a fatal report's box is often the last thing the program does.
+    std::string line = text::utf16_to_utf8(caption) + ": " + text::utf16_to_utf8(text) + "\n";
+    fputs(line.c_str(), stderr);
     message_box(static_cast<HWND>(const_cast<void*>(owner)), text, caption, MB_OK);
   });
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "foundation/report.h"
 #include "platform/window/menubar.h"
 #include "platform/window/message_box.h"
 #include "platform/window/popup_menu.h"
@@ -418,6 +419,67 @@ TEST_F(MenuTest, PopupOrBoxWhileTheCloseIsPendingStillEndsTheForm) {
   form.do_modal();  // ends: the close stays pending through the box's loop
   steps.push_back("ended");
   EXPECT_EQ(steps, (std::vector<std::string>{"popup ", "box", "ended"}));
+}
+
+TEST_F(MenuTest, AnyNumberOfFormsHaveBars) {
+  skinner::Properties& p = skin("pocketpc");
+  test_support::set_log(true);
+  std::vector<std::unique_ptr<MenuForm>> forms;
+  std::vector<std::unique_ptr<skinner::ControlMenuMain>> menus;
+  for (int i = 0; i < 7; ++i) {
+    forms.push_back(std::make_unique<MenuForm>(nullptr, p, L"Menu"));
+    menus.push_back(std::make_unique<skinner::ControlMenuMain>(*forms.back(), L"MenuMain"));
+    forms.back()->menu_manager()->update(*forms.back());
+    EXPECT_TRUE(bar_of(*forms.back())) << "bar " << i + 1;
+  }
+  menus.clear();
+  forms.clear();
+  std::wstring log = test_support::log_text();
+  for (const wchar_t* line : {L"build() creating 121\n", L"build() creating 117\n", L"returning id117\n"})
+    EXPECT_NE(log.find(line), std::wstring::npos) << test_support::narrow(line);
+  size_t creating = 0;
+  for (size_t at = log.find(L"build() creating 1"); at != std::wstring::npos;
+       at = log.find(L"build() creating 1", at + 1))
+    ++creating;
+  EXPECT_EQ(creating, 7u);
+}
+
+TEST_F(MenuTest, TrackedPopupLeavesTheBarsCommandsAlone) {
+  skinner::Properties& p = skin("pocketpc");
+  MenuForm form(nullptr, p, L"Menu");
+  skinner::ControlMenuMain main(form, L"MenuMain");
+  skinner::MenuMainButton a(form, L"a", L"A", 1);
+  skinner::MenuMainSubMenu sub(form, L"sub", L"Sub", 2);
+  form.fill[L"sub"] = {L"x"};
+  auto* manager = dynamic_cast<skinner::MenuManagerImplPocket*>(form.menu_manager());
+  MenuItem root(L"root", L"");
+  MenuItem nested(L"nested", L"Nested");
+  nested.items.add(MenuItem(L"inner", L"Inner"));
+  root.items.add(nested);
+  std::wstring chosen;
+  size_t commands = 0;
+  headless::call([&] {
+    commands = manager->commands().size();
+    headless::key(pw::VK_DOWN);
+    headless::key(pw::VK_RETURN);  // opens the sub-menu: WM_INITMENUPOPUP with a position below 100
+    headless::key(pw::VK_RETURN);
+    chosen = skinner::show_popup_menu(form, root, {10, 10});
+    EXPECT_EQ(manager->commands().size(), commands) << "the bar's table is not cut";
+  });
+  run_to_end(form);
+  EXPECT_EQ(chosen, L"inner");
+  EXPECT_EQ(commands, 102u);
+}
+
+TEST_F(MenuTest, FatalReportShowsTheShellsBox) {
+  skinner::Properties& p = skin("pocketpc");
+  MenuForm form(nullptr, p, L"Menu");
+  EXPECT_DEATH(
+      {
+        pw::use_shell_message_box();
+        report(L"where", L"what broke");
+      },
+      "where: what broke");
 }
 
 TEST_F(MenuTest, SecondMainMenuIsFatal) {

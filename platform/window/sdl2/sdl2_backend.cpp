@@ -7,8 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/cursor.h"
 #include "platform/image/encode.h"
 #include "platform/text.h"
+#include "platform/window/clipboard.h"
 #include "platform/window/menubar.h"
 #include "platform/window/message_box.h"
 #include "platform/window/shell.h"
@@ -20,9 +22,58 @@ namespace {
 
 constexpr int kDefaultScale = 2;
 
+// The desktop's cursor for the current system cursor (made once each, kept for the run).
+void show_cursor(Cursor cursor) {
+  if (!cursor) {
+    SDL_ShowCursor(SDL_DISABLE);
+    return;
+  }
+  SDL_SystemCursor shape = SDL_SYSTEM_CURSOR_ARROW;
+  switch (cursor->id) {
+    case IDC_IBEAM:
+      shape = SDL_SYSTEM_CURSOR_IBEAM;
+      break;
+    case IDC_WAIT:
+      shape = SDL_SYSTEM_CURSOR_WAIT;
+      break;
+    case IDC_APPSTARTING:
+      shape = SDL_SYSTEM_CURSOR_WAITARROW;
+      break;
+    case IDC_SIZENWSE:
+      shape = SDL_SYSTEM_CURSOR_SIZENWSE;
+      break;
+    case IDC_SIZENESW:
+      shape = SDL_SYSTEM_CURSOR_SIZENESW;
+      break;
+    case IDC_SIZEWE:
+      shape = SDL_SYSTEM_CURSOR_SIZEWE;
+      break;
+    case IDC_SIZENS:
+      shape = SDL_SYSTEM_CURSOR_SIZENS;
+      break;
+    case IDC_SIZEALL:
+      shape = SDL_SYSTEM_CURSOR_SIZEALL;
+      break;
+    case IDC_NO:
+      shape = SDL_SYSTEM_CURSOR_NO;
+      break;
+    case IDC_HAND:
+      shape = SDL_SYSTEM_CURSOR_HAND;
+      break;
+    default:
+      break;
+  }
+  static SDL_Cursor* made[SDL_NUM_SYSTEM_CURSORS] = {};
+  if (!made[shape]) made[shape] = SDL_CreateSystemCursor(shape);
+  if (made[shape]) SDL_SetCursor(made[shape]);
+  SDL_ShowCursor(SDL_ENABLE);
+}
+
 class Sdl2Backend final : public Backend {
  public:
   ~Sdl2Backend() override {
+    set_clipboard_store({});
+    set_cursor_sink(nullptr);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -47,6 +98,18 @@ class Sdl2Backend final : public Backend {
     if (!make_texture()) return fail(error);
     SDL_StartTextInput();
     set_navigate_back_action([this] { SDL_MinimizeWindow(window_); });
+    set_cursor_sink(&show_cursor);
+    show_cursor(current_cursor());
+    set_clipboard_store({[](const std::wstring& units) {
+                           return SDL_SetClipboardText(text::utf16_to_utf8(units).c_str()) == 0;
+                         },
+                         []() -> std::optional<std::wstring> {
+                           if (!SDL_HasClipboardText()) return std::nullopt;
+                           char* got = SDL_GetClipboardText();
+                           std::wstring units = got ? text::utf8_to_utf16(got) : std::wstring();
+                           SDL_free(got);
+                           return units;
+                         }});
     return true;
   }
 
@@ -101,17 +164,15 @@ class Sdl2Backend final : public Backend {
       SDL_RaiseWindow(window_);
   }
 
-  bool save_png(const std::string& path) {
+  std::shared_ptr<gdi::Surface> pixels() {
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return false;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return nullptr;
     redraw(false);
     auto surface = gdi::Surface::create(w, h);
-    if (!surface) return false;
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels(),
-                             surface->stride()) != 0)
-      return false;
+    bool read = surface && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                                surface->pixels(), surface->stride()) == 0;
     SDL_RenderPresent(renderer_);
-    return image::write_png(*surface, path);
+    return read ? surface : nullptr;
   }
 
   int desktop_scale_now() const {
@@ -269,9 +330,14 @@ std::string choose_backend() {
   return current_backend().name();
 }
 
-bool save_desktop_png(const std::string& path) {
+std::shared_ptr<gdi::Surface> desktop_pixels() {
   Sdl2Backend* b = sdl2();
-  return b && b->save_png(path);
+  return b ? b->pixels() : nullptr;
+}
+
+bool save_desktop_png(const std::string& path) {
+  auto pixels = desktop_pixels();
+  return pixels && image::write_png(*pixels, path);
 }
 
 int desktop_scale() {

@@ -22,6 +22,8 @@ std::string choose_backend();
 // The desktop window's pixels as the renderer shows them, as a PNG; false without the SDL2
 // backend or when the file cannot be written.
 bool save_desktop_png(const std::string& path);
+// The same pixels as a surface (null without the SDL2 backend).
+std::shared_ptr<gdi::Surface> desktop_pixels();
 // The desktop window's scale factor now (0 without the SDL2 backend).
 int desktop_scale();
 
