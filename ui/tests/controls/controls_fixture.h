@@ -95,18 +95,12 @@ class ControlsTest : public test_support::FormFixture {
   }
 
   // Dispatches every message queued now (due timers included) without waiting.
-  static int pump() {
-    int count = 0;
-    pw::MSG m;
-    while (pw::peek_message(&m, nullptr, 0, 0, pw::PM_REMOVE) && m.message != pw::WM_QUIT) {
-      pw::dispatch_message(&m);
-      ++count;
-    }
-    return count;
+  void pump() {
+    if (form_) form_->pump_pending();
   }
   static uint32_t now() { return platform::clock::tick_count(); }
   // Runs every timer due up to ms after start, in time order, and leaves the clock there.
-  static void run_until(uint32_t start, uint32_t ms) {
+  void run_until(uint32_t start, uint32_t ms) {
     pump();
     for (int guard = 0; guard < 10000; ++guard) {
       const uint32_t before = now();
