@@ -18,6 +18,7 @@
 #include "tools/skinwriter/skin_writer.h"
 #include "ui/canvas.h"
 #include "ui/device.h"
+#include "ui/dib_surface.h"
 #include "ui/form.h"
 #include "ui/properties.h"
 

@@ -16,6 +16,7 @@
 #include "gps/point.h"
 #include "gps/transformation.h"
 #include "model/marks.h"
+#include "ui/dib_surface.h"
 
 using skinner::Point;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gps/track.h"
-#include "ui/canvas.h"
+#include "ui/color.h"
 #include "ui/control.h"
 #include "ui/picture.h"
 
@@ -18,6 +18,9 @@ class SimpleTransformation;
 class Point;
 }  // namespace gps
 struct Mark;
+namespace skinner {
+class DibSurface;
+}
 class Stopwatch;
 
 class ControlTrack : public skinner::Control {

@@ -5,10 +5,10 @@
 
 NoteField::NoteField(skinner::Container& parent, const std::wstring& name) : ControlFrame(parent, name) {}
 
-void NoteField::set_selection(int from, int to) {
-  const int length = static_cast<int>(text().size());
-  selection_from_ = std::clamp(from, 0, length);
-  selection_to_ = std::clamp(to, selection_from_, length);
+void NoteField::set_selection(int32_t anchor, int32_t caret) {
+  const auto length = static_cast<int32_t>(text().size());
+  anchor_ = std::clamp(anchor, 0, length);
+  caret_ = std::clamp(caret, 0, length);
 }
 
 void NoteField::edit(const std::wstring& text) {
@@ -20,8 +20,8 @@ void NoteField::edit(const std::wstring& text) {
 bool NoteField::on_text(const std::wstring& typed) {
   std::wstring t = text();
   // Typing replaces the selection, as in any edit field.
-  t.replace(static_cast<size_t>(selection_from_), static_cast<size_t>(selection_to_ - selection_from_),
-            typed);
+  const auto start = static_cast<size_t>(selection_start());
+  t.replace(start, static_cast<size_t>(selection_end()) - start, typed);
   edit(t);
   return true;
 }
@@ -29,8 +29,9 @@ bool NoteField::on_text(const std::wstring& typed) {
 bool NoteField::on_key_down(skinner::Key key) {
   if (key != skinner::KEY_BACKSPACE) return false;
   std::wstring t = text();
-  if (selection_from_ != selection_to_)
-    t.erase(static_cast<size_t>(selection_from_), static_cast<size_t>(selection_to_ - selection_from_));
+  const auto start = static_cast<size_t>(selection_start());
+  if (anchor_ != caret_)
+    t.erase(start, static_cast<size_t>(selection_end()) - start);
   else if (!t.empty())
     t.pop_back();
   edit(t);
@@ -56,13 +57,13 @@ FormNote::FormNote(skinner::Form* parent, skinner::Properties& properties, const
 FormNote::~FormNote() = default;
 
 void FormNote::follow_text() {
-  const bool has_text = !note_.text().empty();
+  const bool has_text = !note_.get_text().empty();
   btn_ok_.set_enabled(has_text);
   ok_key_.set_visible(has_text);
 }
 
 void FormNote::close(bool accept) {
-  if (accept) result_ = note_.text();
+  if (accept) result_ = note_.get_text();
   Form::close();
 }
 

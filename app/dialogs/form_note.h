@@ -2,6 +2,8 @@
 // the note field; the caller reads the result after the modal run.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "ui/controls/button.h"
@@ -9,9 +11,10 @@
 #include "ui/form.h"
 #include "ui/menu_controls.h"
 
-// Stands in for the skinned edit field until that control exists: it shows its text in the
-// "edtNote" node's looks, takes typed characters and Backspace, and raises
-// on_text_change_broadcast on itself for every change the user makes.
+// Stands in for the skinned edit field (skinner::ControlEdit) until that control is merged here,
+// with the part of its interface the dialog uses: it shows its text in the "edtNote" node's looks,
+// takes typed characters and Backspace, and raises on_text_change_broadcast on itself for every
+// change the user makes.
 class NoteField : public skinner::ControlFrame {
  public:
   NoteField(skinner::Container& parent, const std::wstring& name);
@@ -22,12 +25,14 @@ class NoteField : public skinner::ControlFrame {
 
   // As the user would change it: replaces the text and raises the change.
   void edit(const std::wstring& text);
-  void set_selection(int from, int to);
-  int selection_from() const { return selection_from_; }
-  int selection_to() const { return selection_to_; }
+  std::wstring get_text() const { return text(); }
+  // From anchor to caret, each clamped to the text.
+  void set_selection(int32_t anchor, int32_t caret);
+  int32_t selection_start() const { return std::min(anchor_, caret_); }
+  int32_t selection_end() const { return std::max(anchor_, caret_); }
 
  private:
-  int selection_from_ = 0, selection_to_ = 0;
+  int32_t anchor_ = 0, caret_ = 0;
 };
 
 class FormNote : public skinner::Form {

@@ -14,6 +14,7 @@
 #include "gps/point.h"
 #include "gps/transformation.h"
 #include "model/marks.h"
+#include "ui/dib_surface.h"
 #include "ui/tests/controls/controls_fixture.h"
 
 namespace {
@@ -296,6 +297,19 @@ TEST_F(ControlTrackTest, DragShiftsTheCachedImageOnTheScreenWithoutRebuildingIt)
   paint_now(*form_);
   EXPECT_EQ(t.drag_offset(), (Point{})) << "a rebuilt image starts unshifted";
   EXPECT_EQ(rgb(*form_, 70, 50), kRed);
+}
+
+TEST_F(ControlTrackTest, StylusDragOnTheFormReachesTheListenerInFormCoordinates) {
+  ControlTrack& t = make_track();
+  t.set_listener(this);
+  namespace headless = platform::window::headless;
+  const Point o = form_->get_window_origin();
+  headless::press(o.x + 40, o.y + 30);
+  headless::move_to(o.x + 50, o.y + 33);
+  headless::call([&] { EXPECT_EQ(t.drag_offset(), (Point{10, 3})); });
+  headless::release(o.x + 52, o.y + 33);
+  run_script(*form_);
+  EXPECT_THAT(calls_, ::testing::ElementsAre("down 40,30", "drag 12,3", "click 52,33"));
 }
 
 TEST(ControlTrackOrder, ItemsSortByIndexThenUnjoinedFirst) {

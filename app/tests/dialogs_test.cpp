@@ -12,6 +12,7 @@
 #include "app/dialogs/form_message.h"
 #include "app/dialogs/form_note.h"
 #include "app/tests/screen_fixture.h"
+#include "ui/picture.h"
 
 namespace {
 
@@ -22,19 +23,19 @@ class Dialogs : public ScreenTest {};
 
 TEST_P(Dialogs, NoteAcceptsTheTextAsTypedAndOkFollowsWhetherThereIsAny) {
   FormNote note(nullptr, *main_, main_->translate(L"Pushpin"));
-  EXPECT_EQ(note.note().text(), L"Pushpin");
-  EXPECT_EQ(note.note().selection_from(), 0);
-  EXPECT_EQ(note.note().selection_to(), 7);
+  EXPECT_EQ(note.note().get_text(), L"Pushpin");
+  EXPECT_EQ(note.note().selection_start(), 0);
+  EXPECT_EQ(note.note().selection_end(), 7);
   screenshot("note");
   // Typing replaces the selected text; Backspace then empties the field.
   headless::text(L"X");
   headless::call([&] {
-    EXPECT_EQ(note.note().text(), L"X");
+    EXPECT_EQ(note.note().get_text(), L"X");
     EXPECT_TRUE(note.ok_button().is_enabled());
   });
   headless::key(0x08);
   headless::call([&] {
-    EXPECT_EQ(note.note().text(), L"");
+    EXPECT_EQ(note.note().get_text(), L"");
     EXPECT_FALSE(note.ok_button().is_enabled());
     EXPECT_FALSE(note.ok_key().own_visible());
     note.note().edit(L" Summit, 2 \u00e9");
@@ -171,6 +172,28 @@ TEST_P(About, LogoNamesThatLeaveTheFunFolderAreRefused) {
 INSTANTIATE_TEST_SUITE_P(Screens, Dialogs, ::testing::ValuesIn(screen_test::kScreens),
                          [](const auto& info) { return screen_test::screen_name(info.param); });
 INSTANTIATE_TEST_SUITE_P(Screens, About, ::testing::ValuesIn(screen_test::kScreens),
+                         [](const auto& info) { return screen_test::screen_name(info.param); });
+
+}  // namespace
+
+namespace {
+
+class SmartphoneMessage : public ScreenTest {};
+
+// On a Smartphone the answer buttons are the soft keys.
+TEST_P(SmartphoneMessage, SoftKeysAnswerWithTheirButtonsNames) {
+  std::vector<std::wstring> answers;
+  for (int key : {1, 2}) {
+    FormMessage box(nullptr, *dialogs_, L"Delete", L"Delete the track?", L"MessageYesNo");
+    if (key == 1) screenshot("message_MessageYesNo");
+    platform::window::headless::soft_key(key);
+    answers.push_back(box.run());
+  }
+  EXPECT_THAT(answers, ::testing::UnorderedElementsAre(L"btnYes", L"btnNo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Smartphone, SmartphoneMessage,
+                         ::testing::Values(screen_test::Screen{240, 320, "smartphone"}),
                          [](const auto& info) { return screen_test::screen_name(info.param); });
 
 }  // namespace

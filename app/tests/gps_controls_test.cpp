@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/tests/fake_driver.h"
+#include "ui/dib_surface.h"
 #include "ui/tests/controls/controls_fixture.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "model/marks.h"
 #include "ui/controls/frame.h"
 #include "ui/controls/progress.h"
+#include "ui/dib_surface.h"
 #include "ui/menu_controls.h"
 
 namespace {

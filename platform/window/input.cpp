@@ -55,10 +55,11 @@ HWND key_target_locked(core::State& s) {
   return target;
 }
 
-// The character a key types without an input method's say: letters (capital with Shift), digits,
-// space and the control keys that type a control character.
-char16_t plain_character(UINT vk, bool shift) {
-  if (vk >= 'A' && vk <= 'Z') return static_cast<char16_t>(shift ? vk : vk - 'A' + 'a');
+// The character a key types without an input method's say: letters (capital with Shift; with Ctrl
+// the control character 1 to 26, so Ctrl+C types no "c"), digits, space and the control keys that
+// type a control character.
+char16_t plain_character(UINT vk, bool shift, bool ctrl) {
+  if (vk >= 'A' && vk <= 'Z') return static_cast<char16_t>(ctrl ? vk - 'A' + 1 : shift ? vk : vk - 'A' + 'a');
   if (vk >= '0' && vk <= '9') return static_cast<char16_t>(vk);
   switch (vk) {
     case VK_SPACE:
@@ -199,7 +200,9 @@ void key_down(UINT vk, char16_t character) {
   const bool alt = (s.keys[VK_MENU] & 0x80) != 0;
   MSG msg{target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, static_cast<LPARAM>(1 | (was_down ? 1u << 30 : 0))};
   // The character is fixed with the press, under the Shift state of that moment.
-  msg.character = character ? character : plain_character(vk, (s.keys[VK_SHIFT] & 0x80) != 0);
+  msg.character = character
+                      ? character
+                      : plain_character(vk, (s.keys[VK_SHIFT] & 0x80) != 0, (s.keys[VK_CONTROL] & 0x80) != 0);
   post_input_locked(s, msg);
 }
 
@@ -257,9 +260,9 @@ bool translate_message(const MSG* msg) {
   {
     std::lock_guard<std::mutex> hold(s.lock);
     if (!find_locked(s, msg->hwnd)) return false;
-    const bool shift = (s.keys[VK_SHIFT] & 0x80) != 0;
+    const bool shift = (s.keys[VK_SHIFT] & 0x80) != 0, ctrl = (s.keys[VK_CONTROL] & 0x80) != 0;
     const char16_t c =
-        msg->character ? msg->character : plain_character(static_cast<UINT>(msg->wParam), shift);
+        msg->character ? msg->character : plain_character(static_cast<UINT>(msg->wParam), shift, ctrl);
     if (!c) return false;
     const UINT kind = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
     s.posted.push_front(MSG{msg->hwnd, kind, c, msg->lParam, clock::tick_count()});

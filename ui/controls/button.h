@@ -141,7 +141,7 @@ class ControlButtonBase : public Control {
   const StateStyleSet& styles() const { return *styles_; }
   // The look paint and hit_test use now.
   Look current_look() const;
-  // Null only while a subclass is being built, or for a role without behaviour.
+  // Null only while a subclass is still being built: every role has a behaviour.
   ControlButtonImpl* impl() const { return impl_.get(); }
   // Whether the behaviour object lets the button paint and be hit.
   bool draws() const { return impl_ && impl_->draw; }

@@ -1,0 +1,594 @@
+// The grid: layout of columns and rows, painting of the cells, pointer and key input, the hold
+// timer, the in-place editor; and the single-row selection strategy.
+#include "ui/controls/grid.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "foundation/report.h"
+#include "ui/form.h"
+
+namespace skinner {
+namespace {
+
+// A look read like a button's state: picture, font and colour under one key, each falling back.
+StateStyle read_look(const Control& control, const std::wstring& key, const StateStyle& fallback) {
+  return StateStyle{control.get_picture(key, fallback.picture), control.get_font(key, fallback.font),
+                    control.get_color(key, fallback.color)};
+}
+
+}  // namespace
+
+// ---- Painter ------------------------------------------------------------------------------------
+
+ControlGrid::Painter::Painter(ControlGrid& grid)
+    : Control(grid.container(), L"", KIND_NO_SKIN), grid_(&grid) {
+  // Keys go to the grid itself, never to its cell area.
+  set_want_focus(false);
+}
+
+int32_t ControlGrid::Painter::area_of(Point point) const {
+  const int32_t dy = point.y - position().y;
+  if (dy < 0) return AREA_NONE;
+  if (dy < grid_->header_height()) return AREA_HEADER;
+  if (dy < size().y) return AREA_CELLS;
+  return AREA_NONE;
+}
+
+int32_t ControlGrid::Painter::column_at(Point point, int32_t* cell_x) const {
+  const int32_t x = point.x - position().x;
+  if (x < 0) return -1;
+  const int32_t content_x = x + grid_->horizontal_offset();
+  const std::vector<int32_t>& edges = grid_->column_x_;
+  for (size_t i = 0; i + 1 < edges.size(); ++i) {
+    if (edges[i] <= content_x && content_x < edges[i + 1]) {
+      if (cell_x) *cell_x = content_x - edges[i];
+      return static_cast<int32_t>(i);
+    }
+  }
+  return -1;
+}
+
+int32_t ControlGrid::Painter::row_at(Point point, int32_t* cell_y) const {
+  const int32_t rows = grid_->row_count();
+  const int32_t rh = grid_->row_height(0);
+  // Rows without height cannot be hit: there are none to show.
+  if (rh <= 0) return rows;
+  const int32_t hh = grid_->header_height();
+  const int32_t first = grid_->first_visible_row();
+  const int32_t dy = point.y - position().y;
+  const int32_t last_visible = first + std::max(0, (size().y - hh - 1) / rh);
+  int32_t r = dy < hh ? first : first + (dy - hh) / rh;
+  r = std::min(r, last_visible);
+  if (r >= rows || r < 0) return rows;
+  if (cell_y) *cell_y = dy - (r - first) * rh - hh;
+  return r;
+}
+
+void ControlGrid::Painter::paint(Canvas& canvas, Point dirty_origin, Point dirty_size) {
+  const int32_t rows = grid_->row_count();
+  const int32_t columns = grid_->column_count();
+  const int32_t hh = grid_->header_height();
+  const int32_t rh = grid_->row_height(0);
+  if (columns < 0 || grid_->column_x_.size() != static_cast<size_t>(columns) + 1)
+    report(L"ControlGrid::Painter::paint",
+           L"Number of items in grid " + grid_->name() + L" had changed, but no refresh was called");
+  canvas.push_clip(position(), size());
+  ClipScope clip(canvas);
+  const int32_t dx = position().x - grid_->horizontal_offset();
+  for (int32_t i = 0; i < columns; ++i)
+    grid_->draw_header_cell(i, canvas, {dx + grid_->column_x_[i], position().y}, {grid_->column_span(i), hh});
+  if (rh > 0) {
+    int32_t r = grid_->first_visible_row();
+    for (int32_t y = hh; r < rows && y < size().y; y += rh, ++r) {
+      for (int32_t j = 0; j < columns; ++j)
+        grid_->draw_cell(j, r, canvas, {dx + grid_->column_x_[j], position().y + y},
+                         {grid_->column_span(j), rh}, grid_->strategy().is_selected(j, r),
+                         grid_->strategy().is_highlighted(j, r));
+    }
+  }
+  Control::paint(canvas, dirty_origin, dirty_size);
+}
+
+void ControlGrid::Painter::on_pointer_move(Point point) {
+  int32_t cx = 0, cy = 0;
+  const int32_t column = column_at(point, &cx);
+  const int32_t row = row_at(point, &cy);
+  if (area_of(point) == AREA_CELLS)
+    grid_->strategy().set_highlight(column, row);
+  else
+    grid_->strategy().set_highlight(-1, -1);
+  if (press_area_ == AREA_CELLS) grid_->strategy().on_cell_move(column, row, {cx, cy}, point, *this);
+}
+
+void ControlGrid::Painter::on_pointer_leave() {
+  grid_->strategy().set_highlight(-1, -1);
+}
+
+void ControlGrid::Painter::on_pointer_down(Point point, bool double_tap) {
+  int32_t cx = 0, cy = 0;
+  const int32_t column = column_at(point, &cx);
+  const int32_t row = row_at(point, &cy);
+  if (column == 0 && cx < grid_->leading_area_width(row)) {
+    grid_->on_leading_area_down(GridCellEvent{0, row, {cx, cy}, point, double_tap});
+    return;
+  }
+  press_area_ = area_of(point);
+  if (press_area_ == AREA_CELLS) grid_->strategy().on_cell_down(column, row, {cx, cy}, point, *this);
+}
+
+void ControlGrid::Painter::on_pointer_up(Point point, bool double_tap) {
+  const int32_t pressed = std::exchange(press_area_, AREA_NONE);
+  int32_t cx = 0, cy = 0;
+  const int32_t column = column_at(point, &cx);
+  const int32_t row = row_at(point, &cy);
+  const int32_t area = area_of(point);
+  if (pressed == AREA_HEADER && area == AREA_HEADER) {
+    grid_->on_header_click(GridHeaderEvent{column, {cx, cy}, point, double_tap});
+  } else if (pressed == AREA_CELLS) {
+    grid_->strategy().on_cell_up(column, row, {cx, cy}, point, *this);
+    if (area == AREA_CELLS) grid_->on_item_click(GridCellEvent{column, row, {cx, cy}, point, double_tap});
+  }
+}
+
+void ControlGrid::Painter::on_context_down(Point point, bool) {
+  int32_t cx = 0, cy = 0;
+  const int32_t column = column_at(point, &cx);
+  const int32_t row = row_at(point, &cy);
+  if (column == 0 && cx < grid_->leading_area_width(row)) return;
+  if (area_of(point) != AREA_CELLS) return;
+  context_pressed_ = true;
+  grid_->strategy().on_cell_context_down(column, row, *this);
+}
+
+void ControlGrid::Painter::on_context_up(Point point, bool double_tap) {
+  if (!std::exchange(context_pressed_, false)) return;
+  int32_t cx = 0, cy = 0;
+  const int32_t column = column_at(point, &cx);
+  const int32_t row = row_at(point, &cy);
+  grid_->strategy().on_cell_context_up(column, row, *this);
+  const int32_t area = area_of(point);
+  if (area == AREA_HEADER)
+    grid_->on_header_context(GridHeaderEvent{column, {cx, cy}, point, double_tap});
+  else if (area == AREA_CELLS)
+    grid_->on_item_context(GridCellEvent{column, row, {cx, cy}, point, double_tap});
+}
+
+void ControlGrid::Painter::on_wheel(Point point, int32_t amount) {
+  // The editor sits over a cell that is about to move: the edit is accepted first.
+  grid_->stop_inplace_edit(true);
+  ControlScrollBar& bar = grid_->vertical_bar();
+  bar.set_position(bar.get_position() - 3 * amount);
+  on_pointer_move(point);
+}
+
+// ---- ControlGrid --------------------------------------------------------------------------------
+
+ControlGrid::ControlGrid(Container& parent, const std::wstring& name, int32_t kind)
+    : ControlPanelAutoScroll(parent, name, kind), hold_timer_(this), painter_(*this) {
+  read_properties();
+}
+
+ControlGrid::~ControlGrid() = default;
+
+void ControlGrid::read_properties() {
+  item_height_ = get_scaled_int(L"ItemHeight", 40);
+  item_normal = read_look(*this, L"ItemNormal", StateStyle{});
+  item_selection = read_look(*this, L"ItemSelection", item_normal);
+  item_highlight = read_look(*this, L"ItemHighlight", item_normal);
+  item_selection_highlight = read_look(*this, L"ItemSelectionHighlight", item_selection);
+  header_normal = read_look(*this, L"HeaderNormal", item_normal);
+  picture_normal_ = get_picture(L"Normal", Picture());
+  picture_highlighted_ = get_picture(L"Highlighted", picture_normal_);
+  picture_disabled_ = get_picture(L"Disabled", picture_normal_);
+}
+
+void ControlGrid::reload_properties() {
+  ControlPanelAutoScroll::reload_properties();
+  read_properties();
+}
+
+int32_t ControlGrid::first_visible_row() const {
+  return const_cast<ControlGrid*>(this)->vertical_bar().get_position();
+}
+int32_t ControlGrid::horizontal_offset() const {
+  return const_cast<ControlGrid*>(this)->horizontal_bar().get_position();
+}
+
+int32_t ControlGrid::column_left(int32_t column) const {
+  return column_x_[static_cast<size_t>(column)];
+}
+int32_t ControlGrid::column_span(int32_t column) const {
+  return column_x_[static_cast<size_t>(column) + 1] - column_x_[static_cast<size_t>(column)];
+}
+
+// ---- Defaults of the subclass's operations ------------------------------------------------------
+
+void ControlGrid::draw_header_cell(int32_t, Canvas&, Point, Point) {}
+void ControlGrid::on_item_click(const GridCellEvent& event) {
+  on_item_click_broadcast(this, event);
+}
+void ControlGrid::on_item_context(const GridCellEvent& event) {
+  on_item_context_broadcast(this, event);
+}
+void ControlGrid::on_header_click(const GridHeaderEvent& event) {
+  on_header_click_broadcast(this, event);
+}
+void ControlGrid::on_header_context(const GridHeaderEvent& event) {
+  on_header_context_broadcast(this, event);
+}
+void ControlGrid::on_inplace_edit_end(const GridEditResult& result) {
+  on_inplace_edit_end_broadcast(this, result);
+}
+void ControlGrid::on_leading_area_down(const GridCellEvent&) {}
+int32_t ControlGrid::leading_area_width(int32_t) const {
+  return 0;
+}
+int32_t ControlGrid::row_height(int32_t) const {
+  return item_height_;
+}
+int32_t ControlGrid::header_height() const {
+  return 0;
+}
+int32_t ControlGrid::column_width(int32_t) const {
+  return -1;
+}
+
+const StateStyle& ControlGrid::style_for(bool selected, bool highlighted) const {
+  if (selected && highlighted) return item_selection_highlight;
+  if (selected) return item_selection;
+  if (highlighted) return item_highlight;
+  return item_normal;
+}
+
+// ---- Answers to the strategy ------------------------------------------------------------------
+
+void ControlGrid::on_selection_change() {
+  on_selection_change_broadcast(this);
+  invalidate();
+}
+
+void ControlGrid::on_highlight_change() {
+  on_highlight_change_broadcast(this);
+  invalidate();
+}
+
+void ControlGrid::ensure_row_visible(int32_t row) {
+  ControlScrollBar& bar = vertical_bar();
+  const int32_t first = bar.get_position();
+  if (row < first)
+    bar.set_position(row);
+  else if (row >= first + bar.get_page())
+    bar.set_position(row - bar.get_page() + 1);
+}
+
+void ControlGrid::ensure_column_visible(int32_t column) {
+  if (column < 0 || column >= column_count() || static_cast<size_t>(column) + 1 >= column_x_.size()) return;
+  ControlScrollBar& bar = horizontal_bar();
+  const int32_t right = column_x_[static_cast<size_t>(column) + 1];
+  if (right - bar.get_position() > painter_.size().x) bar.set_position(right - painter_.size().x);
+  // The left edge wins for a column wider than the view.
+  if (column_left(column) - bar.get_position() < 0) bar.set_position(column_left(column));
+}
+
+// ---- Layout -------------------------------------------------------------------------------------
+
+void ControlGrid::set_rect(Point position, Point size) {
+  set_rect_keep_children(position, size);
+  const int32_t rows = row_count();
+  const int32_t columns = std::max(0, column_count());
+  const int32_t rh = row_height(0);
+  const int32_t hh = header_height();
+
+  int32_t fixed = 0, weights = 0, last_proportional = -1;
+  for (int32_t i = 0; i < columns; ++i) {
+    const int32_t w = column_width(i);
+    if (w >= 0) {
+      fixed += w;
+    } else {
+      weights += w;
+      last_proportional = i;
+    }
+  }
+  place_content(painter_, {fixed, hh + std::max(0, rh) * std::max(0, rows)});
+
+  column_x_.assign(static_cast<size_t>(columns) + 1, 0);
+  const int32_t free = std::max(0, painter_.size().x - fixed);
+  int32_t remaining = free, x = 0;
+  for (int32_t i = 0; i < columns; ++i) {
+    const int32_t w = column_width(i);
+    if (w >= 0) {
+      x += w;
+    } else {
+      const int32_t share =
+          i == last_proportional ? remaining : static_cast<int32_t>((int64_t{w} * free) / weights);
+      x += share;
+      remaining -= share;
+    }
+    column_x_[static_cast<size_t>(i) + 1] = x;
+  }
+
+  if (rh > 0) {
+    vertical_bar().set_range(0, std::max(0, rows));
+    vertical_bar().set_page(std::max(0, painter_.size().y - hh) / rh);
+    horizontal_bar().set_range(0, column_x_.back());
+    horizontal_bar().set_page(painter_.size().x);
+  }
+  place_scroll_bars();
+
+  if (inplace_control_) {
+    strategy().ensure_column_visible(edit_column_);
+    strategy().ensure_row_visible(edit_row_);
+    const bool column_ok = edit_column_ >= 0 && edit_column_ < columns;
+    const int32_t ox = column_ok ? column_left(edit_column_) - horizontal_offset() : 0;
+    const int32_t oy = (edit_row_ - first_visible_row()) * rh + hh;
+    const int32_t w =
+        std::clamp(column_ok ? column_span(edit_column_) : 0, 0, std::max(0, painter_.size().x - ox));
+    const int32_t h = std::clamp(rh, 0, std::max(0, painter_.size().y - oy));
+    inplace_control_->set_rect(painter_.position() + Point{ox, oy}, {w, h});
+    inplace_control_->set_visible(true);
+  }
+}
+
+void ControlGrid::refresh() {
+  set_rect(position(), size());
+  invalidate();
+}
+
+// ---- Cells --------------------------------------------------------------------------------------
+
+Point ControlGrid::cell_origin(int32_t column, int32_t row) const {
+  // From the cell area's origin, which the content insets move away from the grid's own.
+  const int32_t x = column >= 0 && static_cast<size_t>(column) < column_x_.size() ? column_left(column) : 0;
+  return painter_.position() +
+         Point{x - horizontal_offset(), header_height() + row_height(row) * (row - first_visible_row())};
+}
+
+Point ControlGrid::cell_size(int32_t column, int32_t row) const {
+  const bool known = column >= 0 && static_cast<size_t>(column) + 1 < column_x_.size();
+  return {known ? column_span(column) : 0, row_height(row)};
+}
+
+void ControlGrid::visible_cell_rect(int32_t column, int32_t row, Point* origin, Point* size) const {
+  const int32_t columns = column_count();
+  const int32_t rh = row_height(0);
+  const int32_t hh = header_height();
+  const Point area = painter_.size();
+  const bool inside = column >= 0 && column < columns && static_cast<size_t>(column) + 1 < column_x_.size();
+  int32_t x = column < 0 ? 0 : inside ? column_left(column) - horizontal_offset() : area.x;
+  int32_t width = inside ? column_span(column) : 0;
+  int32_t y = hh + (row - first_visible_row()) * rh;
+  x = std::clamp(x, 0, std::max(0, area.x));
+  y = std::clamp(y, hh, std::max(hh, area.y - hh));
+  width = std::min(width, area.x - x);
+  *origin = painter_.position() + Point{x, y};
+  *size = {width, rh};
+}
+
+void ControlGrid::open_item_menu() {
+  const GridCell cell = strategy().current_cell();
+  Point origin, size;
+  visible_cell_rect(cell.column, cell.row, &origin, &size);
+  const int32_t x = cell.column == -1 ? painter_.position().x + painter_.size().x / 5 : origin.x;
+  const int32_t y = cell.row == -1 ? painter_.position().y + painter_.size().y / 5 : origin.y;
+  const Point half{size.x / 2, size.y / 2};
+  on_item_context(GridCellEvent{cell.column, cell.row, half, Point{x, y} + half, false});
+}
+
+// ---- In-place editing ---------------------------------------------------------------------------
+
+void ControlGrid::start_inplace_edit(Control* control, int32_t column, int32_t row) {
+  stop_inplace_edit(true);
+  if (control && &control->get_parent() != get_panel_container())
+    report(L"ControlGrid::start_inplace_edit", L"inplace_control->get_container() != get_panel_container()");
+  inplace_control_ = control;
+  edit_column_ = column;
+  edit_row_ = row;
+  if (!control) return;
+  control->set_z_order(1);
+  set_rect(position(), this->size());
+  control->set_focus();
+}
+
+void ControlGrid::stop_inplace_edit(bool commit) {
+  if (!inplace_control_) return;
+  inplace_control_->set_visible(false);
+  container().set_focused(nullptr);
+  const GridEditResult result{edit_column_, edit_row_, commit};
+  edit_column_ = edit_row_ = -1;
+  inplace_control_ = nullptr;
+  on_inplace_edit_end(result);
+  invalidate();
+}
+
+// ---- Control operations -------------------------------------------------------------------------
+
+void ControlGrid::on_scroll_broadcast(Control* sender) {
+  if (sender == &vertical_bar() || sender == &horizontal_bar()) invalidate();
+  ControlPanelAutoScroll::on_scroll_broadcast(sender);
+}
+
+void ControlGrid::on_focus_leave() {
+  ControlPanelAutoScroll::on_focus_leave();
+  stop_inplace_edit(true);
+}
+
+void ControlGrid::set_gestures(bool gestures) {
+  ControlPanelAutoScroll::set_gestures(gestures);
+  painter_.set_gestures(gestures);
+}
+
+void ControlGrid::on_enable_change(bool enabled) {
+  ControlPanelAutoScroll::on_enable_change(enabled);
+  if (!enabled) stop_inplace_edit(false);
+}
+
+const Picture& ControlGrid::state_picture() const {
+  if (!is_enabled()) return picture_disabled_;
+  if (Control::is_highlighted()) return picture_highlighted_;
+  return picture_normal_;
+}
+
+void ControlGrid::paint(Canvas& canvas, Point dirty_origin, Point dirty_size) {
+  state_picture().draw(canvas, position(), size());
+  ControlPanelAutoScroll::paint(canvas, dirty_origin, dirty_size);
+}
+
+bool ControlGrid::hit_test(Point point) const {
+  if (ControlPanelAutoScroll::hit_test(point)) return true;
+  if (!Control::hit_test(point)) return false;
+  const Picture& picture = state_picture();
+  const PictureBitmap* bitmap = picture.get_bitmap();
+  if (!bitmap || !bitmap->is_loaded()) return false;
+  return !picture.is_transparent_at(point, position(), size());
+}
+
+void ControlGrid::on_pointer_enter() {
+  invalidate();
+}
+void ControlGrid::on_pointer_leave() {
+  ControlPanelAutoScroll::on_pointer_leave();
+  invalidate();
+}
+
+// A press anywhere outside the editor accepts the edit, before the press itself acts (selects
+// another row, say), so the edit's end still names the row that was edited.
+void ControlGrid::end_edit_outside(Point point) {
+  if (inplace_control_ && !inplace_control_->hit_test(point)) stop_inplace_edit(true);
+}
+void ControlGrid::on_pointer_down(Point point, bool double_tap) {
+  end_edit_outside(point);
+  ControlPanelAutoScroll::on_pointer_down(point, double_tap);
+}
+void ControlGrid::on_context_down(Point point, bool double_tap) {
+  end_edit_outside(point);
+  ControlPanelAutoScroll::on_context_down(point, double_tap);
+}
+void ControlGrid::on_secondary_down(Point point, bool double_tap) {
+  end_edit_outside(point);
+  ControlPanelAutoScroll::on_secondary_down(point, double_tap);
+}
+
+bool ControlGrid::on_key_down(Key key) {
+  if (inplace_control_) {
+    if (key == KEY_ESCAPE) {
+      stop_inplace_edit(false);
+      return true;
+    }
+    if (key == KEY_ENTER) {
+      stop_inplace_edit(true);
+      return true;
+    }
+    return ControlPanelAutoScroll::on_key_down(key);
+  }
+  if (key == KEY_ENTER) {
+    if (!hold_timer_.is_active()) hold_timer_.start(0.5);
+    return false;  // the form's key handling sees it too
+  }
+  if (key == KEY_APPS) {
+    open_item_menu();
+    return true;
+  }
+  if (!strategy().on_key(key, *this)) return false;
+  set_rect(position(), size());
+  invalidate();
+  return true;
+}
+
+bool ControlGrid::on_key_up(Key key) {
+  if (key == KEY_ENTER) hold_timer_.stop();
+  if (inplace_control_) return ControlPanelAutoScroll::on_key_up(key);
+  return false;
+}
+
+void ControlGrid::on_timer_event(liba::Timer*) {
+  open_item_menu();
+}
+
+// ---- Selection strategies -----------------------------------------------------------------------
+
+void GridSelectionStrategyWithHighlight::set_highlight(int32_t column, int32_t row) {
+  if (column == highlight_column_ && row == highlight_row_) return;
+  highlight_column_ = column;
+  highlight_row_ = row;
+  on_highlight_change();
+}
+
+bool GridSelectionStrategyWithHighlight::is_highlighted(int32_t column, int32_t row) const {
+  return column == highlight_column_ && row == highlight_row_;
+}
+
+bool GridSelectionStrategySingleRow::is_selected(int32_t, int32_t row) const {
+  return row == current_row_;
+}
+
+bool GridSelectionStrategySingleRow::is_highlighted(int32_t, int32_t row) const {
+  return row == highlight_row();
+}
+
+void GridSelectionStrategySingleRow::select_if_row(int32_t row) {
+  if (row >= 0 && row < row_count()) set_current_row(row);
+}
+
+void GridSelectionStrategySingleRow::on_cell_down(int32_t, int32_t row, Point, Point, Control&) {
+  select_if_row(row);
+}
+void GridSelectionStrategySingleRow::on_cell_move(int32_t, int32_t row, Point, Point, Control&) {
+  select_if_row(row);
+}
+void GridSelectionStrategySingleRow::on_cell_up(int32_t, int32_t, Point, Point, Control&) {}
+void GridSelectionStrategySingleRow::on_cell_context_down(int32_t, int32_t row, Control&) {
+  select_if_row(row);
+}
+void GridSelectionStrategySingleRow::on_cell_context_up(int32_t, int32_t, Control&) {}
+
+void GridSelectionStrategySingleRow::set_current_row(int32_t row) {
+  if (row == current_row_) return;
+  current_row_ = row;
+  on_selection_change();
+  if (row >= 0 && row < row_count()) ensure_row_visible(row);
+}
+
+void GridSelectionStrategySingleRow::on_rows_inserted(int32_t at, int32_t count) {
+  // A row inserted at the current index takes the current position.
+  if (current_row_ > at) set_current_row(current_row_ + count);
+}
+
+void GridSelectionStrategySingleRow::on_rows_removed(int32_t at, int32_t count) {
+  if (current_row_ >= at + count)
+    set_current_row(current_row_ - count);  // the current row survived above the removed ones
+  else if (current_row_ <= at)
+    return;  // the index stays, naming the row that followed a removed current row
+  else
+    set_current_row(-1);
+}
+
+bool GridSelectionStrategySingleRow::on_key(Key key, ControlGrid&) {
+  const int32_t rows = row_count();
+  if (rows <= 0) return false;
+  switch (key) {
+    case KEY_UP:
+    case KEY_PAGE_UP:
+      if (current_row_ == 0) return false;
+      set_current_row(current_row_ > 0 ? current_row_ - 1 : 0);
+      break;
+    case KEY_DOWN:
+    case KEY_PAGE_DOWN:
+      if (current_row_ >= rows - 1) return false;
+      set_current_row(current_row_ < 0 ? 0 : current_row_ + 1);
+      break;
+    case KEY_HOME:
+      set_current_row(0);
+      break;
+    case KEY_END:
+      set_current_row(rows - 1);
+      break;
+    default:
+      return false;
+  }
+  set_highlight(0, -1);
+  ensure_row_visible(current_row_);
+  return true;
+}
+
+}  // namespace skinner
