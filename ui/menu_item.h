@@ -13,20 +13,20 @@ class MenuItem;
 // An ordered sequence of menu entries; an index outside it is a broken invariant (fatal).
 class VBCollection {
  public:
-  int size() const { return static_cast<int>(items_.size()); }
-  bool empty() const { return items_.empty(); }
+  int size() const;
+  bool empty() const;
   MenuItem& operator[](int pos);
   const MenuItem& operator[](int pos) const;
   // Appends a copy.
   void add(const MenuItem& item);
   // Marks the last entry as followed by a separator; nothing on an empty collection.
   void add_separator();
-  void clear() { items_.clear(); }
+  void clear();
 
-  std::vector<MenuItem>::iterator begin() { return items_.begin(); }
-  std::vector<MenuItem>::iterator end() { return items_.end(); }
-  std::vector<MenuItem>::const_iterator begin() const { return items_.begin(); }
-  std::vector<MenuItem>::const_iterator end() const { return items_.end(); }
+  std::vector<MenuItem>::iterator begin();
+  std::vector<MenuItem>::iterator end();
+  std::vector<MenuItem>::const_iterator begin() const;
+  std::vector<MenuItem>::const_iterator end() const;
 
  private:
   std::vector<MenuItem> items_;
@@ -50,5 +50,28 @@ class MenuItem {
   bool checked = false;
   int32_t image = -1;  // index into the toolbar bitmap; -1 = none
 };
+
+// Defined here, where MenuItem is complete.
+inline int VBCollection::size() const {
+  return static_cast<int>(items_.size());
+}
+inline bool VBCollection::empty() const {
+  return items_.empty();
+}
+inline void VBCollection::clear() {
+  items_.clear();
+}
+inline std::vector<MenuItem>::iterator VBCollection::begin() {
+  return items_.begin();
+}
+inline std::vector<MenuItem>::iterator VBCollection::end() {
+  return items_.end();
+}
+inline std::vector<MenuItem>::const_iterator VBCollection::begin() const {
+  return items_.begin();
+}
+inline std::vector<MenuItem>::const_iterator VBCollection::end() const {
+  return items_.end();
+}
 
 }  // namespace skinner

@@ -2,6 +2,7 @@
 // form's control, and the window shows exactly the headless rendering of the same form, scaled.
 // The test renders the form headless, then runs itself again under xvfb-run with the SDL2 backend;
 // it is skipped (with the reason) only where no X server can start.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -164,6 +165,13 @@ void DesktopTest::desktop_side(const std::string& reference) {
   EXPECT_TRUE(got) << all;
   EXPECT_TRUE(seen("target down 60,54")) << all;
   EXPECT_TRUE(seen("target up 60,54")) << all;
+
+  // Closing the desktop window closes the main form through its own path.
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_TRUE(run_until(
+      form, [&] { return form.end_requested(); }, 5'000));
 }
 
 }  // namespace

@@ -474,6 +474,7 @@ TEST_F(MenuTest, TrackedPopupLeavesTheBarsCommandsAlone) {
 TEST_F(MenuTest, FatalReportShowsTheShellsBox) {
   skinner::Properties& p = skin("pocketpc");
   MenuForm form(nullptr, p, L"Menu");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
         pw::use_shell_message_box();

@@ -285,7 +285,11 @@ class Sdl2Backend final : public Backend {
 
   void close_main() {
     HWND main = close_target();
-    if (!main) main = get_active_window();
+    if (!main) {
+      // No main window registered: the form at the bottom of the active window's owner chain.
+      main = get_active_window();
+      while (main && get_owner(main)) main = get_owner(main);
+    }
     if (main) post_message(main, WM_CLOSE, 0, 0);
   }
 
