@@ -31,7 +31,6 @@ const stdfs::path& work_folder() {
     if (!mkdtemp(pattern.data())) std::abort();
     setenv("MORLENTA_APP_PATH", pattern.c_str(), 1);
     setenv("MORLENTA_REGISTRY", (pattern + "/registry").c_str(), 1);
-    gps::testing::set_free_space_query([](const std::wstring&) { return 1e12; });
     return stdfs::path(pattern);
   }();
   return folder;
@@ -49,7 +48,8 @@ stdfs::path recorded_track(int points) {
   stdfs::path folder = work_folder() / ("today-" + std::to_string(points));
   stdfs::create_directories(folder);
   {
-    gps::Track track(internal(folder / "track"));
+    gps::Track track(internal(folder / "track"),
+                     gps::Track::Settings{[](const std::wstring&) { return 1e12; }});
     gps::Point p;
     p.longitude = 8.5;
     p.latitude = 47.25;

@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "bench/nmea_stream.h"
 #include "foundation/log.h"
 #include "gps/driver_nmea.h"
 
@@ -43,42 +44,6 @@ void operator delete(void* p, std::size_t) noexcept {
 #endif
 
 namespace {
-
-void append_line(std::string& out, const std::string& body) {
-  unsigned sum = 0;
-  for (char c : body) sum ^= static_cast<unsigned char>(c);
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-  out += '$';
-  out += body;
-  out += tail;
-}
-
-// An hour's walk that wanders north-east, with a fix from its first second; or the same hour
-// of a receiver that has no fix, which delivers no point and so never logs.
-std::string make_hour(bool fix) {
-  std::string s;
-  char body[160];
-  for (int t = 0; t < 3600; ++t) {
-    int h = 8 + t / 3600, m = t / 60 % 60, sec = t % 60;
-    double lat = 22.614 + t * 0.0006, lon = 32.502 + t * 0.0009;  // minutes past 47 N, 8 E
-    std::snprintf(body, sizeof body, "GPRMC,%02d%02d%02d.00,A,47%07.4f,N,008%07.4f,E,%.2f,%.1f,140625,,,A", h,
-                  m, sec, lat, lon, 2.5 + std::sin(t * 0.1), 75.0 + t % 20);
-    if (!fix) std::snprintf(body, sizeof body, "GPRMC,%02d%02d%02d.00,V,,,,,,,140625,,,N", h, m, sec);
-    append_line(s, body);
-    std::snprintf(body, sizeof body,
-                  "GPGGA,%02d%02d%02d.00,47%07.4f,N,008%07.4f,E,%d,08,1.%d0,%.1f,M,47.4,M,,", h, m, sec, lat,
-                  lon, fix ? 1 : 0, t % 10, 408.0 + std::sin(t * 0.01) * 20.0);
-    append_line(s, body);
-    append_line(s, "GPGSA,A,3,02,05,07,13,15,20,24,30,,,,,2.72,1.60,2.24");
-    std::snprintf(body, sizeof body, "GPGSV,3,1,12,02,62,118,%02d,05,48,301,41,07,35,051,39,09,12,199,27",
-                  40 + t % 7);
-    append_line(s, body);
-    append_line(s, "GPGSV,3,2,12,13,71,243,46,15,27,083,36,18,08,331,22,20,55,165,43");
-    append_line(s, "GPGSV,3,3,12,24,41,012,40,27,05,270,,29,19,139,31,30,33,221,37");
-  }
-  return s;
-}
 
 class NullListener : public gps::Driver::Listener {
  public:
@@ -117,7 +82,7 @@ uint64_t log_fetch_allocations() {
 
 void run(benchmark::State& state, bool fix) {
   private_registry();
-  static const std::string hours[2] = {make_hour(false), make_hour(true)};
+  static const std::string hours[2] = {bench::make_hours(8, 1, false), bench::make_hours(8, 1, true)};
   const std::string& stream = hours[fix];
   size_t sentences = 0;
   for (char c : stream) sentences += c == '$';

@@ -75,7 +75,9 @@ bool DateTime::set_ticks(int64_t count) {
 
 namespace {
 // A value no 16-bit field can hold becomes one the calendar rejects, never a wrapped valid one.
-uint16_t field(int v) { return v >= 0 && v <= 0xFFFF ? static_cast<uint16_t>(v) : 0xFFFF; }
+uint16_t field(int v) {
+  return v >= 0 && v <= 0xFFFF ? static_cast<uint16_t>(v) : 0xFFFF;
+}
 }  // namespace
 
 bool DateTime::set_date(int year, int month, int day) {
@@ -108,7 +110,9 @@ void DateTime::add_hours(int32_t hours) {
   set_ticks(count_ + static_cast<int64_t>(hours) * 36'000'000'000LL);
 }
 
-double DateTime::seconds() const { return fields_.milli * 0.001 + fields_.second; }
+double DateTime::seconds() const {
+  return fields_.milli * 0.001 + fields_.second;
+}
 
 double DateTime::seconds_since(const DateTime& other) const {
   // Unsigned subtraction: two far-apart values must not overflow.
@@ -122,9 +126,13 @@ int DateTime::minutes_since(const DateTime& other) const {
   return low / 60;
 }
 
-int DateTime::hours_since(const DateTime& other) const { return minutes_since(other) / 60; }
+int DateTime::hours_since(const DateTime& other) const {
+  return minutes_since(other) / 60;
+}
 
-bool DateTime::later_than(const DateTime& other) const { return file_time() > other.file_time(); }
+bool DateTime::later_than(const DateTime& other) const {
+  return file_time() > other.file_time();
+}
 
 bool DateTime::write(liba::ResourceWriter& writer) const {
   Stream::write_integer(writer, static_cast<int>(high_), 4);
@@ -165,7 +173,8 @@ DateTime DateTime::from_compact(const std::wstring& text) {
   if (date.size() != 8) return DateTime();
   const wchar_t* d = date.c_str();
   int year = 0, month = 0, day = 0;
-  if (!compact_field(d, d + 4, year) || !compact_field(d + 4, d + 6, month) || !compact_field(d + 6, d + 8, day))
+  if (!compact_field(d, d + 4, year) || !compact_field(d + 4, d + 6, month) ||
+      !compact_field(d + 6, d + 8, day))
     return DateTime();
   DateTime value;
   value.set_date(year, month, day);
@@ -206,7 +215,8 @@ std::wstring DateTime::to_compact_seconds() const {
 
 bool DateTime::append_fields(std::string& out) const {
   out += liba::format_int(fields_.year);
-  for (unsigned v : {unsigned(fields_.month), unsigned(fields_.day), unsigned(fields_.hour), unsigned(fields_.minute)}) {
+  for (unsigned v :
+       {unsigned(fields_.month), unsigned(fields_.day), unsigned(fields_.hour), unsigned(fields_.minute)}) {
     out += ' ';
     two_digits(out, v);
   }
@@ -236,24 +246,29 @@ int time_zone_bias() {
   return platform::clock::time_zone_bias_minutes(now) / 60;
 }
 
-void Stopwatch::start() { start_ = static_cast<double>(platform::clock::tick_count()); }
+void Stopwatch::start() {
+  start_ = platform::clock::tick_count();
+}
 
 double Stopwatch::elapsed() const {
-  return (static_cast<double>(platform::clock::tick_count()) - start_) * 0.001;
+  const uint32_t d = platform::clock::tick_count() - start_;
+  return d * 0.001;
 }
 
 double Stopwatch::lap() {
-  double now = static_cast<double>(platform::clock::tick_count());
-  double e = (now - start_) * 0.001;
+  const uint32_t now = platform::clock::tick_count();
+  const uint32_t d = now - start_;
   start_ = now;
-  return e;
+  return d * 0.001;
 }
 
 namespace {
 const Stopwatch g_program_stopwatch;
 }
 
-double seconds_since_start() { return g_program_stopwatch.elapsed(); }
+double seconds_since_start() {
+  return g_program_stopwatch.elapsed();
+}
 
 TickCounter::TickCounter() : count_(platform::clock::tick_count()) {}
 

@@ -91,7 +91,8 @@ class DateTime {
 // value into local time with add_hours(-time_zone_bias()).
 int time_zone_bias();
 
-// Elapsed seconds since start, from the millisecond tick count.
+// Elapsed seconds since start, from the millisecond tick count. The difference is taken in 32-bit
+// unsigned arithmetic, so it stays right across the count's wrap (every 49.7 days).
 class Stopwatch {
  public:
   Stopwatch() { start(); }
@@ -101,7 +102,7 @@ class Stopwatch {
   double lap();
 
  private:
-  double start_ = 0.0;
+  uint32_t start_ = 0;
 };
 
 // Seconds since the program was loaded.

@@ -50,6 +50,18 @@ int File::write(const void* data, int count) {
   return n > 0 ? static_cast<int>(n) : 0;
 }
 
+int File::read_at(int position, void* buffer, int count) {
+  if (count <= 0 || position < 0 || has_error()) return 0;
+  int64_t n = platform::file::read_at(fd_, buffer, static_cast<size_t>(count), position);
+  return n > 0 ? static_cast<int>(n) : 0;
+}
+
+int File::write_at(int position, const void* data, int count) {
+  if (count <= 0 || position < 0 || has_error()) return 0;
+  int64_t n = platform::file::write_at(fd_, data, static_cast<size_t>(count), position);
+  return n > 0 ? static_cast<int>(n) : 0;
+}
+
 int File::skip(int count) {
   if (count == 0 || has_error()) return 0;
   int64_t old = platform::file::seek(fd_, 0, platform::file::From::current);

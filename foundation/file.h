@@ -38,6 +38,9 @@ class File : public liba::ResourceReaderWriterBase {
   bool truncate(int position);
   // Asks the system to put the file's buffers on disk.
   void flush();
+  // Read and write at a position without moving the file's own position; one system call each.
+  int read_at(int position, void* buffer, int count);
+  int write_at(int position, const void* data, int count);
 
  private:
   int fd_ = -1;

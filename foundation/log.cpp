@@ -1,10 +1,12 @@
 // The switchable log stream and its text operators.
 #include "foundation/log.h"
 
+#include <atomic>
 #include <vector>
 
 #include "foundation/registry.h"
 #include "foundation/text.h"
+#include "platform/clock.h"
 #include "platform/text.h"
 
 namespace liba {
@@ -49,7 +51,8 @@ TextOStreamFile<wchar_t>::TextOStreamFile(const std::wstring& path)
 
 void TextOStreamFile<wchar_t>::write(const wchar_t* begin, const wchar_t* end) {
   if (!file_ || end <= begin) return;
-  std::string octets = platform::text::wide_to_utf16le(std::wstring_view(begin, static_cast<size_t>(end - begin)));
+  std::string octets =
+      platform::text::wide_to_utf16le(std::wstring_view(begin, static_cast<size_t>(end - begin)));
   file_->write(octets.data(), static_cast<int>(octets.size()));
 }
 
@@ -57,7 +60,9 @@ void TextOStreamFile<wchar_t>::flush() {
   if (file_) file_->flush();
 }
 
-void TextOStreamFile<wchar_t>::close() { file_.reset(); }
+void TextOStreamFile<wchar_t>::close() {
+  file_.reset();
+}
 
 void Log<wchar_t>::write(const wchar_t* begin, const wchar_t* end) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -93,12 +98,38 @@ LogState& state() {
   return *s;
 }
 
-}  // namespace
+// Reading "Log" costs file checks and allocations: the answer is kept for 100 ms of the tick
+// clock, or until this process changes the registry.
+constexpr uint32_t kLogCheckMs = 100;
+std::atomic<bool> g_checked{false};
+std::atomic<bool> g_on{false};
+std::atomic<uint32_t> g_checked_tick{0};
+std::atomic<uint32_t> g_checked_changes{0};
 
-liba::TextOStream<wchar_t>& log_stream() {
+bool read_log_switch() {
+  const uint32_t now = platform::clock::tick_count();
+  const uint32_t changes = liba::registry_change_count();
+  if (g_checked.load(std::memory_order_acquire) &&
+      changes == g_checked_changes.load(std::memory_order_relaxed) &&
+      now - g_checked_tick.load(std::memory_order_relaxed) < kLogCheckMs)
+    return g_on.load(std::memory_order_relaxed);
   uint32_t value = 0;
   liba::registry_read_dword(L"HKEY_CURRENT_USER\\Software\\Ostrel", L"Log", value);
-  bool on = value != 0;
+  g_on.store(value != 0, std::memory_order_relaxed);
+  g_checked_tick.store(now, std::memory_order_relaxed);
+  g_checked_changes.store(changes, std::memory_order_relaxed);
+  g_checked.store(true, std::memory_order_release);
+  return value != 0;
+}
+
+}  // namespace
+
+bool log_enabled() {
+  return read_log_switch();
+}
+
+liba::TextOStream<wchar_t>& log_stream() {
+  const bool on = read_log_switch();
   LogState& s = state();
   std::lock_guard<std::mutex> hold(s.lock);
   if (s.current && on == s.on) return *s.current;

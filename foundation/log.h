@@ -1,5 +1,6 @@
 // The program-wide log: a wide-text output stream switched between a UTF-16LE file beside the
-// program and a stream that discards everything, by the registry value "Log", read at every fetch.
+// program and a stream that discards everything, by the registry value "Log" (looked at again
+// after every change made in this process and at most every 100 ms of the tick clock otherwise).
 #pragma once
 
 #include <memory>
@@ -78,3 +79,5 @@ class Log<wchar_t> : public TextOStreamFile<wchar_t> {
 // The current log stream; never null. A stream switched away from stays allocated (closed), so
 // another thread still writing through it is safe.
 liba::TextOStream<wchar_t>& log_stream();
+// Whether the log is on now: a caller composes a costly line only then.
+bool log_enabled();

@@ -1,6 +1,8 @@
 // Registry access over the platform's registry store.
 #include "foundation/registry.h"
 
+#include <atomic>
+
 #include "foundation/log.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -9,6 +11,13 @@ namespace liba {
 namespace {
 
 namespace reg = platform::registry;
+
+std::atomic<uint32_t> g_changes{0};
+
+bool counted(bool done) {
+  g_changes.fetch_add(1, std::memory_order_relaxed);
+  return done;
+}
 
 struct RootName {
   const wchar_t* name;
@@ -91,12 +100,12 @@ bool registry_read_dword(const std::wstring& key_path, const std::wstring& value
 bool registry_write_string(const std::wstring& key_path, const std::wstring& value_name,
                            const std::wstring& text) {
   std::wstring key = store_key(key_path);
-  return !key.empty() && reg::store().set_value(key, reg::string_value(value_name, text));
+  return counted(!key.empty() && reg::store().set_value(key, reg::string_value(value_name, text)));
 }
 
 bool registry_write_dword(const std::wstring& key_path, const std::wstring& value_name, uint32_t number) {
   std::wstring key = store_key(key_path);
-  return !key.empty() && reg::store().set_value(key, reg::dword_value(value_name, number));
+  return counted(!key.empty() && reg::store().set_value(key, reg::dword_value(value_name, number)));
 }
 
 std::vector<std::wstring> registry_sub_keys(const std::wstring& key_path) {
@@ -109,12 +118,16 @@ std::vector<std::wstring> registry_sub_keys(const std::wstring& key_path) {
 
 bool registry_delete_value(const std::wstring& key_path, const std::wstring& value_name) {
   std::wstring key = store_key(key_path);
-  return !key.empty() && reg::store().delete_value(key, value_name);
+  return counted(!key.empty() && reg::store().delete_value(key, value_name));
 }
 
 bool registry_delete_key(const std::wstring& key_path) {
   std::wstring key = store_key(key_path);
-  return !key.empty() && reg::store().delete_key(key);
+  return counted(!key.empty() && reg::store().delete_key(key));
+}
+
+uint32_t registry_change_count() {
+  return g_changes.load(std::memory_order_relaxed);
 }
 
 }  // namespace liba

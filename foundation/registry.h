@@ -35,4 +35,8 @@ std::vector<std::wstring> registry_sub_keys(const std::wstring& key_path);
 bool registry_delete_value(const std::wstring& key_path, const std::wstring& value_name);
 bool registry_delete_key(const std::wstring& key_path);
 
+// Counts the changes made through these functions in this process, so a reader that caches a
+// value can see at once that it may be stale.
+uint32_t registry_change_count();
+
 }  // namespace liba

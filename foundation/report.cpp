@@ -17,7 +17,9 @@ skinner::Form*& current_form_slot() {
   return form;
 }
 
-void set_form_window_query(FormWindowQuery query) { g_window_query.store(query); }
+void set_form_window_query(FormWindowQuery query) {
+  g_window_query.store(query);
+}
 
 }  // namespace liba
 
@@ -31,6 +33,11 @@ void report(const std::wstring& where, const std::wstring& message) {
     if (auto query = liba::g_window_query.load()) owner = query(form);
   }
   platform::message_box(owner, where, message);
-  // A failure must never look like a clean exit to whoever started the program.
+  // A failure must never look like a clean exit to whoever started the program. Under the fuzzer
+  // it must be a crash, or the input that reached it is not kept.
+#ifdef MORLENTA_REPORT_ABORTS
+  std::abort();
+#else
   std::_Exit(1);
+#endif
 }

@@ -9,7 +9,7 @@ class Form;
 
 // Writes "Gluck: " message " @ " where "\n" to the log and flushes it, shows a message box with
 // the place as caption (owned by the current form's window), and ends the process at once with a
-// non-zero exit code (no destructor runs). Where may be empty.
+// non-zero exit code (no destructor runs); in the fuzz build it aborts instead. Where may be empty.
 [[noreturn]] void report(const std::wstring& where, const std::wstring& message);
 
 namespace liba {

@@ -9,88 +9,23 @@
 #include "platform/text.h"
 
 namespace liba {
-namespace {
 
+namespace detail {
 bool is_space_c(wchar_t c) {
   return platform::text::is_space(c);
-}
-bool is_space_c(char c) {
-  return platform::text::is_space_narrow(c);
 }
 bool is_digit_c(wchar_t c) {
   return platform::text::is_digit(c);
 }
-bool is_digit_c(char c) {
-  return platform::text::is_digit_narrow(c);
-}
+}  // namespace detail
 
-template <class C>
-const C* skip_spaces_t(const C* first, const C* last) {
-  while (first != last && is_space_c(*first)) ++first;
-  return first;
-}
+namespace {
 
-// The common start of both number scanners: white space and one optional sign. False when the
-// range ends before anything else follows (the scanners then fail with out untouched).
-template <class C>
-bool scan_sign(const C*& first, const C* last, bool& negative) {
-  if (!first || first == last) return false;
-  first = skip_spaces_t(first, last);
-  if (first == last) return false;
-  negative = false;
-  if (*first == C('+') || *first == C('-')) {
-    negative = *first == C('-');
-    if (++first == last) return false;
-  }
-  return true;
-}
-
-template <class C>
-const C* parse_int_t(int& out, const C* first, const C* last) {
-  bool negative;
-  if (!scan_sign(first, last, negative)) return nullptr;
-  if (!is_digit_c(*first)) {
-    out = 0;
-    return nullptr;
-  }
-  // Unsigned arithmetic: the stored texts may overflow, and the value wraps by design.
-  uint32_t value = 0;
-  for (; first != last && is_digit_c(*first); ++first)
-    value = value * 10u + static_cast<uint32_t>(*first - C('0'));
-  out = static_cast<int>(negative ? 0u - value : value);
-  return first;
-}
-
-template <class C>
-const C* parse_double_t(double& out, const C* first, const C* last) {
-  bool negative;
-  if (!scan_sign(first, last, negative)) return nullptr;
-  bool any_digit = false;
-  double value = 0.0;
-  for (; first != last && is_digit_c(*first); ++first) {
-    value = static_cast<double>(*first - C('0')) + value * 10.0;
-    any_digit = true;
-  }
-  if (first != last && *first == C('.')) {
-    ++first;
-    double scale = 0.1;
-    for (; first != last && is_digit_c(*first); ++first) {
-      value = static_cast<double>(*first - C('0')) * scale + value;
-      scale *= 0.1;
-      any_digit = true;
-    }
-  }
-  if (first != last && (*first == C('e') || *first == C('E'))) {
-    int exponent = 0;
-    const C* after = parse_int_t(exponent, first + 1, last);
-    if (!after) return nullptr;
-    value = scale_by_power_of_ten(value, exponent);
-    first = after;
-  }
-  if (negative) value = -value;
-  out = value;
-  return any_digit ? first : nullptr;
-}
+using detail::is_digit_c;
+using detail::is_space_c;
+using detail::parse_double_t;
+using detail::parse_int_t;
+using detail::skip_spaces_t;
 
 bool name_matches(const char* name, const char* first, const char* last) {
   size_t n = std::strlen(name);

@@ -2,9 +2,96 @@
 // page, scanners over character ranges, and the append operators that compose messages.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "platform/text.h"
+
 namespace liba {
+
+double scale_by_power_of_ten(double x, int n);
+
+// The scanners' bodies, here so that the parsers of outside input (NMEA) inline them.
+namespace detail {
+
+inline bool is_space_c(char c) {
+  return platform::text::is_space_narrow(c);
+}
+bool is_space_c(wchar_t c);
+inline bool is_digit_c(char c) {
+  return platform::text::is_digit_narrow(c);
+}
+bool is_digit_c(wchar_t c);
+
+template <class C>
+const C* skip_spaces_t(const C* first, const C* last) {
+  while (first != last && is_space_c(*first)) ++first;
+  return first;
+}
+
+// The common start of both number scanners: white space and one optional sign. False when the
+// range ends before anything else follows (the scanners then fail with out untouched).
+template <class C>
+bool scan_sign(const C*& first, const C* last, bool& negative) {
+  if (!first || first == last) return false;
+  first = skip_spaces_t(first, last);
+  if (first == last) return false;
+  negative = false;
+  if (*first == C('+') || *first == C('-')) {
+    negative = *first == C('-');
+    if (++first == last) return false;
+  }
+  return true;
+}
+
+template <class C>
+const C* parse_int_t(int& out, const C* first, const C* last) {
+  bool negative;
+  if (!scan_sign(first, last, negative)) return nullptr;
+  if (!is_digit_c(*first)) {
+    out = 0;
+    return nullptr;
+  }
+  // Unsigned arithmetic: the stored texts may overflow, and the value wraps by design.
+  uint32_t value = 0;
+  for (; first != last && is_digit_c(*first); ++first)
+    value = value * 10u + static_cast<uint32_t>(*first - C('0'));
+  out = static_cast<int>(negative ? 0u - value : value);
+  return first;
+}
+
+template <class C>
+const C* parse_double_t(double& out, const C* first, const C* last) {
+  bool negative;
+  if (!scan_sign(first, last, negative)) return nullptr;
+  bool any_digit = false;
+  double value = 0.0;
+  for (; first != last && is_digit_c(*first); ++first) {
+    value = static_cast<double>(*first - C('0')) + value * 10.0;
+    any_digit = true;
+  }
+  if (first != last && *first == C('.')) {
+    ++first;
+    double scale = 0.1;
+    for (; first != last && is_digit_c(*first); ++first) {
+      value = static_cast<double>(*first - C('0')) * scale + value;
+      scale *= 0.1;
+      any_digit = true;
+    }
+  }
+  if (first != last && (*first == C('e') || *first == C('E'))) {
+    int exponent = 0;
+    const C* after = parse_int_t(exponent, first + 1, last);
+    if (!after) return nullptr;
+    value = scale_by_power_of_ten(value, exponent);
+    first = after;
+  }
+  if (negative) value = -value;
+  out = value;
+  return any_digit ? first : nullptr;
+}
+
+}  // namespace detail
 
 // A view of a zero-terminated text as a range [first, last).
 template <class C>
@@ -43,9 +130,9 @@ bool bool_to_text(int value, std::wstring& out);
 // with out = 0 when no digit follows.
 const wchar_t* parse_int(int& out, const wchar_t* first, const wchar_t* last);
 const char* parse_int(int& out, const char* first, const char* last);
-// The narrow names are the same parsers, for callers that want the octet form named.
+// The narrow names are the same parsers, inline for the parsers of outside input.
 inline const char* parse_int_narrow(int& out, const char* first, const char* last) {
-  return parse_int(out, first, last);
+  return detail::parse_int_t(out, first, last);
 }
 // parse_double sums the digits as the stored texts were written (each fraction digit times its
 // own repeated power of one tenth), so results may differ in the last bit from strtod. A failed
@@ -53,7 +140,7 @@ inline const char* parse_int_narrow(int& out, const char* first, const char* las
 const wchar_t* parse_double(double& out, const wchar_t* first, const wchar_t* last);
 const char* parse_double(double& out, const char* first, const char* last);
 inline const char* parse_double_narrow(double& out, const char* first, const char* last) {
-  return parse_double(out, first, last);
+  return detail::parse_double_t(out, first, last);
 }
 // The whole range must be one name of the truth-value table, exactly.
 const wchar_t* parse_bool(bool& out, const wchar_t* first, const wchar_t* last);

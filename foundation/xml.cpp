@@ -242,9 +242,9 @@ bool xml_get_attribute(const XmlNode& node, const std::wstring& name, std::wstri
   return true;
 }
 
-bool xml_set_text(const XmlNode& node, const std::wstring& text) {
-  pugi::xml_node target = as_pugi(node);
-  std::string utf8 = xml_text(text);
+namespace {
+
+bool set_utf8_text(pugi::xml_node target, const std::string& utf8) {
   switch (target.type()) {
     case pugi::node_element:
       target.remove_children();
@@ -256,6 +256,18 @@ bool xml_set_text(const XmlNode& node, const std::wstring& text) {
     default:
       return false;
   }
+}
+
+}  // namespace
+
+bool xml_set_text(const XmlNode& node, const std::wstring& text) {
+  return set_utf8_text(as_pugi(node), xml_text(text));
+}
+
+bool xml_set_ascii_text(const XmlNode& node, const std::string& text) {
+  for (char c : text)
+    if (c < 0x20 || c > 0x7E) return xml_set_text(node, std::wstring(text.begin(), text.end()));
+  return set_utf8_text(as_pugi(node), text);
 }
 
 void xml_set_bool(const XmlNode& node, const std::wstring& name, bool value) {

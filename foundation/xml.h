@@ -72,6 +72,9 @@ bool xml_get_attribute(const XmlNode& node, const std::wstring& name, std::wstri
 // An element's children are replaced by one text node (none for an empty text); a text or comment
 // node takes the text as its value. False for a null node or a document.
 bool xml_set_text(const XmlNode& node, const std::wstring& text);
+// The same for a text of printable ASCII (numbers, coordinates) built narrow, without a detour
+// through UTF-16; any other octet makes it go the wide way.
+bool xml_set_ascii_text(const XmlNode& node, const std::string& text);
 
 void xml_set_bool(const XmlNode& node, const std::wstring& name, bool value);  // "true" / "false"
 void xml_set_int(const XmlNode& node, const std::wstring& name, int value);    // "%d"

@@ -135,8 +135,13 @@ int ZipWriter::ZipStream::write(const void* data, int count) {
   return zipWriteInFileInZip(archive_, data, static_cast<unsigned>(count));
 }
 
-ZipWriter::ZipWriter(const std::wstring& path)
-    : target_(std::make_unique<platform::ReplacingFile>(platform::native_path(os::path_expand(path)))) {
+ZipWriter::ZipWriter(const std::wstring& path, bool in_place) {
+  const std::string native = platform::native_path(os::path_expand(path));
+  if (in_place) {
+    archive_ = zipOpen(native.c_str(), APPEND_STATUS_CREATE);
+    return;
+  }
+  target_ = std::make_unique<platform::ReplacingFile>(native);
   if (!target_->temp_path().empty()) archive_ = zipOpen(target_->temp_path().c_str(), APPEND_STATUS_CREATE);
 }
 
@@ -144,7 +149,8 @@ ZipWriter::~ZipWriter() {
   close();
 }
 
-ZipWriter::ZipStream* ZipWriter::open_stream(const std::wstring& source, const std::wstring& folder) {
+ZipWriter::ZipStream* ZipWriter::open_stream(const std::wstring& source, const std::wstring& folder,
+                                             int level) {
   if (stream_) {
     log_stream() << L"ZipWriter - can't open second stream\n";
     return nullptr;
@@ -163,7 +169,7 @@ ZipWriter::ZipStream* ZipWriter::open_stream(const std::wstring& source, const s
   properties.internal_fa = 2;
   properties.external_fa = attributes;
   if (zipOpenNewFileInZip(archive_, narrow.c_str(), &properties, nullptr, 0, nullptr, 0, "no comment",
-                          Z_DEFLATED, Z_DEFAULT_COMPRESSION) != ZIP_OK)
+                          Z_DEFLATED, level == default_level ? Z_DEFAULT_COMPRESSION : level) != ZIP_OK)
     return nullptr;
   stream_ = std::make_unique<ZipStream>(archive_);
   return stream_.get();
@@ -175,7 +181,7 @@ bool ZipWriter::close_stream() {
   return zipCloseFileInZip(archive_) == ZIP_OK;
 }
 
-bool ZipWriter::add_file(const std::wstring& source, const std::wstring& folder) {
+bool ZipWriter::add_file(const std::wstring& source, const std::wstring& folder, int level) {
   if (!archive_) return false;
   // Opened first, so that a source that cannot be read adds neither a member nor a folder entry.
   os::File file(source, os::File::mode_read);
@@ -189,7 +195,7 @@ bool ZipWriter::add_file(const std::wstring& source, const std::wstring& folder)
     if (!own_folder.empty() && (!open_stream(own_folder, parent) || !close_stream())) return false;
     folders_.push_back(folder);
   }
-  ZipStream* stream = open_stream(source, folder);
+  ZipStream* stream = open_stream(source, folder, level);
   if (!stream) return false;
   int64_t expected = file.size();
   int64_t copied = 0;
@@ -217,7 +223,7 @@ bool ZipWriter::close() {
   stream_.reset();  // zipClose ends an open member itself
   int result = zipClose(archive_, "comment");
   archive_ = nullptr;
-  bool ok = result == ZIP_OK && target_->commit();
+  bool ok = result == ZIP_OK && (!target_ || target_->commit());
   target_.reset();
   return ok;
 }

@@ -66,8 +66,10 @@ class ZipWriter : public liba::ResourceWriter {
     void* archive_;
   };
 
-  // Starts a new archive for the macro-expanded path (what is there stays until close).
-  explicit ZipWriter(const std::wstring& path);
+  // Starts a new archive for the macro-expanded path (what is there stays until close). With
+  // in_place the archive is written straight into path, for a caller that made path itself as
+  // its own temporary file: one temporary file, not one inside another.
+  explicit ZipWriter(const std::wstring& path, bool in_place = false);
   // Closes the archive when close was not called.
   ~ZipWriter() override;
   ZipWriter(const ZipWriter&) = delete;
@@ -76,13 +78,15 @@ class ZipWriter : public liba::ResourceWriter {
   // Opens a member named folder + the source's file name ("/" separated, a trailing "/" when the
   // source is a folder), carrying the source's attributes and modification time. Null when the
   // archive is not open, a stream is already open (logged), or minizip refuses.
-  ZipStream* open_stream(const std::wstring& source, const std::wstring& folder);
+  // level is deflate's, 0 (stored) to 9; the default is zlib's own.
+  static constexpr int default_level = -1;
+  ZipStream* open_stream(const std::wstring& source, const std::wstring& folder, int level = default_level);
   // Ends the open member; true when minizip finished it.
   bool close_stream();
   // Copies the source file into a new member inside folder, after a folder entry the first time
   // a folder is used. True only when every step succeeded: a source that cannot be read or a write
   // that fails gives false.
-  bool add_file(const std::wstring& source, const std::wstring& folder);
+  bool add_file(const std::wstring& source, const std::wstring& folder, int level = default_level);
   // Finishes the archive with its comment and puts it in place; true when it is complete. Later
   // calls and operations fail.
   bool close();

@@ -52,11 +52,11 @@ void write_seeds(const stdfs::path& corpus) {
   if (stdfs::exists(corpus / "generated-export.kmz")) return;
   stdfs::path today = g_root / "seed";
   stdfs::create_directories(today);
-  gps::testing::set_free_space_query([](const std::wstring&) { return 1e12; });
   {
     gps::KmlExport kmz(internal(corpus / "generated-export.kmz"));
     {
-      gps::Track track(internal(today / "track"));
+      gps::Track track(internal(today / "track"),
+                       gps::Track::Settings{[](const std::wstring&) { return 1e12; }});
       gps::Point p;
       for (int i = 0; i < 20; ++i) {
         p.longitude = 8.5 + i * 0.001;
@@ -73,7 +73,6 @@ void write_seeds(const stdfs::path& corpus) {
     kmz.add_file(internal(today / "track.xml"), L"");
     kmz.finish();
   }
-  gps::testing::set_free_space_query(nullptr);
   if (zipFile zip = zipOpen((corpus / "generated-stored.kmz").c_str(), APPEND_STATUS_CREATE)) {
     add_stored(zip, "Doc.kml",
                "<kml xmlns=\"http://earth.google.com/kml/2.1\"><Document><Placemark><name>a</name>"

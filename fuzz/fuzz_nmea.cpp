@@ -49,6 +49,7 @@ class Checker : public gps::Driver::Listener {
   void on_nmea_sentence(gps::Driver*, const std::wstring& sentence) override {
     check(!sentence.empty() && sentence[0] == L'$', "sentence without $");
   }
+  bool wants_sentences() const override { return true; }
   size_t points = 0;
 };
 

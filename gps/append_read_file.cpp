@@ -19,9 +19,9 @@ int AppendReadFile::write_out() {
   int written = 0;
   // The file part ends at size - pending by construction; writing there (not at whatever the
   // system thinks the end is) keeps size and file in agreement.
-  if (os::File::seek(size_ - pending_)) written = os::File::write(buffer_.data(), pending_);
+  written = os::File::write_at(size_ - pending_, buffer_.data(), pending_);
   if (written > 0) {
-    os::File::flush();
+    unsynced_ = true;
     std::memmove(buffer_.data(), buffer_.data() + written, static_cast<size_t>(pending_ - written));
     pending_ -= written;
   }
@@ -57,8 +57,7 @@ int AppendReadFile::read(void* buffer, int count) {
   int delivered = 0;
   if (position_ < file_end) {
     int asked = std::min(file_end - position_, count);
-    int got = 0;
-    if (os::File::seek(position_)) got = os::File::read(out, asked);
+    int got = os::File::read_at(position_, out, asked);
     position_ += got;
     delivered = got;
     if (got < asked) return delivered;
@@ -85,22 +84,31 @@ bool AppendReadFile::seek(int position) {
   return true;
 }
 
-bool AppendReadFile::flush() {
+bool AppendReadFile::hand_off() {
   if (pending_ > 0) write_out();
   return pending_ == 0;
+}
+
+bool AppendReadFile::flush() {
+  const bool all = hand_off();
+  if (unsynced_) {
+    os::File::flush();
+    unsynced_ = false;
+  }
+  return all;
 }
 
 bool AppendReadFile::make_room(int count) {
   if (count > capacity()) return false;
   if (capacity() - pending_ >= count) return true;
-  flush();
+  hand_off();
   return capacity() - pending_ >= count;
 }
 
 bool AppendReadFile::truncate(int length) {
   if (length < 0 || length > size_) return false;
   if (length == size_) return true;
-  flush();
+  hand_off();
   const int file_end = size_ - pending_;
   if (length >= file_end) {
     // What the file would not take is still pending: cut it there, since cutting the file past

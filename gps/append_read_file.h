@@ -21,7 +21,7 @@ class AppendReadFile : public os::File {
   AppendReadFile(const AppendReadFile&) = delete;
   AppendReadFile& operator=(const AppendReadFile&) = delete;
 
-  // Appends through the buffer; a full buffer goes to the file and to storage. When the file
+  // Appends through the buffer; a full buffer goes to the file (a plain write). When the file
   // takes fewer octets than the buffer holds, the rest stays pending and the write stops taking
   // data: the result is the number of octets taken.
   int write(const void* data, int count) override;
@@ -35,8 +35,11 @@ class AppendReadFile : public os::File {
   int position() override { return position_; }
   int tell() const { return position_; }
 
-  // Writes out the pending octets and puts the file on storage. What the file does not take stays
-  // pending for the next try; true when nothing is pending afterwards.
+  // Hands the pending octets to the system (a plain write, no sync): a killed program loses
+  // nothing of them, a power loss may. What the file does not take stays pending for the next
+  // try; true when nothing is pending afterwards.
+  bool hand_off();
+  // hand_off, then puts the file on storage when anything was written since the last time.
   bool flush();
   // Cuts the content to length octets: false when length < 0 or length > size. The read position
   // goes back to 0. True when the content is exactly length octets afterwards.
@@ -50,12 +53,13 @@ class AppendReadFile : public os::File {
   int capacity() const { return static_cast<int>(buffer_.size()); }
 
  private:
-  // Writes the pending octets at the end of the file part and syncs; the octets not written move
-  // to the front of the buffer. Returns the number written.
+  // Writes the pending octets at the end of the file part; the octets not written move to the
+  // front of the buffer. Returns the number written.
   int write_out();
 
-  int size_ = 0;      // file part + pending part
-  int position_ = 0;  // read position
-  int pending_ = 0;   // octets in the buffer not yet in the file
+  int size_ = 0;           // file part + pending part
+  int position_ = 0;       // read position
+  int pending_ = 0;        // octets in the buffer not yet in the file
+  bool unsynced_ = false;  // octets went to the file since the last sync
   std::vector<unsigned char> buffer_;
 };

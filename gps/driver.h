@@ -43,8 +43,10 @@ class Driver {
     // The driver's state or satellite table changed, or it was switched off. Null: the listener
     // has no driver any more.
     virtual void on_gps_change(Driver* driver) = 0;
-    // One checksum-valid sentence from its "$" up to, not including, the "*".
+    // One checksum-valid sentence from its "$" up to, not including, the "*"; called only for a
+    // listener whose wants_sentences() is true, since widening every sentence costs.
     virtual void on_nmea_sentence(Driver* driver, const std::wstring& sentence);
+    virtual bool wants_sentences() const { return false; }
   };
 
   virtual ~Driver() = default;

@@ -156,10 +156,10 @@ void DriverCommPort::run() {
     // A full read means more is waiting: read on at once. Otherwise a short pause keeps the loop
     // from spinning on a port whose reads return at once; a stop request cuts it short.
     if (count_ != kReadSize) event().wait_for(kIdlePauseMs);
-    log(tick() + name_ + L" starting Read\n");
+    if (log_enabled()) log(tick() + name_ + L" starting Read\n");
     platform::serial::ReadResult result = port_.read(buffer_, kReadSize, 0);
     count_ = result.status == platform::serial::ReadStatus::data ? result.count : 0;
-    log(tick() + name_ + L" finished Read\n");
+    if (log_enabled()) log(tick() + name_ + L" finished Read\n");
     if (stop_requested()) break;
     // An unplugged receiver (or a line that fails) never reads again: give the port up, and the
     // last completion finds it closed and switches the driver off, so the loss is seen.
@@ -171,10 +171,38 @@ void DriverCommPort::run() {
     }
     // The UI thread gave the port up (a rate it could not set): close it here, where reads are.
     if (port_.cancel_requested()) port_.close();
+    const bool lost = result.status == platform::serial::ReadStatus::hung_up ||
+                      result.status == platform::serial::ReadStatus::failed;
+    if (lost && port_.is_open() && !port_.cancel_requested()) {
+      // An unplugged receiver or a Bluetooth link out of range: the listener hears NO_GPS, and
+      // the port is opened again by its name (the mapping may point at a new device by then).
+      log(tick() + name_ + L" the port is lost\n", true);
+      port_.close();
+      lost_ = true;
+      if (!hand_over()) return;
+      // Search mode ends with its walk through the rates: a lost port ends it as well.
+      if (search_mode_ || !reopen()) break;
+      count_ = 0;
+      opened_ = true;
+      if (!hand_over()) return;
+      continue;
+    }
     if (count_ != 0 && !hand_over()) return;
   }
   log(tick() + name_ + L" canceled\n");
   port_.close();
+}
+
+bool DriverCommPort::reopen() {
+  for (;;) {
+    event().wait_for(kReopenMs);
+    if (stop_requested()) return false;
+    if (create_port()) {
+      set_port(port_entry().rate, 8, 1);
+      log(tick() + name_ + L" the port is back\n", true);
+      return true;
+    }
+  }
 }
 
 bool DriverCommPort::hand_over() {
@@ -187,6 +215,12 @@ bool DriverCommPort::hand_over() {
 }
 
 int DriverCommPort::RunL() {
+  if (lost_) {
+    lost_ = false;
+    log(name_ + L" DriverCommPort::RunL() port lost, switch_off\n");
+    switch_off();
+    return 1;  // the reading thread goes on trying the port
+  }
   if (!port_valid()) {
     log(name_ + L" DriverCommPort::RunL() switch_off\n");
     switch_off();

@@ -28,10 +28,14 @@ class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, pu
   static constexpr double kRateStep = 3.0;
   // The most a read takes.
   static constexpr size_t kReadSize = 512;
+  // How often a lost port is tried again (real time, on the reading thread).
+  static constexpr uint32_t kReopenMs = 2000;
 
   // UI thread, with the scheduler running. Copies the entry and starts the reading thread, which
   // opens the port by the entry's name; in set mode at the entry's rate, in search mode at each
-  // rate in turn, after which the driver switches itself off. The listener may be null.
+  // rate in turn, after which the driver switches itself off. The listener may be null. When the
+  // port hangs up or fails a read, the driver switches off (NO_GPS) and, in set mode, the reading
+  // thread opens the port by its name again every kReopenMs until it answers.
   DriverCommPort(Driver::Listener* listener, const PortEntry& entry, bool search_mode);
   // UI thread, never from inside this driver's own events (hand a driver over through
   // DriverHolder instead). Returns once the reading thread has ended; no event follows.
@@ -71,6 +75,8 @@ class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, pu
   bool set_port(int rate, int data_bits, int stop_bits);
 
   void run() override;
+  // Tries the port again every kReopenMs until it opens (true) or a stop comes (false).
+  bool reopen();
   // Completes the object for RunL and waits until it has run (reading thread); false when a stop
   // came meanwhile, the port then closed.
   bool hand_over();
@@ -96,6 +102,7 @@ class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, pu
   char buffer_[kReadSize];
   size_t count_ = 0;
   bool opened_ = false;  // this completion tells that the port is open and set up
+  bool lost_ = false;    // this completion tells that the port was lost
   const bool search_mode_;
   std::atomic<bool> state_read_{true};  // whether the last reading of the port's state succeeded
   std::atomic<std::thread::id> reader_id_{};

@@ -1,6 +1,7 @@
 // NMEA framing, checksums, point assembly and the driver's state.
 #include "gps/driver_nmea.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -54,7 +55,7 @@ void append_int(std::wstring& out, int value) {
 
 }  // namespace
 
-DriverNMEA::DriverNMEA(Listener* listener) : begun_by_(&rmc_), listener_(listener) {
+DriverNMEA::DriverNMEA(Listener* listener) : listener_(listener) {
   buffer_.reserve(4 * max_line);
   satellites_.reserve(ParserNMEA::max_prn + 1);
   sentence_text_.reserve(2 * max_line);
@@ -64,30 +65,46 @@ DriverNMEA::DriverNMEA(Listener* listener) : begun_by_(&rmc_), listener_(listene
 void DriverNMEA::process(const char* data, size_t count) {
   if (count > 0) buffer_.append(data, count);
   // Consumed lines are cut off once at the end rather than one by one.
+  const char* const base = buffer_.data();
+  const size_t size = buffer_.size();
   size_t start = 0;
   for (;;) {
-    size_t dollar = buffer_.find('$', start);
-    if (dollar == std::string::npos) {
+    while (start < size && base[start] != '$') ++start;
+    if (start == size) {
       buffer_.clear();
       return;
     }
-    start = dollar;
-    size_t cr = buffer_.find('\r', start);
-    if (cr == std::string::npos) {
+    // A line ends at CR or LF (receivers and the tools that pass logs on use either or both); a
+    // "$" before the end starts a new line, so a doubled "$" or a stray 0x24 of another protocol
+    // costs nothing but itself.
+    size_t end = start + 1;
+    while (end < size && base[end] != '\r' && base[end] != '\n' && base[end] != '$') ++end;
+    if (end == size) {
       buffer_.erase(0, start);
       if (buffer_.size() > max_line) buffer_.erase(0, buffer_.size() - max_line);
       return;
     }
-    size_t c = cr - start;
-    const char* line = buffer_.data() + start;
-    if (c >= 6 && line[c - 3] == '*' && checksum_matches(line, c)) handle_sentence(line, c - 3);
-    // The carriage return (and a line feed after it) goes with the search for the next "$".
-    start = cr;
+    if (base[end] != '$') {
+      size_t c = end - start;
+      const char* line = base + start;
+      if (c >= 6 && line[c - 3] == '*' && checksum_matches(line, c)) handle_sentence(line, c - 3);
+    }
+    start = end;
   }
 }
 
+bool DriverNMEA::begins_moment(const DateTime& time) {
+  // Every constellation's copy of a sentence carries the moment's time: only another time is a
+  // new moment.
+  if (has_moment_ && same_time_of_day(time, moment_)) return false;
+  send_point();
+  moment_ = time;
+  has_moment_ = true;
+  return true;
+}
+
 void DriverNMEA::handle_sentence(const char* text, size_t length) {
-  if (listener_) {
+  if (listener_ && listener_->wants_sentences()) {
     sentence_text_.resize(length);
     for (size_t i = 0; i < length; ++i)
       sentence_text_[i] = platform::text::ansi_char_to_wide(static_cast<unsigned char>(text[i]));
@@ -96,32 +113,30 @@ void DriverNMEA::handle_sentence(const char* text, size_t length) {
   State old_state = state_;
   if (state_ == UNKNOWN || state_ == NO_GPS) state_ = NO_DATA;
   bool gsa_seen = false;
+  // Only the parser of the sentence's own type can take it ("$ttTYP,"): the others are not asked.
+  const std::string_view type = length >= 6 ? std::string_view(text + 3, 3) : std::string_view();
 
-  bool rmc_was_set = rmc_.flag;
-  if (rmc_.parse(text, length)) {
-    if (!same_time_of_day(rmc_.time, pending_.time) || begun_by_ == &rmc_ || rmc_was_set) {
-      send_point();
-      begun_by_ = &rmc_;
-    }
-    rmc_.flag = true;
-    if (rmc_.valid) {
+  if (type == "RMC" && rmc_.parse(text, length)) {
+    begins_moment(rmc_.time);
+    // Of the moment's copies the first with a fix counts; a later copy without one (a
+    // constellation not yet fixed) must not take the fix back.
+    if (rmc_.valid && !rmc_fix_) {
+      rmc_fix_ = true;
       pending_.time = rmc_.time;
       pending_.latitude = rmc_.latitude;
       pending_.longitude = rmc_.longitude;
       pending_.speed = rmc_.speed;
       pending_.course = rmc_.course;
-    } else {
+    } else if (!rmc_.valid && !rmc_fix_) {
       state_ = NO_POSITION;
     }
+    rmc_.flag = true;
   }
 
-  if (gga_.parse(text, length)) {
-    if (!same_time_of_day(gga_.time, pending_.time) || begun_by_ == &gga_) {
-      send_point();
-      begun_by_ = &gga_;
-    }
-    gga_.flag = true;
-    if (gga_.quality != 0) {
+  if (type == "GGA" && gga_.parse(text, length)) {
+    begins_moment(gga_.time);
+    if (gga_.quality != 0 && !gga_fix_) {
+      gga_fix_ = true;
       dgps_ = gga_.quality == 2;
       state_ = POSITION;
       // The time of day field by field: through the double seconds a millisecond could be lost.
@@ -136,15 +151,19 @@ void DriverNMEA::handle_sentence(const char* text, size_t length) {
       pending_.longitude = gga_.longitude;
       pending_.altitude = gga_.altitude;
       pending_.hdop = gga_.hdop;
-      pending_.satellites = static_cast<uint8_t>(gga_.satellites);
-    } else {
+      pending_.satellites = static_cast<uint8_t>(std::clamp(gga_.satellites, 0, 255));
+    } else if (gga_.quality != 0) {
+      // Another constellation's copy: its satellites are in the fix too, never fewer.
+      pending_.satellites = static_cast<uint8_t>(std::clamp(gga_.satellites, int{pending_.satellites}, 255));
+    } else if (!gga_fix_) {
       state_ = NO_POSITION;
     }
+    gga_.flag = true;
   }
 
-  if (gsv_.parse(text, length)) gsv_.flag = true;
+  if (type == "GSV" && gsv_.parse(text, length)) gsv_.flag = true;
 
-  if (gsa_.parse(text, length)) {
+  if (type == "GSA" && gsa_.parse(text, length)) {
     gsa_.flag = true;
     satellites_ = gsv_.satellites;  // capacity kept
     for (int prn : gsa_.prns)
@@ -159,18 +178,20 @@ void DriverNMEA::handle_sentence(const char* text, size_t length) {
 void DriverNMEA::send_point() {
   static const DateTime empty;
   if (pending_.time.year() != empty.year()) {
-    time_text_.clear();
-    pending_.time.append_fields(time_text_);
-    log_line_.assign(L"Send point time=");
-    for (char c : time_text_) log_line_ += platform::text::ansi_char_to_wide(static_cast<unsigned char>(c));
-    log_line_ += L" height=";
-    append_fixed(log_line_, pending_.altitude);
-    log_line_ += L" speed=";
-    append_fixed(log_line_, pending_.speed);
-    log_line_ += L" n_sat=";
-    append_int(log_line_, pending_.satellites);
-    log_line_ += L'\n';
-    log_stream() << log_line_;
+    if (log_enabled()) {
+      time_text_.clear();
+      pending_.time.append_fields(time_text_);
+      log_line_.assign(L"Send point time=");
+      for (char c : time_text_) log_line_ += platform::text::ansi_char_to_wide(static_cast<unsigned char>(c));
+      log_line_ += L" height=";
+      append_fixed(log_line_, pending_.altitude);
+      log_line_ += L" speed=";
+      append_fixed(log_line_, pending_.speed);
+      log_line_ += L" n_sat=";
+      append_int(log_line_, pending_.satellites);
+      log_line_ += L'\n';
+      log_stream() << log_line_;
+    }
     if (listener_) {
       last_point_ = pending_;
       listener_->on_point(this, last_point_, DateTime::now());
@@ -179,6 +200,9 @@ void DriverNMEA::send_point() {
   pending_ = Point();
   rmc_.flag = false;
   gga_.flag = false;
+  rmc_fix_ = false;
+  gga_fix_ = false;
+  has_moment_ = false;
 }
 
 void DriverNMEA::switch_off() {

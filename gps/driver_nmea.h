@@ -19,12 +19,14 @@ class DriverNMEA : public Driver {
   void set_listener(Listener* listener) { listener_ = listener; }
 
   // Consumes one block of bytes as they came from the receiver, on the UI thread; a sentence may
-  // arrive split over any number of blocks. Each line runs from "$" to a carriage return and
-  // must end in "*hh" right before it, hh being the hexadecimal XOR of the octets between "$"
-  // and "*"; other lines are dropped silently. Of an unfinished line at most the last 1000
-  // characters are kept. Checked sentences go to the listener's on_nmea_sentence and then to
-  // the RMC, GGA, GSV and GSA parsers; fixes reach on_point, state and satellite changes
-  // on_gps_change. Drivers that own a port (the serial driver) call this with what they read.
+  // arrive split over any number of blocks. Each line runs from "$" to a CR or LF (a "$" on the
+  // way starts a new line) and must end in "*hh" right before it, hh being the hexadecimal XOR of
+  // the octets between "$" and "*"; other lines are dropped silently. Of an unfinished line at most the last
+  // 1000 characters are kept. Checked sentences go to the listener's on_nmea_sentence and then to the RMC,
+  // GGA, GSV and GSA parsers. RMC and GGA sentences of one time of day make one moment (receivers send one of
+  // each per constellation); a moment's point reaches on_point when a sentence of another time arrives; state
+  // and satellite changes reach on_gps_change. Drivers that own a port (the serial driver) call this with
+  // what they read.
   void process(const char* data, size_t count);
 
   // Unless already switched off: state NO_GPS, the satellite table emptied, and the listener
@@ -48,13 +50,18 @@ class DriverNMEA : public Driver {
   // Delivers the pending point when its time has a date (only RMC with status A gives one), then
   // starts a new one.
   void send_point();
+  // A sentence of the time arrived: the pending moment goes out first unless it has that time.
+  bool begins_moment(const DateTime& time);
 
   CSRMC rmc_;
   CSGGA gga_;
   CSGSA gsa_;
   CSGSV gsv_;
-  // Which of RMC and GGA began the pending point: the same kind again means a new moment.
-  ParserNMEA* begun_by_;
+  // The pending moment: its time of day, and whether an RMC and a GGA with a fix filled it.
+  DateTime moment_;
+  bool has_moment_ = false;
+  bool rmc_fix_ = false;
+  bool gga_fix_ = false;
   Point pending_;
   std::string buffer_;  // received bytes not yet consumed
   std::vector<SatelliteInfo> satellites_;

@@ -2,6 +2,7 @@
 #include "gps/kml.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "foundation/text.h"
 #include "gps/icon_table.h"
@@ -23,12 +24,19 @@ void append_fixed(std::wstring& out, double value) {
   out.append(text.begin(), text.end());
 }
 
+// "%f" as narrow text straight into out: to_chars is locale-free and rounds as printf does.
+void append_fixed(std::string& out, double value) {
+  char text[400];  // the longest double in this form has 317 characters
+  auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+  if (error == std::errc()) out.append(text, end);
+}
+
 // longitude + "," + latitude + ",0": the order KML wants, height left to the ground.
-void append_position(std::wstring& out, const Point& point) {
+void append_position(std::string& out, const Point& point) {
   append_fixed(out, point.longitude);
-  out += L',';
+  out += ',';
   append_fixed(out, point.latitude);
-  out += L",0";
+  out += ",0";
 }
 
 void append_text_element(const XmlNode& parent, const wchar_t* name, const std::wstring& text) {
@@ -111,9 +119,10 @@ void KmlDocument::add_mark(const Point& point, const std::wstring& name, const s
     append_int_element(icon_node, L"w", cell.width);
     append_int_element(icon_node, L"h", cell.height);
   }
-  std::wstring coordinates;
+  std::string coordinates;
   append_position(coordinates, point);
-  append_text_element(xml_append_element(placemark, L"Point"), L"coordinates", coordinates);
+  xml_set_ascii_text(xml_append_element(xml_append_element(placemark, L"Point"), L"coordinates"),
+                     coordinates);
 }
 
 void KmlDocument::add_track(Track& track, int first, int last, const std::wstring& name,
@@ -129,7 +138,8 @@ void KmlDocument::add_track(Track& track, int first, int last, const std::wstrin
   // A negative index would read before the track's start: it counts as its start.
   int from = std::clamp(first, 0, count);
   int to = std::clamp(last, 0, count);
-  std::wstring coordinates;
+  // Built once as narrow text and handed to the document as it is.
+  std::string coordinates;
   if (from < to) {
     // "-123.456789,-45.678901,0 " is 25 characters: one allocation for a line of any length.
     coordinates.reserve(static_cast<size_t>(to - from + 1) * 25);
@@ -145,17 +155,17 @@ void KmlDocument::add_track(Track& track, int first, int last, const std::wstrin
         have_start = true;
       }
       append_position(coordinates, point);
-      coordinates += L' ';
+      coordinates += ' ';
     }
     if (closed && from < to - 1 && have_start) {
       append_position(coordinates, start);
-      coordinates += L' ';
+      coordinates += ' ';
     }
   }
   XmlNode line = xml_append_element(placemark, L"LineString");
   append_text_element(line, L"extrude", L"1");
   append_text_element(line, L"tessellate", L"1");
-  append_text_element(line, L"coordinates", coordinates);
+  xml_set_ascii_text(xml_append_element(line, L"coordinates"), coordinates);
 }
 
 bool KmlDocument::save() {

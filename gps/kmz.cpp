@@ -31,7 +31,7 @@ GoogleEarthKMZ::GoogleEarthKMZ(const std::wstring& path, int mode) : path_(path)
     // ours lets a finished but incomplete export be thrown away as well.
     target_ = std::make_unique<platform::ReplacingFile>(platform::native_path(os::path_expand(path)));
     if (!target_->temp_path().empty())
-      writer_ = std::make_unique<ZipWriter>(platform::internal_path(target_->temp_path()));
+      writer_ = std::make_unique<ZipWriter>(platform::internal_path(target_->temp_path()), true);
   }
 }
 
@@ -40,8 +40,8 @@ GoogleEarthKMZ::~GoogleEarthKMZ() {
   reader_.reset();
 }
 
-bool GoogleEarthKMZ::add_file(const std::wstring& file, const std::wstring& folder) {
-  return writer_ && writer_->add_file(file, folder);
+bool GoogleEarthKMZ::add_file(const std::wstring& file, const std::wstring& folder, int level) {
+  return writer_ && writer_->add_file(file, folder, level);
 }
 
 std::vector<std::wstring> GoogleEarthKMZ::list() {
@@ -94,7 +94,7 @@ KmlExport::~KmlExport() {
 
 bool KmlExport::add_file(const std::wstring& file, const std::wstring& folder) {
   if (finished_) return false;
-  bool ok = archive_->add_file(file, folder);
+  bool ok = archive_->add_file(file, folder, kTrackFileLevel);
   files_whole_ = files_whole_ && ok;
   return ok;
 }

@@ -38,8 +38,9 @@ class GoogleEarthKMZ {
   GoogleEarthKMZ& operator=(const GoogleEarthKMZ&) = delete;
 
   // Copies the file into a member named folder + the file's own name (the root for an empty
-  // folder). True when the whole file went in; false when not writing.
-  bool add_file(const std::wstring& file, const std::wstring& folder);
+  // folder), deflated at the level (-1: zlib's default). True when the whole file went in; false when
+  // not writing.
+  bool add_file(const std::wstring& file, const std::wstring& folder, int level = -1);
   // Every member name in archive order; empty when not reading.
   std::vector<std::wstring> list();
   // Copies the member (found by its exact, case-sensitive name) into folder under the last
@@ -76,8 +77,12 @@ class KmlExport {
   KmlExport(const KmlExport&) = delete;
   KmlExport& operator=(const KmlExport&) = delete;
 
-  // A track file into the archive (see GoogleEarthKMZ::add_file); false once finished.
+  // A track file into the archive (see GoogleEarthKMZ::add_file) at kTrackFileLevel; false once
+  // finished.
   bool add_file(const std::wstring& file, const std::wstring& folder);
+  // The binary level files deflate to much the same size at a fast level, in a fraction of the
+  // time of the default one.
+  static constexpr int kTrackFileLevel = 1;
   // Placemarks of the document (see KmlDocument); nothing once finished.
   void add_mark(const Point& point, const std::wstring& name, const std::wstring& description,
                 const std::wstring& icon);

@@ -13,13 +13,33 @@ namespace {
 
 // End of the field starting at pos (pos <= s.size()): the next "," or the end of s.
 size_t field_end_at(std::string_view s, size_t pos) {
-  size_t comma = s.find(',', pos);
-  return comma == std::string_view::npos ? s.size() : comma;
+  // Fields are a few characters long: a plain loop beats a library search per field.
+  const size_t n = s.size();
+  while (pos < n && s[pos] != ',') ++pos;
+  return pos;
 }
 
 // The integer in s[first, last), read like any number field; false when there is none.
 bool int_in(std::string_view s, size_t first, size_t last, int& out) {
   return liba::parse_int_narrow(out, s.data() + first, s.data() + last) != nullptr;
+}
+
+// Two decimal digits at s[first], nothing else.
+bool two_digits(std::string_view s, size_t first, int& out) {
+  const char a = s[first], b = s[first + 1];
+  if (a < '0' || a > '9' || b < '0' || b > '9') return false;
+  out = (a - '0') * 10 + (b - '0');
+  return true;
+}
+
+// The time of day with exact milliseconds, the date kept.
+void set_time_of_day(DateTime& time, int hour, int minute, int second, int milli) {
+  DateTime::Fields f = time.fields();
+  f.hour = static_cast<uint16_t>(hour);
+  f.minute = static_cast<uint16_t>(minute);
+  f.second = static_cast<uint16_t>(second);
+  f.milli = static_cast<uint16_t>(milli);
+  time.set_system_time(f);
 }
 
 bool double_in(std::string_view s, size_t first, size_t last, double& out) {
@@ -68,20 +88,43 @@ size_t ParserNMEA::read_double(std::string_view s, size_t pos, double& value) {
   return end;
 }
 
-size_t ParserNMEA::read_time(std::string_view s, size_t pos, int& hour, int& minute, double& seconds) {
+size_t ParserNMEA::read_time(std::string_view s, size_t pos, int& hour, int& minute, int& second,
+                             int& milli) {
   if (pos > s.size()) return failed;
   size_t end = field_end_at(s, pos);
   if (end - pos < 6) return failed;
-  int h = 0, m = 0;
-  double sec = 0.0;
-  if (!int_in(s, pos, pos + 2, h) || h < 0 || h > 23) return failed;
-  if (!int_in(s, pos + 2, pos + 4, m) || m < 0 || m > 59) return failed;
+  int h = 0, m = 0, sec = 0;
+  if (!two_digits(s, pos, h) || h > 23 || !two_digits(s, pos + 2, m) || m > 59) return failed;
   // Seconds of 60 or more would be stored as a wrong time (or not at all); a leap second is
   // rarer than a garbled field.
-  if (!double_in(s, pos + 4, end, sec) || !(sec >= 0.0 && sec < 60.0)) return failed;
+  if (!two_digits(s, pos + 4, sec) || sec > 59) return failed;
+  int ms = 0;
+  if (end - pos > 6) {
+    if (s[pos + 6] != '.') return failed;
+    // Milliseconds from the digits themselves: through a double, .949 would come out as .948.
+    int scale = 100;
+    bool round_up = false;
+    for (size_t i = pos + 7; i < end; ++i) {
+      const char c = s[i];
+      if (c < '0' || c > '9') return failed;
+      if (scale > 0) {
+        ms += (c - '0') * scale;
+        scale /= 10;
+      } else if (i == pos + 10) {
+        round_up = c >= '5';
+      }
+    }
+    if (round_up && ++ms == 1000) {
+      ms = 0;
+      if (++sec == 60 && (sec = 0, ++m == 60) && (m = 0, ++h == 24)) {
+        h = 23, m = 59, sec = 59, ms = 999;  // the day's last moment, never the next day's first
+      }
+    }
+  }
   hour = h;
   minute = m;
-  seconds = sec;
+  second = sec;
+  milli = ms;
   return end;
 }
 
@@ -107,15 +150,17 @@ size_t ParserNMEA::read_degrees(std::string_view s, size_t pos, double& value) {
   size_t end = field_end_at(s, pos);
   if (end == pos) return end;
   size_t length = end - pos;
-  if (length < 8 || length > 12) return failed;
+  if (length < 3 || length > max_degrees_field) return failed;
   size_t dot = s.substr(pos, length).find('.');
-  if (dot == std::string_view::npos || dot < 2) return failed;
+  if (dot == std::string_view::npos) dot = length;
+  // At least one digit of degrees before the minutes' two.
+  if (dot < 3 || dot > 5) return failed;
   // The two digits before the "." start the minutes; everything before them is degrees.
   size_t minutes_at = pos + dot - 2;
   int degrees = 0;
   double minutes = 0.0;
   if (!int_in(s, pos, minutes_at, degrees) || degrees < 0 || degrees > 180) return failed;
-  if (!double_in(s, minutes_at, end, minutes) || minutes < 0.0 || minutes > 60.0) return failed;
+  if (!double_in(s, minutes_at, end, minutes) || minutes < 0.0 || minutes >= 60.0) return failed;
   value = degrees + minutes * 0.016666666666666666;
   return end;
 }
@@ -139,11 +184,11 @@ size_t ParserNMEA::read_lat_lon(std::string_view s, size_t pos, double& latitude
 
 bool CSRMC::parse(const char* text, size_t length) {
   std::string_view s(text, length);
-  int hour = 0, minute = 0, day = 0, month = 0, year = 0;
-  double seconds = 0.0, lat = 0.0, lon = 0.0, knots = 0.0, degrees = 0.0;
+  int hour = 0, minute = 0, second = 0, milli = 0, day = 0, month = 0, year = 0;
+  double lat = 0.0, lon = 0.0, knots = 0.0, degrees = 0.0;
   char status = 0;
   size_t p = read_id(s, 0, "RMC");
-  if (p == failed || (p = read_time(s, p + 1, hour, minute, seconds)) == failed ||
+  if (p == failed || (p = read_time(s, p + 1, hour, minute, second, milli)) == failed ||
       (p = read_char(s, p + 1, status)) == failed)
     return false;
   valid = status == 'A';
@@ -151,7 +196,7 @@ bool CSRMC::parse(const char* text, size_t length) {
       (p = read_double(s, p + 1, degrees)) == failed || (p = read_date(s, p + 1, day, month, year)) == failed)
     return false;
   time.set_date(year, month, day);
-  time.set_time(hour, minute, seconds);
+  set_time_of_day(time, hour, minute, second, milli);
   latitude = lat;
   longitude = lon;
   speed = knots * 0.5144444444444445;
@@ -161,15 +206,15 @@ bool CSRMC::parse(const char* text, size_t length) {
 
 bool CSGGA::parse(const char* text, size_t length) {
   std::string_view s(text, length);
-  int hour = 0, minute = 0, q = 0, sats = 0;
-  double seconds = 0.0, lat = 0.0, lon = 0.0, h = 0.0, alt = 0.0;
+  int hour = 0, minute = 0, second = 0, milli = 0, q = 0, sats = 0;
+  double lat = 0.0, lon = 0.0, h = 0.0, alt = 0.0;
   size_t p = read_id(s, 0, "GGA");
-  if (p == failed || (p = read_time(s, p + 1, hour, minute, seconds)) == failed ||
+  if (p == failed || (p = read_time(s, p + 1, hour, minute, second, milli)) == failed ||
       (p = read_lat_lon(s, p + 1, lat, lon)) == failed || (p = read_int(s, p + 1, q)) == failed ||
       (p = read_int(s, p + 1, sats)) == failed || (p = read_double(s, p + 1, h)) == failed ||
       (p = read_double(s, p + 1, alt)) == failed)
     return false;
-  time.set_time(hour, minute, seconds);
+  set_time_of_day(time, hour, minute, second, milli);
   latitude = lat;
   longitude = lon;
   quality = q;

@@ -25,8 +25,11 @@ class ParserNMEA {
 
   // What a field reader returns when it failed.
   static constexpr size_t failed = std::string_view::npos;
-  // The largest PRN a satellite table grows to: one bad sentence must not make it huge.
-  static constexpr int max_prn = 255;
+  // The largest PRN a satellite table grows to: one bad sentence must not make it huge. Galileo
+  // and BeiDou numberings of some receivers reach past 400.
+  static constexpr int max_prn = 1023;
+  // The longest coordinate field read: ddmm or dddmm and up to 15 minute decimals.
+  static constexpr size_t max_degrees_field = 21;
 
   // Field readers. Each reads the field of s that starts at pos and ends at the next "," or at
   // the end of s, and returns the position of that "," (or of the end), or failed. A field that
@@ -43,11 +46,13 @@ class ParserNMEA {
   static size_t read_int(std::string_view s, size_t pos, int& value);
   // A value that is not finite (an exponent out of range) fails.
   static size_t read_double(std::string_view s, size_t pos, double& value);
-  // hhmmss[.sss]: hours 0-23, minutes 0-59, seconds from 0 to below 60.
-  static size_t read_time(std::string_view s, size_t pos, int& hour, int& minute, double& seconds);
+  // hhmmss[.s...]: hours 0-23, minutes 0-59, seconds 0-59. The fraction's digits give the
+  // milliseconds, rounded to the nearest (a carry goes into the seconds; never past 23:59:59.999).
+  static size_t read_time(std::string_view s, size_t pos, int& hour, int& minute, int& second, int& milli);
   // ddmmyy, a real calendar day; the year is 2000 + yy.
   static size_t read_date(std::string_view s, size_t pos, int& day, int& month, int& year);
-  // [d]ddmm.mmmm: 8 to 12 characters, degrees 0-180, minutes 0-60.
+  // [d]ddmm[.m...]: any number of minute decimals (none too) up to max_degrees_field characters,
+  // degrees 0-180, minutes below 60.
   static size_t read_degrees(std::string_view s, size_t pos, double& value);
   // Four fields: latitude, N/S, longitude, E/W. A hemisphere other than "N" (or "E") negates,
   // an empty one too. A latitude beyond 90 or a longitude beyond 180 degrees fails.

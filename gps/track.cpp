@@ -12,15 +12,18 @@
 #include "foundation/log.h"
 #include "foundation/path.h"
 #include "gps/track_codec.h"
+#include "platform/fs.h"
+#include "platform/native_path.h"
 
 namespace gps {
 namespace {
 
-testing::FreeSpaceQuery free_space_query = nullptr;
-
-double free_space(const std::wstring& folder) {
-  return free_space_query ? free_space_query(folder) : os::free_disk_space(folder);
-}
+// The volume is looked at again after a second of track time while it has little room left, after
+// a minute while it has plenty, and once the octets of a level-0 write buffer went out since.
+constexpr uint64_t kLookSecond = 10'000'000;  // file-time units
+constexpr uint64_t kLookMinute = 600'000'000;
+constexpr double kPlentyFree = 64.0 * 1024 * 1024;
+constexpr double kLookOctets = 32768.0;
 
 // A writer over a fixed array, for a record that must reach its level file whole or not at all.
 class OctetArrayWriter : public liba::ResourceWriter {
@@ -118,15 +121,15 @@ bool read_point(liba::ResourceReader& reader, Point& point) {
   return !reader.has_error();
 }
 
-namespace testing {
-void set_free_space_query(FreeSpaceQuery query) {
-  free_space_query = query;
-}
-}  // namespace testing
-
 // --- the track ---
 
-Track::Track(const std::wstring& base_path) : base_path_(base_path) {
+Track::Track(const std::wstring& base_path, Settings settings)
+    : base_path_(base_path), settings_(std::move(settings)) {
+  folder_ = os::path_directory(base_path_);
+  if (folder_.empty()) folder_ = L".";
+  // Expanded once: the program's own path is not looked up again at every point.
+  native_folder_ = platform::native_path(os::path_expand(folder_));
+  forget_last_points();
   for (int level = 0; level < level_count; ++level) {
     thresholds_[static_cast<size_t>(level)] = std::pow(4.0, level - 1);
   }
@@ -181,7 +184,20 @@ bool Track::flush() {
   return all;
 }
 
+bool Track::sync_points() {
+  const bool all = hand_off();
+  file(0).flush();
+  return all;
+}
+
+bool Track::hand_off() {
+  bool all = true;
+  for (auto& f : levels_) all = f->hand_off() && all;
+  return all;
+}
+
 void Track::clear() {
+  forget_last_points();
   for (auto& f : levels_) f->truncate(0);
 }
 
@@ -257,6 +273,7 @@ bool Track::read_record(int level, int index, LevelRecord& record) {
 
 bool Track::append_record(const LevelRecord& record, int level) {
   if (level < 1 || level >= level_count) return false;
+  last_count_[static_cast<size_t>(level)] = -1;
   unsigned char octets[level_record_size];
   encode_record(record, octets);
   return append_octets(level, octets, level_record_size);
@@ -269,37 +286,103 @@ bool Track::admits(const Point& point, int level, bool force) {
   if (level == 0) return true;
   int n = count(level);
   if (n == 0) return true;
-  LevelRecord last;
-  Point kept;
-  if (!read_record(level, n - 1, last) || !read_point(last.index, kept)) return true;
-  return distance(point, kept, true) >= threshold(level);
+  const auto at = static_cast<size_t>(level);
+  if (last_count_[at] != n) {
+    LevelRecord last;
+    if (!read_record(level, n - 1, last) || !read_point(last.index, last_point_[at])) return true;
+    last_count_[at] = n;
+  }
+  return distance(point, last_point_[at], true) >= threshold(level);
 }
 
-bool Track::add(const Point& point, bool force) {
-  std::wstring folder = os::path_directory(base_path_);
-  if (folder.empty()) folder = L".";
-  if (!(free_space(folder) >= add_space_needed)) return false;
+bool Track::enough_space(const Point& point) {
+  const uint64_t now = point.time.file_time();
+  // Looking costs a system call. Between looks the octets written stay well inside what the
+  // volume had free, so a full volume still refuses a point before any of it is written; a
+  // write the system did not take makes the next add look at once.
+  const uint64_t interval = free_known_ >= kPlentyFree ? kLookMinute : kLookSecond;
+  if (looked_ && now >= looked_at_ && now - looked_at_ < interval && written_since_ < kLookOctets &&
+      written_since_ + 2 * add_space_needed <= free_known_)
+    return true;
+  free_known_ = settings_.free_space
+                    ? settings_.free_space(folder_)
+                    : static_cast<double>(platform::fs::volume_free_bytes_native(native_folder_));
+  looked_at_ = now;
+  written_since_ = 0.0;
+  looked_ = free_known_ >= add_space_needed;
+  return looked_;
+}
+
+Track::AddResult Track::add(const Point& point, bool force) {
+  if (!enough_space(point)) return {Added::volume_full};
   const int n = count(0);
-  bool went_out = false, stored = true;
+  bool stored = true;
+  int written = 0;
+  // Encoded first, so the level file gets the whole record or nothing; read back, it is what the
+  // levels compare the next points with.
+  unsigned char record[point_record_size];
+  OctetArrayWriter writer(record, point_record_size);
+  write_point(writer, point);
+  Point stored_point;
+  OctetSpanReader reader(record, point_record_size);
+  const bool readable = gps::read_point(reader, stored_point);
   for (int level = 0; level < level_count && stored; ++level) {
     if (!admits(point, level, force)) break;
     if (level == 0) {
-      // Encoded first, so the level file gets the whole record or nothing.
-      unsigned char record[point_record_size];
-      OctetArrayWriter writer(record, point_record_size);
-      write_point(writer, point);
       stored = append_octets(0, record, point_record_size);
     } else {
       LevelRecord r = to_fixed(point, n);
       r.finer = level == 1 ? n : count(level - 1) - 1;
       stored = append_record(r, level);
     }
-    went_out = went_out || file(level).pending() == 0;
+    written += record_size(level);
+    const auto at = static_cast<size_t>(level);
+    if (stored && readable) {
+      last_point_[at] = stored_point;
+      last_count_[at] = count(level);
+    }
   }
-  // A level's buffer just went to its file: the others follow once the point is in all of them,
-  // so the ten files reach storage together and agree.
-  if (went_out) flush();
-  return stored;
+  written_since_ += written;
+  // Every point reaches the system at once: a kill at any moment loses none. The levels above are
+  // an index that reopening checks and rebuilds from level 0, so they go out with their buffers
+  // (and with every marks save and sync). What a file does not take stays pending.
+  if (file(0).pending() > 0 && !file(0).hand_off()) looked_ = false;
+  return {stored ? Added::stored : Added::not_written};
+}
+
+int Track::cut_damaged_tail(const DateTime& not_before) {
+  const int n = count(0);
+  int keep = n;
+  const uint64_t earliest = not_before.file_time();
+  auto plausible = [&](int index, const unsigned char* record, uint64_t& time) {
+    static const unsigned char zeros[point_record_size] = {};
+    if (std::memcmp(record, zeros, point_record_size) == 0) return false;
+    OctetSpanReader reader(record, point_record_size);
+    Point p;
+    if (!gps::read_point(reader, p)) return false;
+    time = p.time.file_time();
+    (void)index;
+    return std::fabs(p.latitude) <= 90.0 && time >= earliest && p.time.year() >= 1900 && p.time.year() < 3000;
+  };
+  unsigned char record[point_record_size], previous[point_record_size];
+  while (keep > 0) {
+    uint64_t time = 0, previous_time = 0;
+    if (!read_octets(0, int64_t{keep - 1} * point_record_size, record, point_record_size)) break;
+    bool good = plausible(keep - 1, record, time);
+    if (good && keep > 1 &&
+        read_octets(0, int64_t{keep - 2} * point_record_size, previous, point_record_size) &&
+        plausible(keep - 2, previous, previous_time))
+      good = time >= previous_time;
+    if (good) break;
+    --keep;
+  }
+  if (keep == n) return 0;
+  forget_last_points();
+  file(0).truncate(keep * point_record_size);
+  log_stream() << L"Track::cut_damaged_tail cut " << (n - keep) << L" records off "
+               << level_path(base_path_, 0) << L"\n";
+  rebuild();
+  return n - keep;
 }
 
 bool Track::check() {
@@ -308,6 +391,15 @@ bool Track::check() {
     if (count(level) > n) return false;
   }
   if (n == 0) return true;
+  // A level written out ahead of the one below it (a kill between their buffers) points past it.
+  for (int level = 1; level < level_count; ++level) {
+    LevelRecord record;
+    const int c = count(level);
+    if (c == 0) continue;
+    if (!read_record(level, c - 1, record) || record.index < 0 || record.index >= n || record.finer < 0 ||
+        record.finer >= (level == 1 ? n : count(level - 1)))
+      return false;
+  }
   Point last;
   if (!read_point(n - 1, last)) return false;
   for (int level = 1; level < level_count; ++level) {
@@ -321,6 +413,7 @@ bool Track::check() {
 }
 
 void Track::rebuild() {
+  forget_last_points();
   const int n = count(0);
   for (int level = 1; level < level_count; ++level) file(level).truncate(0);
   if (n == 0) return;

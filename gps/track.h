@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,9 +83,28 @@ class Track {
     int last_index = 0;
   };
 
+  // What a track asks of its surroundings; tests replace it.
+  struct Settings {
+    // Octets free on the volume of a folder (the base path's, in the internal form). Empty: the
+    // real volume is asked.
+    std::function<double(const std::wstring& folder)> free_space;
+  };
+
+  // What add did with a point.
+  enum class Added {
+    stored,       // in every level it belongs to
+    volume_full,  // refused before anything was written: less than add_space_needed free
+    not_written,  // a level file did not take its record
+  };
+  // add's answer: true when the point was stored, and why not otherwise.
+  struct AddResult {
+    Added reason = Added::stored;
+    explicit operator bool() const { return reason == Added::stored; }
+  };
+
   // Opens (creating when missing) the ten files base.0 ... base.9. A file whose length is not a
   // whole number of records (a write cut short by a power loss) is cut back to whole records.
-  explicit Track(const std::wstring& base_path);
+  explicit Track(const std::wstring& base_path, Settings settings = {});
   // Writes out every level, from level 9 down to level 0.
   ~Track();
   Track(const Track&) = delete;
@@ -98,15 +118,28 @@ class Track {
   double threshold(int level) const;
   const std::wstring& base_path() const { return base_path_; }
 
-  // Appends the point at level 0 and at every level up to the first that does not admit it.
-  // False (nothing written) when the base path's volume has less than 176 octets free, or when a
-  // record could not be stored.
-  bool add(const Point& point, bool force);
+  // Appends the point at level 0 and at every level up to the first that does not admit it, and
+  // hands its level-0 record to the system, so a killed program loses no point (the sync is
+  // flush's); the levels above follow with their buffers, with hand_off and with flush. Refused with nothing
+  // written when the base path's volume has less than 176 octets free; the volume is asked again after a
+  // second of track time (a minute while it had more than 64 MiB free), after 32 KiB written, after a refusal
+  // or a write the system did not take, or when the octets written since could come near what it had free.
+  AddResult add(const Point& point, bool force);
   // Whether the point enters the level: always when forced, into an empty track or level, or
   // when its last point cannot be read; else when it lies at least the threshold from it (3-D).
   bool admits(const Point& point, int level, bool force);
-  // Writes out every level; true when nothing is left pending.
+  // Writes out every level and puts those written since the last flush on storage; true when
+  // nothing is left pending.
   bool flush();
+  // Hands every level's pending octets to the system without a sync; true when none is left.
+  bool hand_off();
+  // hand_off, then level 0 on storage: what a power loss must not take. The levels above are
+  // rebuilt from it when they disagree on reopening.
+  bool sync_points();
+  // Cuts the trailing level-0 records that cannot be a recorded fix (all zeros, a position out of
+  // range, a time before not_before or before the record ahead of it), as a power loss can leave
+  // them, and rebuilds the levels when any went; the number of records cut.
+  int cut_damaged_tail(const DateTime& not_before);
   // Empties every level.
   void clear();
   // Octets in all ten levels, pending ones included.
@@ -133,8 +166,9 @@ class Track {
   // Reads up to count whole records of the level from index on into out; the number read.
   int read_records(int level, int index, int count, void* out);
 
-  // Whether levels 1 to 9 agree with level 0: no level longer than level 0, and the last point
-  // of level 0 within twice each level's threshold of that level's last point.
+  // Whether levels 1 to 9 agree with level 0: no level longer than level 0, each level's last
+  // record pointing inside level 0 and the level below, and the last point of level 0 within
+  // twice each level's threshold of that level's last point.
   bool check();
   // Builds levels 1 to 9 anew from level 0 (an empty level 0 leaves them empty).
   void rebuild();
@@ -144,8 +178,9 @@ class Track {
   bool bounds(Point& centre, double& radius, int first, int last, int budget);
 
   // Hands the processor the points that the visible square needs, refining level by level while
-  // the kept segments stay within half the quota; returns the number of points handed over
-  // (at most quota, unless the coarsest level alone already shows more).
+  // the kept segments stay within half the quota; returns the number of points handed over: at
+  // most quota, the coarsest level's list thinned evenly when it alone shows more (only the ends
+  // of its pieces of line can make it exceed the quota).
   int render(const RenderRequest& request, int quota, LineProcessor* processor);
   // False when the segment lies wholly beyond one side of the square around centre; half
   // extents are in fixed units.
@@ -159,7 +194,23 @@ class Track {
   bool append_octets(int level, const void* data, int count);
   AppendReadFile& file(int level) { return *levels_[static_cast<size_t>(level)]; }
 
+  bool enough_space(const Point& point);
+  // Forgets the kept last points (the levels were cut or rebuilt).
+  void forget_last_points() { last_count_.fill(-1); }
+
+  // The last point of each level as read back from its record, and the level's count it belongs
+  // to: admits compares with it without reading the file again.
+  std::array<Point, level_count> last_point_;
+  std::array<int, level_count> last_count_;
+
   std::wstring base_path_;
+  Settings settings_;
+  std::wstring folder_;         // the base path's folder, internal form
+  std::string native_folder_;   // the same, expanded and native, for the real query
+  double free_known_ = 0.0;     // what the volume had free at the last look
+  double written_since_ = 0.0;  // octets added since then
+  uint64_t looked_at_ = 0;      // track time (file time) of the last look
+  bool looked_ = false;         // a look that found enough space
   std::array<std::unique_ptr<AppendReadFile>, level_count> levels_;
   std::array<double, level_count> thresholds_{};
   std::vector<unsigned char> work_;  // rebuild's and render's read buffer, kept for the track's life
@@ -175,12 +226,5 @@ Track::LevelRecord to_fixed(const Point& point, int index);
 // and HDOPs of 2^23 / 100 and more read back negative. True when the stream has no error.
 bool write_point(liba::ResourceWriter& writer, const Point& point);
 bool read_point(liba::ResourceReader& reader, Point& point);
-
-namespace testing {
-// Replaces the free-space query of Track::add (the octets free on the volume of a folder);
-// nullptr restores the real one.
-using FreeSpaceQuery = double (*)(const std::wstring& folder);
-void set_free_space_query(FreeSpaceQuery query);
-}  // namespace testing
 
 }  // namespace gps

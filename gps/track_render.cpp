@@ -42,6 +42,34 @@ uint32_t half_extent(double units) {
 
 constexpr double pi = 3.14159265358979323846;
 
+// Thins the list evenly to about quota nodes. The first and last node and both ends of every
+// piece of line stay, so the pieces keep their places and their joins.
+void thin(std::vector<Node>& nodes, size_t quota) {
+  const size_t n = nodes.size();
+  std::vector<bool> must(n, false);
+  size_t must_count = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const bool end_of_piece = k + 1 == n || nodes[k + 1].kind != joined_to_previous;
+    if (k == 0 || nodes[k].kind != joined_to_previous || end_of_piece) {
+      must[k] = true;
+      ++must_count;
+    }
+  }
+  const size_t others = n - must_count;
+  const size_t budget = quota > must_count ? quota - must_count : 0;
+  size_t seen = 0, out = 0;
+  for (size_t k = 0; k < n; ++k) {
+    bool keep = must[k];
+    if (!keep) {
+      // The budget spread evenly over the others: the seen-th is kept when the share moves on.
+      keep = (seen + 1) * budget / others != seen * budget / others;
+      ++seen;
+    }
+    if (keep) nodes[out++] = nodes[k];
+  }
+  nodes.resize(out);
+}
+
 }  // namespace
 
 bool Track::clip_by_area(const LevelRecord& previous, const LevelRecord& point, const LevelRecord& centre,
@@ -172,7 +200,9 @@ int Track::render(const RenderRequest& request, int quota, LineProcessor* proces
   }
 
   // The last pass's list, unless it has more points than the quota: then the pass before's, which
-  // never has (it had at most quota / 2 segments). The first pass has no such fallback.
+  // never has (it had at most quota / 2 segments). The first pass has no such fallback: a receiver
+  // lying still for hours fills level 1 with nearly every point, so its list is thinned evenly.
+  if (kept.size() > static_cast<size_t>(quota) && first_pass) thin(kept, static_cast<size_t>(quota));
   const std::vector<Node>& out = kept.size() > static_cast<size_t>(quota) && !first_pass ? current : kept;
   uint32_t basic = ticks.lap();
   for (size_t k = 0; k < out.size(); ++k) {

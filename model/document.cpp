@@ -13,7 +13,9 @@ namespace {
 // A pause longer than this switches the receiver off.
 constexpr double kSwitchOffSeconds = 300.0;
 
-int identity(const void* object) { return static_cast<int>(reinterpret_cast<intptr_t>(object)); }
+int identity(const void* object) {
+  return static_cast<int>(reinterpret_cast<intptr_t>(object));
+}
 
 }  // namespace
 
@@ -24,6 +26,10 @@ Document::Seams Document::default_seams() {
   };
   seams.volume_size = [](const std::wstring& folder) { return os::disk_size(folder); };
   return seams;
+}
+
+std::unique_ptr<MarkedTrack> Document::make_track() const {
+  return std::make_unique<MarkedTrack>(kTodayBasePath, gps::Track::Settings{seams_.free_space});
 }
 
 Document::Document(Seams seams)
@@ -43,7 +49,9 @@ Document::~Document() {
   driver_.reset();
 }
 
-std::wstring Document::translate(const std::wstring& key) const { return main_properties_.translate(key); }
+std::wstring Document::translate(const std::wstring& key) const {
+  return main_properties_.translate(key);
+}
 
 void Document::set_recording(bool recording) {
   if (recording) {
@@ -63,15 +71,21 @@ void Document::start_gps() {
   driver_ = seams_.driver_factory(this);
 }
 
-std::unique_ptr<gps::Driver> Document::take_driver() { return std::move(driver_); }
+std::unique_ptr<gps::Driver> Document::take_driver() {
+  return std::move(driver_);
+}
 
 void Document::put_driver(std::unique_ptr<gps::Driver> driver) {
-  if (driver.get() != driver_.get()) driver_ = std::move(driver);
-  else (void)driver.release();  // the same object is already owned
+  if (driver.get() != driver_.get())
+    driver_ = std::move(driver);
+  else
+    (void)driver.release();  // the same object is already owned
 }
 
 void Document::on_gps_change(gps::Driver* driver) {
-  log_stream() << L"Document::on_gps_change " << identity(this) << L" " << identity(driver) << L"\n";
+  // Every GSA comes here: the line is composed only for a log that is on.
+  if (log_enabled())
+    log_stream() << L"Document::on_gps_change " << identity(this) << L" " << identity(driver) << L"\n";
   hint(driver != nullptr && driver->state() == gps::Driver::POSITION ? Hint::GpsFix : Hint::GpsNoFix);
 }
 
@@ -83,8 +97,17 @@ void Document::on_timer_event(liba::Timer* timer) {
 
 void Document::add_mark(const std::wstring& name, int32_t type, double value) {
   if (!track_) return;
-  track_->put_mark(Mark(name, track_->track().count(0), type, value, true));
-  sort_marks();
+  put_mark_at(name, type, value, track_->track().count(0), true);
+}
+
+void Document::put_mark_at(const std::wstring& name, int32_t type, double value, int index, bool save_now) {
+  track_->put_mark(Mark(name, index, type, value, true));
+  if (save_now) {
+    sort_marks();
+  } else {
+    order_marks();
+    marks_dirty_ = true;
+  }
   if (type == MarkType::Pushpin) analysis_.pass_state = AnalysisState::PassPlaced;
   if (type >= MarkType::Disconnect) hint(Hint::TrackChanged);
 }
@@ -102,8 +125,9 @@ void Document::order_marks() {
 void Document::sort_marks() {
   if (!track_) return;
   order_marks();
+  // The save hands the track's octets to the system first; the sync waits for the periodic one.
   track_->save();
-  track_->track().flush();
+  marks_dirty_ = false;
 }
 
 namespace {
@@ -117,6 +141,12 @@ Mark& mark_at(MarkedTrack* track, int index, Mark& scratch) {
 
 }  // namespace
 
-Mark& Document::start_mark() { return mark_at(track_.get(), analysis_.start_index, scratch_); }
-Mark& Document::pass_mark() { return mark_at(track_.get(), analysis_.pass_index, scratch_); }
-Mark& Document::break_mark() { return mark_at(track_.get(), analysis_.break_index, scratch_); }
+Mark& Document::start_mark() {
+  return mark_at(track_.get(), analysis_.start_index, scratch_);
+}
+Mark& Document::pass_mark() {
+  return mark_at(track_.get(), analysis_.pass_index, scratch_);
+}
+Mark& Document::break_mark() {
+  return mark_at(track_.get(), analysis_.break_index, scratch_);
+}

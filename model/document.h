@@ -22,10 +22,10 @@
 // What changed, as the views are told.
 struct Hint {
   enum Code : int {
-    Pass = 1,          // a Pass mark was added
-    GpsNoFix = 2,      // no driver, or a driver without a position
-    GpsFix = 3,        // the driver reports a position
-    Break = 4,         // an automatic pause began, or its slowest point moved
+    Pass = 1,      // a Pass mark was added
+    GpsNoFix = 2,  // no driver, or a driver without a position
+    GpsFix = 3,    // the driver reports a position
+    Break = 4,     // an automatic pause began, or its slowest point moved
     SpeedUp = 5,
     SlowDown = 6,
     Lift = 7,          // the altitude rises
@@ -92,6 +92,8 @@ class Document : public liba::Timer::Listener,
     std::function<std::unique_ptr<gps::Driver>(gps::Driver::Listener*)> driver_factory;
     // Total octets of the volume that holds a folder (0 when unknown).
     std::function<double(const std::wstring&)> volume_size;
+    // Octets free on the volume of a track's folder, for its tracks; empty: the real volume.
+    std::function<double(const std::wstring&)> free_space;
   };
   // The real driver factory and volume query.
   static Seams default_seams();
@@ -155,6 +157,13 @@ class Document : public liba::Timer::Listener,
   void save_settings() const;
 
   MarkedTrack* track() const { return track_.get(); }
+  // While a screen shows the current track it must not be deleted: the day rule waits (the
+  // points go on into this track) and runs at the first fix after the last pin is released.
+  void pin_track() { ++track_pins_; }
+  void unpin_track() {
+    if (track_pins_ > 0) --track_pins_;
+  }
+  bool track_pinned() const { return track_pins_ > 0; }
   const AnalysisState& analysis() const { return analysis_; }
   skinner::Properties& main_properties() { return main_properties_; }
   skinner::Properties& dialog_properties() { return dialog_properties_; }
@@ -165,7 +174,16 @@ class Document : public liba::Timer::Listener,
 
  private:
   void hint(int code) { update_all_views(Hint{code}); }
-  void analyse(const gps::Point& point);
+  // The detectors, for the point just stored at index n.
+  void analyse(const gps::Point& point, int n);
+  // A mark at the index; the marks file is written at once when save_now, else at the next sync.
+  void put_mark_at(const std::wstring& name, int32_t type, double value, int index, bool save_now);
+  // A point the track refused: one log line per run of refusals.
+  void note_refused(gps::Track::Added reason);
+  // The sync for power loss, at most every 60 s of track time: the detectors' marks, then the
+  // level files on storage.
+  void sync_if_due(const gps::Point& point);
+  std::unique_ptr<MarkedTrack> make_track() const;
   // Sorts the marks and recomputes the three indexes, without saving.
   void order_marks();
   // Writes one archive of the track at path; true when it was written whole.
@@ -188,10 +206,18 @@ class Document : public liba::Timer::Listener,
 
   Seams seams_;
   Mark scratch_;
-  Stopwatch flush_watch_;
+  // Track time (file time) of the last sync; marks changed by the detectors since.
+  uint64_t synced_at_ = 0;
+  bool synced_ = false;
+  bool marks_dirty_ = false;
+  // The track refuses points (a full volume); logged once per run.
+  bool refusing_ = false;
   // A new day whose archive could not be written: the day rule tries again, at most once a minute.
   bool new_day_pending_ = false;
   Stopwatch export_retry_watch_;
+  int track_pins_ = 0;
+  // The day rule found a new day while the track was pinned.
+  bool day_change_deferred_ = false;
   // Fixes rejected as implausible in a row, and the reception time of the first of them.
   bool rejecting_ = false;
   DateTime first_rejected_;

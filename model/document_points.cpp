@@ -1,21 +1,20 @@
 // What happens to a fix: dropping, the day rule, the pause, pass, gap and trend detectors, and
 // appending it to the track.
-#include "model/document.h"
-
 #include "foundation/file_ops.h"
 #include "foundation/log.h"
+#include "model/document.h"
 
 namespace {
 
-constexpr double kPauseSpeed = 0.4166666;     // m/s, about 1.5 km/h
-constexpr double kPauseRadius = 50.0;         // m from the pause point ends a pause
-constexpr double kPassAway = 20.0;            // m from the pushpin counts as gone away
-constexpr double kPassNear = 10.0;            // m from the pushpin counts as back
-constexpr double kGapSeconds = 60.0;          // a longer step between points is a disconnection
-constexpr double kTrendSeconds = 2.0;         // recent points older than this give no trend
-constexpr double kFlushSeconds = 60.0;        // the longest a point waits in a write buffer
-constexpr double kRejectSeconds = 60.0;       // implausible fixes for this long reset the analysis
-constexpr double kExportRetrySeconds = 60.0;  // a failed day-change export is tried again after this
+constexpr double kPauseSpeed = 0.4166666;        // m/s, about 1.5 km/h
+constexpr double kPauseRadius = 50.0;            // m from the pause point ends a pause
+constexpr double kPassAway = 20.0;               // m from the pushpin counts as gone away
+constexpr double kPassNear = 10.0;               // m from the pushpin counts as back
+constexpr double kGapSeconds = 60.0;             // a longer step between points is a disconnection
+constexpr double kTrendSeconds = 2.0;            // recent points older than this give no trend
+constexpr uint64_t kSyncInterval = 600'000'000;  // 60 s of track time between syncs, in file time
+constexpr double kRejectSeconds = 60.0;          // implausible fixes for this long reset the analysis
+constexpr double kExportRetrySeconds = 60.0;     // a failed day-change export is tried again after this
 
 template <class Holds>
 bool trend(const std::deque<gps::Point>& recent, const gps::Point& point, Holds holds) {
@@ -64,6 +63,7 @@ void Document::begin_track(const DateTime& local) {
   track_->clear();
   track_->date = local;
   new_day_pending_ = false;  // a retry is for the track that was current, never for a new one
+  day_change_deferred_ = false;
   analysis_ = AnalysisState();
   add_mark(L"", MarkType::Track_begin, 0.0);
 }
@@ -89,9 +89,13 @@ void Document::on_point(gps::Driver*, const gps::Point& point, const DateTime& r
 
   const DateTime local = to_local_time(point.time);
   bool begin = !track_;
-  if (track_ && (starts_new_track(local) || new_day_pending_)) {
-    // Retrying a failed export at every fix would stall recording on a broken card.
-    if (!new_day_pending_ || export_retry_watch_.elapsed() > kExportRetrySeconds) {
+  if (track_ && (starts_new_track(local) || new_day_pending_ || day_change_deferred_)) {
+    if (track_pinned()) {
+      day_change_deferred_ = true;
+    } else if (day_change_deferred_ || !new_day_pending_ ||
+               export_retry_watch_.elapsed() > kExportRetrySeconds) {
+      // Retrying a failed export at every fix would stall recording on a broken card.
+      day_change_deferred_ = false;
       const bool had_points = track_->track().count(0) > 0;
       if (export_track(track_, L"")) {
         new_day_pending_ = false;
@@ -108,22 +112,45 @@ void Document::on_point(gps::Driver*, const gps::Point& point, const DateTime& r
   if (begin) {
     if (!track_) {
       os::create_directories(kTodayFolder);
-      track_ = std::make_unique<MarkedTrack>(kTodayBasePath);
+      track_ = make_track();
     }
     begin_track(local);
   }
 
-  analyse(point);
-  track_->track().add(point, false);
-  if (flush_watch_.elapsed() > kFlushSeconds) {
-    track_->track().flush();
-    flush_watch_.start();
+  const int n = track_->track().count(0);
+  const gps::Track::AddResult added = track_->track().add(point, false);
+  if (!added) {
+    // Not stored: no distance, no detector and no TrackChanged for it.
+    note_refused(added.reason);
+    return;
   }
+  if (refusing_) {
+    refusing_ = false;
+    log_stream() << L"Document::on_point: the track takes points again\n";
+  }
+  analyse(point, n);
+  sync_if_due(point);
   hint(Hint::TrackChanged);
 }
 
-void Document::analyse(const gps::Point& p) {
-  const int n = track_->track().count(0);
+void Document::note_refused(gps::Track::Added reason) {
+  if (refusing_) return;
+  refusing_ = true;
+  log_stream() << (reason == gps::Track::Added::volume_full
+                       ? L"Document::on_point: the volume is full, points are not recorded\n"
+                       : L"Document::on_point: the track files take no more, points are not recorded\n");
+}
+
+void Document::sync_if_due(const gps::Point& point) {
+  const uint64_t now = point.time.file_time();
+  if (synced_ && now >= synced_at_ && now - synced_at_ < kSyncInterval) return;
+  if (marks_dirty_) sort_marks();
+  track_->track().sync_points();
+  synced_at_ = now;
+  synced_ = true;
+}
+
+void Document::analyse(const gps::Point& p, int n) {
   AnalysisState& a = analysis_;
 
   if (a.paused) {
@@ -133,14 +160,16 @@ void Document::analyse(const gps::Point& p) {
     } else if (a.pause_point.speed > p.speed) {
       a.pause_point = p;
       break_mark().index = n;
-      sort_marks();
+      // Saved with the next sync: a kill costs at most where the pause's slowest point lies.
+      order_marks();
+      marks_dirty_ = true;
       hint(Hint::Break);
     }
   } else if (p.speed > 0.0 && p.speed < kPauseSpeed && a.slows_down(p, 1.0)) {
     a.paused = true;
     a.pause_point = p;
     a.pause_time = p.time;
-    add_mark(L"", MarkType::Break, 0.0);
+    put_mark_at(L"", MarkType::Break, 0.0, n, false);
     hint(Hint::Break);
   }
 
@@ -156,19 +185,21 @@ void Document::analyse(const gps::Point& p) {
       const double d = gps::distance(a.pushpin_point, p, false);
       if (d < kPassNear) {
         a.pass_state = AnalysisState::PassBack;
-        add_mark(L"", MarkType::Pass, d);
+        put_mark_at(L"", MarkType::Pass, d, n, false);
         hint(Hint::Pass);
       }
       break;
     }
     case AnalysisState::PassBack: {
-      const double d = a.recent.empty() ? gps::distance(a.pushpin_point, p, false)
-                                        : gps::distance_to_segment(a.pushpin_point, p, a.recent.back(), false);
+      const double d = a.recent.empty()
+                           ? gps::distance(a.pushpin_point, p, false)
+                           : gps::distance_to_segment(a.pushpin_point, p, a.recent.back(), false);
       if (d < pass_mark().value) {
         pass_mark().index = n - 1;
         pass_mark().value = d;
-        // The list must stay sorted; the file follows at the next save.
+        // The list must stay sorted; the file follows at the next sync.
         order_marks();
+        marks_dirty_ = true;
       }
       if (d > kPassAway) a.pass_state = AnalysisState::PassAway;
       break;
@@ -180,8 +211,11 @@ void Document::analyse(const gps::Point& p) {
   if (!a.recent.empty()) {
     const gps::Point& newest = a.recent.back();
     const double dt = p.time.seconds_since(newest.time);
-    if (dt > kGapSeconds || dt < 0.0) add_mark(L"", MarkType::Disconnect, 0.0);
-    else start_mark().value += gps::distance(p, newest, true);
+    // A run starts here: saved at once, since the archive's runs follow these marks.
+    if (dt > kGapSeconds || dt < 0.0)
+      put_mark_at(L"", MarkType::Disconnect, 0.0, n, true);
+    else
+      start_mark().value += gps::distance(p, newest, true);
   }
 
   if (p.speed != 0.0 && p.altitude != 0.0 && a.recent.size() >= 2 && p.is_valid()) {

@@ -47,6 +47,21 @@ std::wstring kmz_file_name_in(const std::wstring& folder, const DateTime& date, 
   return base + L".kmz";
 }
 
+namespace {
+
+// Removes the safe replace's temporary files ("<name>.tmp-XXXXXX") that match the pattern.
+void sweep_temporary_files(const std::wstring& folder, const std::wstring& pattern) {
+  os::FileFinder found;
+  found.find(folder, pattern, L"*", false);
+  for (const std::wstring& file : found.paths()) {
+    log_stream() << L"Document: a temporary file left by an interrupted save removed: "
+                 << os::path_expand(file) << L"\n";
+    os::delete_file(file);
+  }
+}
+
+}  // namespace
+
 std::wstring kmz_file_name(const DateTime& date, bool numbered) {
   const Document* document = Document::instance();
   return kmz_file_name_in(document != nullptr ? document->export_folder() : std::wstring(), date, numbered);
@@ -86,6 +101,8 @@ std::wstring Document::export_folder() const {
 }
 
 void Document::open_today_track() {
+  // What a kill left behind in the middle of a save; the files themselves are whole.
+  sweep_temporary_files(kTodayFolder, L"*.tmp-??????");
   TrackMarks marks(kTodayBasePath);
   bool recover = false;
   if (!marks.has_date()) {
@@ -93,8 +110,18 @@ void Document::open_today_track() {
     recover = os::FileInfo(gps::Track::level_path(kTodayBasePath, 0)).size() >= gps::Track::point_record_size;
     if (!recover) return;
   }
-  track_ = std::make_unique<MarkedTrack>(kTodayBasePath);
+  track_ = make_track();
   gps::Track& track = track_->track();
+  // A power loss can leave whole records of zeros or garbage at the end of level 0. A recorded
+  // fix is never earlier than a day before the track's local date (any time zone).
+  DateTime not_before;
+  if (!recover) {
+    not_before.set_date(static_cast<int>(track_->date.year()), static_cast<int>(track_->date.month()),
+                        static_cast<int>(track_->date.day()));
+    not_before.add_hours(-24);
+  }
+  if (track.cut_damaged_tail(not_before) > 0)
+    log_stream() << L"Document::open_today_track: damaged points at the end of the track cut\n";
   if (!track.check()) {
     log_stream() << L"Document::open_today_track: level files rebuilt\n";
     track.rebuild();
@@ -109,6 +136,15 @@ void Document::open_today_track() {
     track_->date = to_local_time(track.get_point(0).time);
     track_->put_mark(Mark(L"", 0, MarkType::Track_begin, 0.0, true));
   }
+  // A mark saved ahead of its points (or with points cut since) would land on later points.
+  for (Mark& mark : track_->marks) mark.index = std::clamp(mark.index, 0, count);
+  // Without a Track_begin the archive would leave out every point before the first run mark.
+  if (std::none_of(track_->marks.begin(), track_->marks.end(),
+                   [](const Mark& m) { return m.type == MarkType::Track_begin; })) {
+    log_stream() << L"Document::open_today_track: Track_begin restored\n";
+    track_->put_mark(Mark(L"", 0, MarkType::Track_begin, 0.0, true));
+  }
+  track_->sort();
   analysis_ = AnalysisState();
   for (auto it = track_->marks.rbegin(); it != track_->marks.rend(); ++it) {
     if (it->type != MarkType::Pushpin) continue;
@@ -126,6 +162,8 @@ void Document::open_today_track() {
 bool Document::write_archive(MarkedTrack& marked, const std::wstring& path) {
   gps::Track& track = marked.track();
   os::create_directories(os::path_directory(path));
+  // Archives an interrupted export left half-written (up to megabytes each on a card).
+  sweep_temporary_files(os::path_directory(path), L"*.kmz.tmp-*");
   gps::KmlExport kml(path);
   const std::vector<Mark>& marks = marked.marks;
   const int a = track.count(0);
@@ -144,9 +182,10 @@ bool Document::write_archive(MarkedTrack& marked, const std::wstring& path) {
       const DateTime e = to_local_time(track.get_point(d - 1).time);
       const std::wstring start_text = date_time_text(s, true) + L" " + time_text(s, true);
       const std::wstring title = mark_display_name(m) + L" " + start_text;
-      const std::wstring description = start_text + L" - " + time_text(e, true) + L"<br>" + translate(L"Distance") +
-                                       L" " + distance_text(m.value, true, true) + L"<br>" + translate(L"Duration") +
-                                       L" " + duration_text(e.seconds_since(s)) + L"<br>";
+      const std::wstring description = start_text + L" - " + time_text(e, true) + L"<br>" +
+                                       translate(L"Distance") + L" " + distance_text(m.value, true, true) +
+                                       L"<br>" + translate(L"Duration") + L" " +
+                                       duration_text(e.seconds_since(s)) + L"<br>";
       kml.add_track(track, m.index, std::min(d + 1, a), title, description, gps::Rgb{0, 0, 255}, 4.0, false);
       kml.add_mark(track.get_point(m.index), title, description, L"golf");
       for (size_t k = i + 1; k < j; ++k) {
@@ -200,7 +239,8 @@ bool Document::export_with_candidates(std::unique_ptr<MarkedTrack>& track, const
       track.reset();
       return true;
     }
-    log_stream() << L"Document::export_track: the archive " << os::path_expand(path) << L" could not be written\n";
+    log_stream() << L"Document::export_track: the archive " << os::path_expand(path)
+                 << L" could not be written\n";
   }
   log_stream() << L"Document::export_track: the track was not stored and stays in "
                << os::path_expand(track->base_path) << L"\n";
@@ -220,6 +260,7 @@ bool Document::close_track() {
   }
   track_.reset();
   new_day_pending_ = false;  // the track it was for is stored
+  day_change_deferred_ = false;
   os::FileRemover remover;
   remover.find(kTodayFolder, L"*.*", L"*", false);
   analysis_ = AnalysisState();

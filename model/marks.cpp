@@ -169,7 +169,13 @@ void TrackMarks::checked_range(int end, int& first, int& last) const {
   }
 }
 
-MarkedTrack::MarkedTrack(const std::wstring& base_path) : TrackMarks(base_path), track_(base_path) {}
+MarkedTrack::MarkedTrack(const std::wstring& base_path, gps::Track::Settings settings)
+    : TrackMarks(base_path), track_(base_path, std::move(settings)) {}
+
+bool MarkedTrack::save() {
+  track_.hand_off();
+  return TrackMarks::save();
+}
 
 MarkedTrack::~MarkedTrack() {
   save();

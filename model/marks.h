@@ -97,7 +97,7 @@ class TrackMarks {
 class MarkedTrack : public TrackMarks {
  public:
   // The marks are loaded first, then the level files open (created when missing).
-  explicit MarkedTrack(const std::wstring& base_path);
+  explicit MarkedTrack(const std::wstring& base_path, gps::Track::Settings settings = {});
   // Saves the marks file, then closes the level files (writing out what is pending).
   ~MarkedTrack() override;
   MarkedTrack(const MarkedTrack&) = delete;
@@ -105,6 +105,9 @@ class MarkedTrack : public TrackMarks {
 
   // No marks, the empty date, every level emptied; the marks file is written at the next save.
   void clear();
+  // The track's pending octets go to the system first, so the file never names a point that a
+  // kill could still take away; then as TrackMarks::save.
+  bool save();
   // Octets of the marks file on disk plus those of the level files, pending ones included.
   int64_t size();
 

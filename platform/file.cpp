@@ -89,6 +89,31 @@ int64_t read(int fd, void* buffer, size_t count) {
   return static_cast<int64_t>(done);
 }
 
+int64_t read_at(int fd, void* buffer, size_t count, int64_t offset) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n =
+        ::pread(fd, static_cast<char*>(buffer) + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return done ? static_cast<int64_t>(done) : -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t write_at(int fd, const void* data, size_t count, int64_t offset) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n =
+        ::pwrite(fd, static_cast<const char*>(data) + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return done ? static_cast<int64_t>(done) : -1;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
 int64_t write(int fd, const void* data, size_t count) {
   size_t done = 0;
   while (done < count) {

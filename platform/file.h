@@ -28,6 +28,9 @@ bool read_whole(const std::wstring& internal_path, uint64_t max_size, std::strin
 // Each transfers as much as it can (short only at the end of the file); -1 on failure.
 int64_t read(int fd, void* buffer, size_t count);
 int64_t write(int fd, const void* data, size_t count);
+// The same at an offset, leaving the file position where it was (one system call, no seek).
+int64_t read_at(int fd, void* buffer, size_t count, int64_t offset);
+int64_t write_at(int fd, const void* data, size_t count, int64_t offset);
 
 // Where a seek counts from.
 enum class From { start, current, end };

@@ -131,6 +131,13 @@ uint64_t volume_free_bytes(std::wstring_view path) {
   return volume_of(path, v) ? static_cast<uint64_t>(v.f_bavail) * v.f_frsize : 0;
 }
 
+uint64_t volume_free_bytes_native(const std::string& native) {
+  struct statvfs v;
+  if (::statvfs(native.empty() ? "." : native.c_str(), &v) == 0)
+    return static_cast<uint64_t>(v.f_bavail) * v.f_frsize;
+  return volume_of(internal_path(native), v) ? static_cast<uint64_t>(v.f_bavail) * v.f_frsize : 0;
+}
+
 uint64_t volume_total_bytes(std::wstring_view path) {
   struct statvfs v;
   return volume_of(path, v) ? static_cast<uint64_t>(v.f_blocks) * v.f_frsize : 0;

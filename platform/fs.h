@@ -41,6 +41,8 @@ bool remove_directory(std::wstring_view path);
 // not exist yet is measured at its nearest existing parent. 0 when the volume cannot be asked.
 uint64_t volume_free_bytes(std::wstring_view path);
 uint64_t volume_total_bytes(std::wstring_view path);
+// The same for a path already in the native form: one statvfs and no allocation when it exists.
+uint64_t volume_free_bytes_native(const std::string& native_path);
 
 // The handheld's file system ignored case. The existing file or folder whose components equal
 // those of path when case is ignored (the exact name first, else the first match in name order);

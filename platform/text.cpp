@@ -1,12 +1,13 @@
 // UTF-16/UTF-8 and Windows-1252 conversion, locale-free character classes and case mapping.
 #include "platform/text.h"
 
+#include <locale.h>
+#include <wctype.h>
+
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <cwctype>
-#include <locale.h>
-#include <wctype.h>
 
 namespace platform::text {
 namespace {
@@ -42,11 +43,10 @@ void append_utf16(std::wstring& out, char32_t cp) {
 }
 
 // Windows-1252 octets 0x80-0x9F; the rest of the table is Latin-1.
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // A locale with Unicode case tables, used only for towlower_l/towupper_l: the process locale is
 // never changed, so this is the one place that needs one.
@@ -167,7 +167,8 @@ bool wide_char_to_ansi(wchar_t c, char& out) {
 
 std::wstring ansi_to_wide(std::string_view octets) {
   std::wstring out(octets.size(), L'\0');
-  for (size_t i = 0; i < octets.size(); ++i) out[i] = ansi_char_to_wide(static_cast<unsigned char>(octets[i]));
+  for (size_t i = 0; i < octets.size(); ++i)
+    out[i] = ansi_char_to_wide(static_cast<unsigned char>(octets[i]));
   return out;
 }
 
@@ -177,13 +178,26 @@ std::string wide_to_ansi(std::wstring_view text) {
   return out;
 }
 
-bool is_digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool is_digit(wchar_t c) {
+  return c >= L'0' && c <= L'9';
+}
 
 bool is_space(wchar_t c) {
   switch (static_cast<char16_t>(c)) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
@@ -194,12 +208,6 @@ bool is_alpha(wchar_t c) {
   char16_t u = static_cast<char16_t>(c);
   if (u >= 0xD800 && u <= 0xDFFF) return false;
   return iswalpha_l(static_cast<wint_t>(u), unicode_ctype()) != 0;
-}
-
-bool is_digit_narrow(char c) { return c >= '0' && c <= '9'; }
-
-bool is_space_narrow(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 wchar_t to_lower(wchar_t c) {

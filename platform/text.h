@@ -34,8 +34,12 @@ std::string wide_to_ansi(std::wstring_view text);
 bool is_digit(wchar_t c);
 bool is_space(wchar_t c);
 bool is_alpha(wchar_t c);
-bool is_digit_narrow(char c);
-bool is_space_narrow(char c);
+inline bool is_digit_narrow(char c) {
+  return c >= '0' && c <= '9';
+}
+inline bool is_space_narrow(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Unicode simple case mapping of one UTF-16 unit (surrogates unchanged).
 wchar_t to_lower(wchar_t c);

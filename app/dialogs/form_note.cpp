@@ -1,42 +1,5 @@
-// The pushpin note dialog and its stand-in note field.
+// The pushpin note dialog.
 #include "app/dialogs/form_note.h"
-
-#include <algorithm>
-
-NoteField::NoteField(skinner::Container& parent, const std::wstring& name) : ControlFrame(parent, name) {}
-
-void NoteField::set_selection(int32_t anchor, int32_t caret) {
-  const auto length = static_cast<int32_t>(text().size());
-  anchor_ = std::clamp(anchor, 0, length);
-  caret_ = std::clamp(caret, 0, length);
-}
-
-void NoteField::edit(const std::wstring& text) {
-  set_text(text);
-  set_selection(static_cast<int>(text.size()), static_cast<int>(text.size()));
-  on_text_change_broadcast(this);
-}
-
-bool NoteField::on_text(const std::wstring& typed) {
-  std::wstring t = text();
-  // Typing replaces the selection, as in any edit field.
-  const auto start = static_cast<size_t>(selection_start());
-  t.replace(start, static_cast<size_t>(selection_end()) - start, typed);
-  edit(t);
-  return true;
-}
-
-bool NoteField::on_key_down(skinner::Key key) {
-  if (key != skinner::KEY_BACKSPACE) return false;
-  std::wstring t = text();
-  const auto start = static_cast<size_t>(selection_start());
-  if (anchor_ != caret_)
-    t.erase(start, static_cast<size_t>(selection_end()) - start);
-  else if (!t.empty())
-    t.pop_back();
-  edit(t);
-  return true;
-}
 
 FormNote::FormNote(skinner::Form* parent, skinner::Properties& properties, const std::wstring& initial_text)
     : Form(parent, properties, L"FormNote"),

@@ -38,7 +38,9 @@ TEST_P(Dialogs, NoteAcceptsTheTextAsTypedAndOkFollowsWhetherThereIsAny) {
     EXPECT_EQ(note.note().get_text(), L"");
     EXPECT_FALSE(note.ok_button().is_enabled());
     EXPECT_FALSE(note.ok_key().own_visible());
-    note.note().edit(L" Summit, 2 \u00e9");
+  });
+  headless::text(L" Summit, 2 \u00e9");
+  headless::call([&] {
     EXPECT_TRUE(note.ok_button().is_enabled());
     EXPECT_TRUE(note.ok_key().own_visible());
   });
@@ -74,31 +76,49 @@ TEST_P(Dialogs, NoteAnswersOnlyWhenAccepted) {
 }
 
 TEST_P(Dialogs, MessageAnswersTheClickedButtonsName) {
+  namespace pw = platform::window;
+  auto tap_on = [](const wchar_t* name) {
+    return [name](FormMessage& box) {
+      skinner::Control* button = box.find_control(name);
+      ASSERT_NE(button, nullptr) << test_support::narrow(name);
+      tap(*button);
+    };
+  };
+  auto close = [](FormMessage& box) {
+    headless::call([&box] { pw::post_message(window_of(box), pw::WM_CLOSE, 0, 0); });
+  };
   struct Case {
     const wchar_t* form;
-    const wchar_t* button;  // none: the window is closed otherwise
+    std::function<void(FormMessage&)> act;
     const wchar_t* answer;
-  } cases[] = {{L"MessageYesNo", L"btnYes", L"btnYes"},
-               {L"MessageYesNo", L"btnNo", L"btnNo"},
-               {L"MessageYesNo", L"btnCaption", nullptr},
-               {L"MessageYesNo", nullptr, L""},
-               {L"MessageOk", L"btnOk", L"btnOk"}};
+  } cases[] = {
+      {L"MessageYesNo", tap_on(L"btnYes"), L"btnYes"},
+      {L"MessageYesNo", tap_on(L"btnNo"), L"btnNo"},
+      // The caption answers nothing: the window still needs closing.
+      {L"MessageYesNo",
+       [&](FormMessage& box) {
+         tap_on(L"btnCaption")(box);
+         close(box);
+       },
+       L""},
+      {L"MessageYesNo", close, L""},
+      // The shell's OK button in the top bar stands for the Yes button.
+      {L"MessageYesNo",
+       [](FormMessage& box) {
+         headless::call([&box] { pw::post_message(window_of(box), pw::WM_COMMAND, pw::IDOK, 0); });
+       },
+       L"btnYes"},
+      {L"MessageOk", tap_on(L"btnOk"), L"btnOk"},
+  };
   for (const Case& c : cases) {
     FormMessage box(nullptr, *dialogs_, L"GPS receiver found",
                     L"A GPS receiver answers on COM21: at 4800 bit/s. Use it?", c.form);
     EXPECT_EQ(box.caption().text(), L"GPS receiver found");
-    if (c.button) {
-      skinner::Control* button = box.find_control(c.button);
-      ASSERT_NE(button, nullptr) << test_support::narrow(c.button);
-      if (std::wstring(c.button) == L"btnYes" || std::wstring(c.button) == L"btnOk")
-        screenshot(test_support::narrow(std::wstring(L"message_") + c.form));
-      tap(*button);
-    }
-    // A caption tap answers nothing, so the window still needs closing.
-    if (!c.answer || !c.button)
-      headless::call(
-          [&] { platform::window::post_message(window_of(box), platform::window::WM_CLOSE, 0, 0); });
-    EXPECT_EQ(box.run(), c.answer ? c.answer : L"") << test_support::narrow(c.form);
+    EXPECT_EQ(box.text().text(), L"A GPS receiver answers on COM21: at 4800 bit/s. Use it?");
+    if (c.answer == std::wstring(L"btnYes") || c.answer == std::wstring(L"btnOk"))
+      screenshot(test_support::narrow(std::wstring(L"message_") + c.form));
+    c.act(box);
+    EXPECT_EQ(box.run(), c.answer) << test_support::narrow(c.form);
   }
 }
 

@@ -73,7 +73,7 @@ TEST_P(Screens, MainScreenTrackWithMarksGpsStateAndIndicators) {
   gps::SimpleTransformation transformation;
   transformation.set_scale(2800.0 / std::max(track.size().x, track.size().y));
   show_track_around(track, store, marks, points.back(), transformation);
-  // The render's points, the last point and the pointer; every point lies in view.
+  // At most the quota of the render, then the last point and the pointer at the position.
   ASSERT_GE(track.items().size(), 3u);
   EXPECT_LE(track.items().size(), 502u);
   EXPECT_TRUE(track.items().back().style.pointer);

@@ -172,8 +172,10 @@ TEST(Clocks, StopwatchAndTickCounterOnTheVirtualClock) {
   EXPECT_LT(w.elapsed() - 0.0, 1.0);
   Stopwatch across;
   platform::clock::advance(0x200);          // wraps the tick count
-  EXPECT_LT(across.elapsed(), 0.0);         // as documented: negative across the wrap
+  EXPECT_DOUBLE_EQ(across.elapsed(), 0.512);  // right across the wrap too
   EXPECT_EQ(t.lap(), 0x200u);
+  platform::clock::advance(60'000);
+  EXPECT_DOUBLE_EQ(across.lap(), 60.512);
   platform::clock::use_virtual_clock(false);
 }
 

@@ -231,5 +231,56 @@ TEST_F(DriverCommPortTest, ABurstIsReadInFullBlocksWithoutPauses) {
   EXPECT_EQ(heard.sentences, before + count);  // and nothing twice
 }
 
+// A receiver the test drives by hand: each call to feed sends the recording's next second.
+class HandReceiver {
+ public:
+  HandReceiver() { EXPECT_TRUE(pty_.open()); }
+  void feed() {
+    const auto& seconds = sample_seconds();
+    std::string text;
+    for (const std::string& line : seconds[next_++ % seconds.size()].lines) text += line + "\r\n";
+    pty_.write(text.data(), text.size(), 100);
+  }
+  platform::serial::PseudoTerminal& pty() { return pty_; }
+
+ private:
+  platform::serial::PseudoTerminal pty_;
+  size_t next_ = 0;
+};
+
+TEST_F(DriverCommPortTest, ALostReceiverIsReportedAndFoundAgainUnderItsName) {
+  set_log(true);
+  auto first = std::make_unique<HandReceiver>();
+  ASSERT_TRUE(gps::map_port(L"COM7:", first->pty().slave_path()));
+  Recorder heard;
+  DriverCommPort driver(&heard, PortEntry{L"COM7:", 57600, false}, false);
+  ASSERT_TRUE(pump_until([&] {
+    first->feed();
+    return heard.points.size() >= 2 && driver.state() == Driver::POSITION;
+  }));
+
+  // Unplugged: NO_GPS within a second, with its change event.
+  const Clock::time_point unplugged = Clock::now();
+  first->pty().close();
+  ASSERT_TRUE(pump_until([&] { return driver.state() == Driver::NO_GPS; }, 1000));
+  EXPECT_LT(Clock::now() - unplugged, std::chrono::seconds(1));
+  EXPECT_EQ(heard.state(), Driver::NO_GPS);
+  EXPECT_TRUE(log_has(L"COM7: the port is lost\n"));
+  first.reset();
+
+  // Plugged in again as another device file under the same mapped name: fixes again, no action.
+  HandReceiver second;
+  ASSERT_TRUE(gps::map_port(L"COM7:", second.pty().slave_path()));
+  const size_t before = heard.points.size();
+  ASSERT_TRUE(pump_until(
+      [&] {
+        second.feed();
+        return heard.points.size() >= before + 2;
+      },
+      8000));
+  EXPECT_EQ(driver.state(), Driver::POSITION);
+  EXPECT_TRUE(log_has(L"COM7: the port is back\n"));
+}
+
 }  // namespace
 }  // namespace serial_testing

@@ -72,6 +72,7 @@ class Recorder : public Driver::Listener {
   }
   void on_gps_change(Driver* driver) override { changes.push_back(driver ? driver->state() : -1); }
   void on_nmea_sentence(Driver*, const std::wstring& sentence) override { sentences.push_back(sentence); }
+  bool wants_sentences() const override { return true; }
 
   std::deque<Delivered> points;  // never relocates, so never copies a time
   std::vector<int> changes;      // the state at each change
@@ -100,7 +101,7 @@ TEST(NmeaFraming, WhatPassesTheChecksumAndTheFrame) {
       {"CR six after $", "$AB*03\r", {"$AB"}},
       {"bytes before $", "junk\r\n$AB*03\r\n", {"$AB"}},
       {"two in one block, no LF", "$AB*03\r$AB*03\r", {"$AB", "$AB"}},
-      {"a line runs from its first $", "$GP$AB*03\r", {}},
+      {"a $ starts a new line", "$GP$AB*03\r", {"$AB"}},
       {"no CR yet", "$AB*03", {}},
       {"two octets above 127 cancel their sign",
        "$\xE9\xE9"
@@ -175,8 +176,11 @@ TEST(NmeaDriver, SentenceSequencesToPointsAndStates) {
   } cases[] = {
       {"RMC, GGA, next RMC", {rmc("102233"), gga("102233"), rmc("102234")}, {0, 0, 1}, {2, 4, 4}},
       {"GGA, RMC, next GGA", {gga("102233"), rmc("102233", other), gga("102234")}, {0, 0, 1}, {4, 4, 4}},
-      {"two RMC of one time", {rmc("102233"), rmc("102233")}, {0, 1}, {2, 2}},
-      {"GGA, RMC, RMC of one time", {gga("102233"), rmc("102233"), rmc("102233")}, {0, 0, 1}, {4, 4, 4}},
+      {"two RMC of one time are one moment",
+       {rmc("102233"), rmc("102233"), rmc("102234")},
+       {0, 0, 1},
+       {2, 2, 2}},
+      {"GGA, RMC, RMC of one time", {gga("102233"), rmc("102233"), rmc("102233")}, {0, 0, 0}, {4, 4, 4}},
       {"only GGA", {gga("102233"), gga("102234"), gga("102235")}, {0, 0, 0}, {4, 4, 4}},
       {"RMC void",
        {rmc("102233", ",,,", "V"), gga("102233"), rmc("102234", ",,,", "V")},
@@ -263,8 +267,8 @@ TEST(NmeaDriver, SatelliteTableFromGsvAndGsa) {
   Recorder r;
   DriverNMEA driver(&r);
   feed(driver, line("GPGSV,2,1,05,03,10,100,30,07,20,200,,32,45,045,41"));
-  feed(driver, line("GPGSV,2,2,05,300,1,1,1,12,60,300,22"));  // PRN 300 is not kept
-  EXPECT_TRUE(driver.satellites().empty());                   // only a GSA copies the table
+  feed(driver, line("GPGSV,2,2,05,1300,1,1,1,12,60,300,22"));  // PRN 1300 is not kept
+  EXPECT_TRUE(driver.satellites().empty());                    // only a GSA copies the table
   EXPECT_EQ(r.changes, (std::vector<int>{Driver::NO_DATA}));
 
   feed(driver, line("GPGSA,A,3,03,32,40,-1,,,,,,,,,1.8,0.9,1.5"));

@@ -31,14 +31,7 @@ class ExportFolder : public test_support::TempHomeTest {
     app_ = dir_ / "app";
     stdfs::create_directories(app_);
     set_env("MORLENTA_APP_PATH", app_.string());
-    // Tracks here are small; the real volume's free space must not decide whether points go in.
-    gps::testing::set_free_space_query([](const std::wstring&) { return 1e12; });
   }
-  void TearDown() override {
-    gps::testing::set_free_space_query(nullptr);
-    TempHomeTest::TearDown();
-  }
-
   void set_env(const std::string& name, const std::string& value) { set(name, value); }
 
   static std::wstring internal(const stdfs::path& path) { return test_support::internal(path); }
@@ -51,7 +44,9 @@ class ExportFolder : public test_support::TempHomeTest {
   static std::unique_ptr<gps::Track> make_track(const stdfs::path& base,
                                                 const std::vector<std::pair<double, double>>& positions) {
     stdfs::create_directories(base.parent_path());
-    auto track = std::make_unique<gps::Track>(internal(base));
+    // Tracks here are small; the real volume's free space must not decide whether points go in.
+    auto track = std::make_unique<gps::Track>(internal(base),
+                                              gps::Track::Settings{[](const std::wstring&) { return 1e12; }});
     for (const auto& [longitude, latitude] : positions) {
       gps::Point p;
       p.longitude = longitude;

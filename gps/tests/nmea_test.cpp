@@ -69,13 +69,21 @@ TEST(FieldReaders, TimeAndDate) {
   struct TimeCase {
     const char* text;
     bool ok;
-    int hour = 0, minute = 0;
-    double seconds = 0.0;
+    int hour = 0, minute = 0, second = 0, milli = 0;
   } times[] = {
-      {"102233,", true, 10, 22, 33.0},
-      {"102233.50", true, 10, 22, 33.5},
-      {"000000", true, 0, 0, 0.0},
-      {"235959.999", true, 23, 59, 59.999},
+      {"102233,", true, 10, 22, 33, 0},
+      {"102233.50", true, 10, 22, 33, 500},
+      {"000000", true, 0, 0, 0, 0},
+      {"235959.999", true, 23, 59, 59, 999},
+      // Exact milliseconds from the digits, rounded: a double would give .948 and .006.
+      {"021612.949", true, 2, 16, 12, 949},
+      {"021612.007", true, 2, 16, 12, 7},
+      {"021612.9", true, 2, 16, 12, 900},
+      {"021612.", true, 2, 16, 12, 0},
+      {"021612.12345", true, 2, 16, 12, 123},
+      {"021612.0095", true, 2, 16, 12, 10},
+      {"105959.9996", true, 11, 0, 0, 0},
+      {"235959.99951", true, 23, 59, 59, 999},  // never into the next day
       {"", false},
       {"10223,", false},
       {"242233", false},
@@ -84,16 +92,18 @@ TEST(FieldReaders, TimeAndDate) {
       {"102299.5", false},
       {"1022-1", false},
       {"ab2233", false},
+      {"102233x5", false},
+      {"102233.5x", false},
   };
   for (const TimeCase& c : times) {
-    int h = -1, m = -1;
-    double s = -1.0;
-    size_t end = ParserNMEA::read_time(c.text, 0, h, m, s);
+    int h = -1, m = -1, s = -1, ms = -1;
+    size_t end = ParserNMEA::read_time(c.text, 0, h, m, s, ms);
     EXPECT_EQ(end != failed, c.ok) << c.text;
     if (c.ok) {
       EXPECT_EQ(h, c.hour) << c.text;
       EXPECT_EQ(m, c.minute) << c.text;
-      EXPECT_DOUBLE_EQ(s, c.seconds) << c.text;
+      EXPECT_EQ(s, c.second) << c.text;
+      EXPECT_EQ(ms, c.milli) << c.text;
     } else {
       EXPECT_EQ(h, -1) << c.text;  // nothing changed
     }
@@ -137,19 +147,29 @@ TEST(FieldReaders, Degrees) {
   } cases[] = {
       {"4807.038,", true, 48.1173},
       {"01131.000", true, 11.516666666666667},
-      {"4860.0000", true, 49.0},
+      {"4859.9999", true, 48.99999833333333},
       {"18000.0000", true, 180.0},
       {"00000.0000", true, 0.0},
       {"4717.1139912", true, 47.28523318666667},
-      {"", true, -5.0},     // empty: left as it was
-      {"480.7038", false},  // minutes 80.7038
+      {"", true, -5.0},      // empty: left as it was
+      {"480.7038", false},   // minutes 80.7038
+      {"4860.0000", false},  // minutes below 60 only
       {"4860.0001", false},
+      // Survey receivers send more decimals, others fewer or none.
+      {"4717.1139912345", true, 47.28523318724167},
+      {"01131.000000001", true, 11.516666666683333},
+      {"4807.03", true, 48.1171666666666667},
+      {"4807", true, 48.116666666666667},
+      {"4807.", true, 48.116666666666667},
+      {"01131", true, 11.516666666666667},
+      {"407.038", true, 4.1173},
+      {"4717.11399123456789012", false},  // beyond any receiver's precision: garbage
       {"18100.0000", false},
       {"-807.0380", false},
       {"12.345678", false},
       {"4807038X", false},
-      {"407.038", false},
-      {"4717.11399123", false},
+      {"07.038", false},
+      {"1234567.0", false},
   };
   for (const Case& c : cases) {
     double v = -5.0;
@@ -275,9 +295,9 @@ TEST(SentenceParsers, GsvBuildsItsTableOverMessages) {
 
   // A PRN beyond the largest kept, or negative, is skipped; a bad field ends the parse, the rows
   // before it stay.
-  EXPECT_FALSE(parse(gsv, "$GPGSV,1,1,04,4000000,10,100,30,256,5,5,5,-2,5,5,5,255,1,2,3,09,1,2,x"));
-  ASSERT_EQ(gsv.satellites.size(), 256u);  // message 1 emptied it; only PRN 255 came back
-  EXPECT_EQ(gsv.satellites[255].snr, 3);
+  EXPECT_FALSE(parse(gsv, "$GPGSV,1,1,04,4000000,10,100,30,1024,5,5,5,-2,5,5,5,1023,1,2,3,09,1,2,x"));
+  ASSERT_EQ(gsv.satellites.size(), 1024u);  // message 1 emptied it; only PRN 1023 came back
+  EXPECT_EQ(gsv.satellites[1023].snr, 3);
   EXPECT_EQ(gsv.satellites[9].snr, -1);
   EXPECT_EQ(gsv.satellites[40].snr, -1);
 

@@ -45,6 +45,7 @@ class Recorder : public virtual gps::Driver::Listener {
     state_ticks.push_back(platform::clock::tick_count() - scheduler_testing::kStartTick);
   }
   void on_nmea_sentence(gps::Driver*, const std::wstring&) override { ++sentences; }
+  bool wants_sentences() const override { return true; }
 
   // The last state reported; -2 before any.
   int state() const { return states.empty() ? -2 : states.back(); }

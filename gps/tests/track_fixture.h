@@ -20,11 +20,6 @@ namespace track_test {
 // The track logs, and the log asks the registry: both stay in the temporary home.
 class TrackFolder : public test_support::TempHomeTest {
  protected:
-  void TearDown() override {
-    gps::testing::set_free_space_query(nullptr);
-    TempHomeTest::TearDown();
-  }
-
   // The base path in the internal form, as the program gives it.
   std::wstring base(const char* name = "track") const {
     return platform::internal_path((dir_ / name).string());

@@ -166,13 +166,14 @@ TEST_F(TrackRender, SegmentTests) {
   EXPECT_TRUE(Track::clip_by_index(rec(0, 0, 2), rec(0, 0, 12), 5, 9));
 }
 
-TEST_F(TrackRender, CoarsestLevelOverTheQuotaIsHandedOverAsItIs) {
+TEST_F(TrackRender, CoarsestLevelOverTheQuotaIsThinnedToItsEnds) {
   Track t(base());
   Point p = at(20.0, 0.0);
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(t.add(p = moved(p, 70000.0, 0.0), false));
   Recorder r;
-  EXPECT_EQ(render(t, at(22.0, 0.0), 1e6, 2, r), 5);
-  EXPECT_EQ(r.pieces().size(), 1u);
+  EXPECT_EQ(render(t, at(22.0, 0.0), 1e6, 2, r), 2);
+  ASSERT_EQ(r.pieces().size(), 1u);
+  EXPECT_EQ(r.pieces()[0], (std::vector<int>{0, 4}));
 }
 
 TEST_F(TrackRender, ExtremeRequestsStaySafe) {
@@ -252,3 +253,27 @@ TEST_F(TrackRender, LongTrackStaysWithinTheQuotaAndCoversTheView) {
 }
 
 }  // namespace
+
+TEST_F(TrackRender, AReceiverLyingStillIsThinnedToTheQuota) {
+  // Hours of jitter within 1.5 m: level 1 takes nearly every point, every level above only one.
+  Track t(base());
+  const Point origin = at(8.0, 47.0);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> jitter(-0.1, 0.1);
+  for (int i = 0; i < 20000; ++i)
+    ASSERT_TRUE(t.add(moved(origin, (i % 2 ? 0.6 : -0.6) + jitter(random), jitter(random)), false));
+  ASSERT_GT(t.count(1), 10000);
+  ASSERT_EQ(t.count(2), 1);
+  for (int quota : {500, 1000}) {
+    SCOPED_TRACE(quota);
+    Recorder r;
+    const int handed = render(t, origin, 100.0, quota, r);
+    EXPECT_LE(handed, quota);
+    EXPECT_GE(handed, quota - 2);
+    ASSERT_EQ(r.pieces().size(), 1u);  // still one line, from the first point to the last
+    EXPECT_EQ(r.pieces()[0].front(), 0);
+    EXPECT_EQ(r.pieces()[0].back(), 19999);
+    for (size_t k = 1; k < r.handed.size(); ++k)
+      EXPECT_LT(r.handed[k - 1].point.index, r.handed[k].point.index);
+  }
+}

@@ -208,31 +208,36 @@ TEST_F(TrackTest, FirstPointEntersEveryLevelThenThresholdsDecide) {
   EXPECT_EQ(levels_of_last(t), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
-TEST_F(TrackTest, FullBufferFlushesEveryLevel) {
-  Track t(base());
-  // A point that does not move enters level 0 only.
+TEST_F(TrackTest, EveryPointReachesLevelZeroAtOnceAndAKilledTrackReopensWhole) {
+  // Level 0 holds every point when add returns; what a kill leaves of the levels above (their
+  // buffers not yet out) is found by check on reopening and rebuilt.
   Point p = at(5.0, 45.0);
-  for (int i = 0; i < 1023; ++i) ASSERT_TRUE(t.add(p, false));
-  for (int level = 0; level < Track::level_count; ++level) EXPECT_EQ(fs::file_size(level_file(level)), 0u);
-  ASSERT_TRUE(t.add(p, false));
-  EXPECT_EQ(t.count(0), 1024);
-  EXPECT_EQ(fs::file_size(level_file(0)), 32768u);
-  for (int level = 1; level < Track::level_count; ++level) EXPECT_EQ(fs::file_size(level_file(level)), 16u);
-
-  // Whichever level's buffer goes to its file, the others go along.
   Track u(base("moving"));
-  auto on_disk = [&](int level) { return fs::file_size(level_file(level, "moving")); };
-  int together = 0;
+  int rebuilt = 0;
   for (int i = 0; i < 3000; ++i) {
-    uintmax_t before = on_disk(1) + on_disk(2);
     ASSERT_TRUE(u.add(p = moved(p, 2.0 + i % 3, 0.0), false));
-    if (on_disk(1) + on_disk(2) == before) continue;
-    ++together;
-    for (int level = 0; level < Track::level_count; ++level) {
-      ASSERT_EQ(on_disk(level), uintmax_t(u.count(level)) * uintmax_t(Track::record_size(level))) << level;
+    ASSERT_EQ(fs::file_size(level_file(0, "moving")), (i + 1) * 32u);
+    if (i % 97 != 0) continue;
+    // What a kill now leaves on disk, opened as the restarted program would.
+    for (int level = 0; level < Track::level_count; ++level)
+      fs::copy_file(level_file(level, "moving"), level_file(level, "killed"),
+                    fs::copy_options::overwrite_existing);
+    Track k(base("killed"));
+    if (!k.check()) {
+      k.rebuild();
+      ++rebuilt;
+    }
+    ASSERT_EQ(k.count(0), i + 1);
+    ASSERT_TRUE(k.check()) << i;
+    for (int level = 1; level < Track::level_count; ++level) {
+      Track::LevelRecord r;
+      if (k.count(level) > 0 && k.read_record(level, k.count(level) - 1, r)) {
+        ASSERT_LT(r.finer, level == 1 ? k.count(0) : k.count(level - 1)) << i << " " << level;
+      }
     }
   }
-  EXPECT_GT(together, 3);
+  EXPECT_GT(rebuilt, 0);
+  EXPECT_GT(u.count(5), 3);
 }
 
 double free_space_175(const std::wstring&) {
@@ -248,16 +253,46 @@ double free_space_recorded(const std::wstring& folder) {
 }
 
 TEST_F(TrackTest, FreeSpaceBelowOneAddRefusesThePoint) {
-  Track t(base());
-  gps::testing::set_free_space_query(free_space_175);
-  EXPECT_FALSE(t.add(at(1, 1), false));
+  double (*query)(const std::wstring&) = free_space_175;
+  Track t(base(), Track::Settings{[&](const std::wstring& folder) { return query(folder); }});
+  EXPECT_EQ(t.add(at(1, 1), false).reason, Track::Added::volume_full);
   EXPECT_EQ(t.total_size(), 0);
-  gps::testing::set_free_space_query(free_space_176);
+  query = free_space_176;
   EXPECT_TRUE(t.add(at(1, 1), false));
   EXPECT_EQ(t.total_size(), 32 + 9 * 16);
-  gps::testing::set_free_space_query(free_space_recorded);
-  EXPECT_TRUE(t.add(at(2, 1), false));
+  query = free_space_recorded;
+  Point later = at(2, 1);
+  later.time.set_ticks(later.time.count() + 20'000'000);  // so little room left: the volume is asked again
+  EXPECT_TRUE(t.add(later, false));
   EXPECT_EQ(asked_folder, platform::internal_path(dir_.string()) + L"\\");  // the folder of the base path
+}
+
+TEST_F(TrackTest, EveryAddReachesTheFileAtOnceAndTheVolumeIsAskedOnceAMinute) {
+  int asked = 0;
+  double free = 1e9;
+  Track t(base(), Track::Settings{[&](const std::wstring&) {
+            ++asked;
+            return free;
+          }});
+  Point p = at(8.0, 47.0);
+  for (int i = 0; i < 10; ++i) {
+    Point q = moved(p, 3.0 * i, 0.0);
+    q.time.set_ticks(p.time.count() + i * 100'000'000);  // every ten seconds
+    ASSERT_TRUE(t.add(q, false));
+    // No buffer holds a point back: a kill now would lose nothing.
+    EXPECT_EQ(fs::file_size(level_file(0)), (i + 1) * 32u);
+  }
+  EXPECT_EQ(asked, 2);
+  // Octets that could come near what was free make it look again, whatever the time.
+  free = 300.0;
+  Point q = moved(p, 40.0, 0.0);
+  q.time.set_ticks(p.time.count() + 1'210'000'000);
+  ASSERT_TRUE(t.add(q, false));
+  EXPECT_EQ(asked, 3);
+  q.time.set_ticks(q.time.count() + 1);
+  free = 100.0;
+  EXPECT_EQ(t.add(q, false).reason, Track::Added::volume_full);
+  EXPECT_EQ(asked, 4);
 }
 
 TEST_F(TrackTest, ReadersAreRangeCheckedAndRecordingGoesOn) {

@@ -57,7 +57,11 @@ class LauncherProgram : public ::testing::Test {
     if (!saved_app_path_.empty()) setenv("MORLENTA_APP_PATH", saved_app_path_.c_str(), 1);
     env_.restore();
     platform::registry::reset_store();
-    stdfs::remove_all(dir_);
+    // The main program may still be removing its own files (socket, locks) as it ends.
+    std::error_code error;
+    for (int i = 0; i < 250 && (stdfs::remove_all(dir_, error), error); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(error) << error.message();
   }
 
   // Places the launcher, and the stand-in under the main program's name, in the program folder.

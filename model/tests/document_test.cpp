@@ -53,6 +53,15 @@ class DocumentTest : public DocumentEnvironment {
     return out;
   }
   int points() const { return document_->track()->track().count(0); }
+  // The points in the archive of 2008-05-17; -1 without that archive or its level 0.
+  int archived_points() {
+    const fs::path archive = dir_ / "docs" / "Morlenta" / "2008-05-17.kmz";
+    if (!fs::exists(archive)) return -1;
+    gps::GoogleEarthKMZ kmz(platform::internal_path(archive.string()), gps::GoogleEarthKMZ::mode_read);
+    fs::create_directories(dir_ / "out");
+    if (!kmz.extract(L"track.0", platform::internal_path((dir_ / "out").string()))) return -1;
+    return static_cast<int>(fs::file_size(dir_ / "out" / "track.0") / 32);
+  }
 };
 
 TEST_F(DocumentTest, FirstFixBeginsATrackInTodaysFiles) {
@@ -209,6 +218,29 @@ TEST_F(DocumentTest, ANewDayAfterAMarkAtTheEndStoresTheTrackAndBeginsAnother) {
   EXPECT_EQ(points(), 1);
 }
 
+TEST_F(DocumentTest, APinnedTrackTakesTheNewDaysPointsAndIsStoredWholeAtTheFirstFixAfterTheUnpin) {
+  make_document();
+  feed(fix(kLateEvening, 0.0));
+  document_->add_mark(L"", MarkType::Disconnect, 0.0);
+  MarkedTrack* shown = document_->track();
+  document_->pin_track();
+  document_->pin_track();  // pins nest: a second screen on the same track
+  feed(fix(kLateEvening + 2 * kMinute, 0.0));
+  feed(fix(kLateEvening + 3 * kMinute, 0.0));
+  document_->unpin_track();
+  feed(fix(kLateEvening + 4 * kMinute, 0.0));
+  EXPECT_EQ(document_->track(), shown) << "the track a screen shows is never deleted under it";
+  EXPECT_EQ(points(), 4);
+  EXPECT_EQ(document_->track()->date.day(), 17u);
+  EXPECT_FALSE(fs::exists(dir_ / "docs" / "Morlenta"));
+  document_->unpin_track();
+  document_->unpin_track();  // one release too many changes nothing
+  feed(fix(kLateEvening + 5 * kMinute, 0.0));
+  EXPECT_EQ(document_->track()->date.day(), 18u);
+  EXPECT_EQ(points(), 1);
+  EXPECT_EQ(archived_points(), 4) << "the points recorded while pinned are stored";
+}
+
 TEST_F(DocumentTest, AFailedExportAtTheNewDayKeepsRecordingAndTriesAgainAMinuteLater) {
   make_document();
   feed(fix(kLateEvening, 0.0));
@@ -227,14 +259,9 @@ TEST_F(DocumentTest, AFailedExportAtTheNewDayKeepsRecordingAndTriesAgainAMinuteL
   EXPECT_EQ(points(), 4) << "tried again within the minute";
   platform::clock::advance(11000);
   feed(fix(kLateEvening + 2 * kMinute + 61000, 0.0));
-  const fs::path archive = dir_ / "docs" / "Morlenta" / "2008-05-17.kmz";
-  ASSERT_TRUE(fs::exists(archive));
   EXPECT_EQ(document_->track()->date.day(), 18u);
   EXPECT_EQ(points(), 1);
-  gps::GoogleEarthKMZ kmz(platform::internal_path(archive.string()), gps::GoogleEarthKMZ::mode_read);
-  fs::create_directories(dir_ / "out");
-  ASSERT_TRUE(kmz.extract(L"track.0", platform::internal_path((dir_ / "out").string())));
-  EXPECT_EQ(fs::file_size(dir_ / "out" / "track.0"), 4u * 32u) << "every point of the old track is stored";
+  EXPECT_EQ(archived_points(), 4) << "every point of the old track is stored";
 }
 
 TEST_F(DocumentTest, PointsReachTheFilesAtLeastOnceAMinute) {

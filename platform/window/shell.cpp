@@ -101,7 +101,11 @@ LRESULT top_bar_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       s.ok_pressed = false;
       return 0;
     case WM_DESTROY:
+      // The shell ends with its top bar (the window system shuts down): it lets go of the input.
       s.top_bar = nullptr;
+      s.running = false;
+      input::set_shell_key_hook({});
+      set_shell_event_hook({});
       return 0;
     default:
       return def_window_proc(window, message, wparam, lparam);

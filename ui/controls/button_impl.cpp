@@ -8,6 +8,8 @@
 #include "ui/controls/button_shell.h"
 #include "ui/device.h"
 #include "ui/form.h"
+#include "ui/menu.h"
+#include "ui/subclass.h"
 
 namespace skinner {
 
@@ -18,6 +20,118 @@ ButtonImplChoice plain(bool draw, bool focusable) {
 }
 
 }  // namespace
+
+// Keeps the form window's title equal to the caption.
+class ControlButtonImplCaptionPocket : public ControlButtonImpl {
+ public:
+  explicit ControlButtonImplCaptionPocket(ControlButtonBase& control);
+  void on_text_change(const std::wstring& text) override;
+};
+
+// The same, logged, and the "tray" window told each time.
+class ControlButtonImplCaptionSmartphone : public ControlButtonImpl {
+ public:
+  explicit ControlButtonImplCaptionSmartphone(ControlButtonBase& control);
+  void on_text_change(const std::wstring& text) override;
+};
+
+// A click posts WM_CLOSE to the form's window.
+class ControlButtonImplClosePocket : public ControlButtonImpl {
+ public:
+  explicit ControlButtonImplClosePocket(ControlButtonBase& control)
+      : ControlButtonImpl(control, true, true) {}
+  void on_click() override;
+};
+
+// The shell's OK button of the form window, shown while this object lives; its IDOK command
+// clicks the button. Several OK-style buttons of one window share the shell's one button.
+class OkButtonWatch : public ControlSubclass {
+ public:
+  explicit OkButtonWatch(ControlButtonBase& control);
+  ~OkButtonWatch() override;
+  LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam, bool& pass_on) override;
+
+ private:
+  ControlButtonBase* control_;
+  HWND window_;
+};
+
+class ControlButtonImplOKPocket : public ControlButtonImpl {
+ public:
+  ControlButtonImplOKPocket(ControlButtonBase& control, bool solid);
+
+ private:
+  OkButtonWatch watch_;
+};
+
+// A soft-key or menu item standing for the button, registered with the form exactly while the
+// control is visible.
+class ControlButtonImplMenu : public ControlButtonImpl, public MenuManager::Item {
+ public:
+  ControlButtonImplMenu(ControlButtonBase& control, std::wstring tag, bool draw, bool focusable);
+  ~ControlButtonImplMenu() override;
+
+  void on_text_change(const std::wstring& text) override;
+  void on_visible_change(bool visible) override;
+  void on_enable_change(bool enabled) override;
+
+  void item(MenuItem& out) const override;
+  bool is_submenu() const override { return false; }
+  std::wstring tag() const override { return tag_; }
+  int32_t order() const override;
+
+  bool is_registered() const { return registered_; }
+
+ protected:
+  void unregister();
+
+ private:
+  void set_registered(bool registered);
+
+  std::wstring tag_;
+  bool registered_ = false;  // so neither a second show nor a second hide acts twice
+};
+
+class ControlButtonImplMenuSmartphone : public ControlButtonImplMenu {
+ public:
+  ControlButtonImplMenuSmartphone(ControlButtonBase& control, std::wstring tag)
+      : ControlButtonImplMenu(control, std::move(tag), false, false) {}
+};
+
+class ControlButtonCloseSmartphone : public ControlButtonImplMenuSmartphone {
+ public:
+  explicit ControlButtonCloseSmartphone(ControlButtonBase& control)
+      : ControlButtonImplMenuSmartphone(control, L"") {}
+  void on_click() override;
+};
+
+class ControlCheckBoxImplMenuSmartphone : public ControlButtonImplMenuSmartphone {
+ public:
+  ControlCheckBoxImplMenuSmartphone(ControlCheckBox& box, std::wstring tag)
+      : ControlButtonImplMenuSmartphone(box, std::move(tag)), box_(&box) {}
+  void on_check_change(bool checked) override;
+  void item(MenuItem& out) const override;
+
+ private:
+  ControlCheckBox* box_;
+};
+
+class ControlButtonImplMenu5Pocket : public ControlButtonImplMenu {
+ public:
+  ControlButtonImplMenu5Pocket(ControlButtonBase& control, std::wstring tag, bool draw, bool focusable)
+      : ControlButtonImplMenu(control, std::move(tag), draw, focusable) {}
+};
+
+// An OK soft key and the shell's OK button at once.
+class ControlButtonImplMenu5PocketOK : public ControlButtonImplMenu5Pocket {
+ public:
+  ControlButtonImplMenu5PocketOK(ControlButtonBase& control, bool solid);
+  // The OK button goes first, then the item.
+  ~ControlButtonImplMenu5PocketOK() override;
+
+ private:
+  std::unique_ptr<OkButtonWatch> watch_;
+};
 
 ButtonDevice current_button_device() {
   return {static_capability_is_smartphone(), static_capability_is_wm5()};

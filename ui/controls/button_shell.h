@@ -5,13 +5,17 @@
 
 #include <string>
 
-#include "ui/subclass.h"
+namespace platform::window {
+struct HWND__;
+}
 
 namespace skinner {
 
 class Form;
 
 namespace button_shell {
+
+using HWND = platform::window::HWND__*;
 
 HWND form_window(const Form& form);
 void set_title(const Form& form, const std::wstring& title);

@@ -3,14 +3,22 @@
 
 #include <algorithm>
 
+#include "foundation/timer.h"
 #include "ui/form.h"
 
 namespace skinner {
 
 // ---- CycloboxButton ------------------------------------------------------------------------------
 
+struct CycloboxButton::Repeat : liba::Timer::Listener {
+  explicit Repeat(CycloboxButton& button) : button(button), timer(this) {}
+  void on_timer_event(liba::Timer*) override { button.on_repeat(); }
+  CycloboxButton& button;
+  liba::Timer timer;
+};
+
 CycloboxButton::CycloboxButton(Container& parent, const std::wstring& name, int32_t kind)
-    : ControlButton(parent, name, kind), timer_(this) {}
+    : ControlButton(parent, name, kind), repeat_(std::make_unique<Repeat>(*this)) {}
 
 CycloboxButton::~CycloboxButton() = default;
 
@@ -20,11 +28,11 @@ void CycloboxButton::on_press_change(bool pressed) {
     repeated_ = false;
     if (is_enabled()) {
       interval_ = 0.5;
-      timer_.start(interval_);
+      repeat_->timer.start(interval_);
     }
     return;
   }
-  timer_.stop();
+  repeat_->timer.stop();
   if (repeated_) {
     // Tells the cyclobox that the repeat is over, so that it reports the selection once.
     ending_repeat_ = true;
@@ -38,12 +46,12 @@ void CycloboxButton::on_click(const ClickEvent& click) {
   ControlButton::on_click(click);
 }
 
-void CycloboxButton::on_timer_event(liba::Timer*) {
+void CycloboxButton::on_repeat() {
   if (!is_enabled()) return;
   on_click_broadcast(this, ClickEvent{true, {}});
   repeated_ = true;
   if (interval_ > 0.05) interval_ /= 2;
-  timer_.start(interval_);
+  repeat_->timer.start(interval_);
 }
 
 // ---- ControlCyclobox -----------------------------------------------------------------------------

@@ -3,17 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "foundation/timer.h"
 #include "ui/controls/button.h"
 #include "ui/controls/panel.h"
 
 namespace skinner {
 
-// An arrow that repeats while held: after 0.5 s, then at halving intervals down to 1/32 s.
-class CycloboxButton : public ControlButton, public liba::Timer::Listener {
+// An arrow that repeats while held: after 0.5 s, then at halving intervals down to 1/32 s. Its
+// one-shot timer (and the timer's listener) live in the source, so this header stays light.
+class CycloboxButton : public ControlButton {
  public:
   CycloboxButton(Container& parent, const std::wstring& name, int32_t kind = KIND_FORM_CONTROL);
   ~CycloboxButton() override;
@@ -21,8 +22,6 @@ class CycloboxButton : public ControlButton, public liba::Timer::Listener {
   void on_press_change(bool pressed) override;
   // The release that ends a repeat does not click once more: the repeats were the steps.
   void on_click(const ClickEvent& click) override;
-  void on_timer_event(liba::Timer* timer) override;
-  using ControlButton::on_timer_event;
 
   bool repeated() const { return repeated_; }
   double interval() const { return interval_; }
@@ -30,7 +29,11 @@ class CycloboxButton : public ControlButton, public liba::Timer::Listener {
   bool ending_repeat() const { return ending_repeat_; }
 
  private:
-  liba::Timer timer_;
+  struct Repeat;
+  // One repeat step: the timer fired.
+  void on_repeat();
+
+  std::unique_ptr<Repeat> repeat_;
   bool repeated_ = false;
   bool ending_repeat_ = false;
   double interval_ = 0.5;

@@ -8,11 +8,14 @@
 #include "foundation/log.h"
 #include "platform/text.h"
 #include "platform/window/clipboard.h"
+#include "ui/canvas.h"
 #include "ui/controls/button.h"
 #include "ui/device.h"
+#include "ui/font.h"
 #include "ui/form.h"
 #include "ui/menu.h"
 #include "ui/menu_item.h"
+#include "ui/picture.h"
 
 namespace skinner {
 namespace {
@@ -33,6 +36,12 @@ uint32_t platform_format(int32_t format) {
 constexpr double kBlinkTick = 0.05;
 
 }  // namespace
+
+struct ControlEdit::Looks {
+  Picture normal, highlighted, disabled, readonly, selection, normal_focused, highlighted_focused;
+  FontHandle font_normal, font_disabled, font_readonly;
+  Color color_normal, color_disabled, color_readonly, color_selection, color_selection_focused;
+};
 
 // ---- Clipboard ----------------------------------------------------------------------------------
 
@@ -55,7 +64,7 @@ std::optional<std::vector<uint8_t>> Clipboard::read(int32_t format) const {
 // ---- Construction and properties ----------------------------------------------------------------
 
 ControlEdit::ControlEdit(Container& parent, const std::wstring& name, int32_t kind)
-    : Control(parent, name, kind) {
+    : Control(parent, name, kind), looks_(std::make_unique<Looks>()) {
   text_ = Control::get_text(L"Text", L"");
   // Holding the stylus gives the context events, and with them the menu.
   Control::set_gestures(true);
@@ -77,21 +86,21 @@ void ControlEdit::read_properties() {
   border_max_ = get_point(L"BorderMax", border_min_);
   check_unsupported_string(L"InputMode");
   caret_width_ = 1;
-  picture_normal_ = get_picture(L"Normal", Picture());
-  picture_highlighted_ = get_picture(L"Highlighted", picture_normal_);
-  picture_disabled_ = get_picture(L"Disabled", picture_normal_);
-  picture_readonly_ = get_picture(L"Readonly", picture_disabled_);
-  picture_selection_ = get_picture(L"Selection", Picture());
-  picture_highlighted_focused_ = get_picture(L"HighlightedFocused", picture_highlighted_);
-  picture_normal_focused_ = get_picture(L"NormalFocused", picture_normal_);
-  font_normal_ = get_font(L"Normal", FontHandle());
-  font_disabled_ = get_font(L"Disabled", font_normal_);
-  font_readonly_ = get_font(L"Readonly", font_disabled_);
-  color_normal_ = get_color(L"Normal", Color{0, 0, 0, 0});
-  color_disabled_ = get_color(L"Disabled", color_normal_);
-  color_readonly_ = get_color(L"Readonly", color_disabled_);
-  color_selection_ = get_color(L"Selection", color_normal_);
-  color_selection_focused_ = get_color(L"SelectionFocused", color_selection_);
+  looks_->normal = get_picture(L"Normal", Picture());
+  looks_->highlighted = get_picture(L"Highlighted", looks_->normal);
+  looks_->disabled = get_picture(L"Disabled", looks_->normal);
+  looks_->readonly = get_picture(L"Readonly", looks_->disabled);
+  looks_->selection = get_picture(L"Selection", Picture());
+  looks_->highlighted_focused = get_picture(L"HighlightedFocused", looks_->highlighted);
+  looks_->normal_focused = get_picture(L"NormalFocused", looks_->normal);
+  looks_->font_normal = get_font(L"Normal", FontHandle());
+  looks_->font_disabled = get_font(L"Disabled", looks_->font_normal);
+  looks_->font_readonly = get_font(L"Readonly", looks_->font_disabled);
+  looks_->color_normal = get_color(L"Normal", Color{0, 0, 0, 0});
+  looks_->color_disabled = get_color(L"Disabled", looks_->color_normal);
+  looks_->color_readonly = get_color(L"Readonly", looks_->color_disabled);
+  looks_->color_selection = get_color(L"Selection", looks_->color_normal);
+  looks_->color_selection_focused = get_color(L"SelectionFocused", looks_->color_selection);
   check_unsupported_int(L"Readonly");
   const bool password =
       get_string(L"PasswordChar", L"\x1") != L"\x1" || get_int(L"PasswordChar", 199901) != 199901;
@@ -158,14 +167,11 @@ void ControlEdit::delete_selection() {
 void ControlEdit::copy_selection() {
   const int32_t start = selection_start(), end = selection_end();
   if (start == end) return;
-  std::vector<uint8_t> block((static_cast<size_t>(end - start) + 1) * 2, 0);
-  for (int32_t i = start; i < end; ++i) {
-    const auto unit = static_cast<uint16_t>(text_[static_cast<size_t>(i)]);
-    block[static_cast<size_t>(i - start) * 2] = static_cast<uint8_t>(unit & 0xFF);
-    block[static_cast<size_t>(i - start) * 2 + 1] = static_cast<uint8_t>(unit >> 8);
-  }
+  std::string octets = platform::text::wide_to_utf16le(
+      std::wstring_view(text_).substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+  octets.append(2, '\0');  // the terminating zero
   Clipboard clipboard;
-  clipboard.write(Clipboard::FORMAT_UNICODE_TEXT, std::move(block));
+  clipboard.write(Clipboard::FORMAT_UNICODE_TEXT, std::vector<uint8_t>(octets.begin(), octets.end()));
 }
 
 void ControlEdit::paste() {
@@ -175,13 +181,12 @@ void ControlEdit::paste() {
     block = clipboard.read(Clipboard::FORMAT_UNICODE_TEXT);
   }
   if (!block || block->size() < 2 || block->size() % 2) return;
-  const size_t units = block->size() / 2 - 1;
-  std::wstring text;
-  for (size_t i = 0; i < units; ++i) {
-    const wchar_t unit = static_cast<wchar_t>((*block)[i * 2] | ((*block)[i * 2 + 1] << 8));
-    if (unit < 32) break;  // one line only
-    text.push_back(unit);
-  }
+  // size / 2 - 1 characters: the last unit is the terminator.
+  std::wstring text = platform::text::utf16le_to_wide(
+      std::string_view(reinterpret_cast<const char*>(block->data()), block->size() - 2));
+  // One line only: cut at the first control character.
+  text.erase(static_cast<size_t>(std::find_if(text.begin(), text.end(), [](wchar_t c) { return c < 32; }) -
+                                 text.begin()));
   // Nothing to paste leaves the selection alone rather than deleting it.
   if (!text.empty()) replace_selection(text);
 }
@@ -232,15 +237,15 @@ bool ControlEdit::space_at(int32_t index) const {
 }
 
 const FontHandle& ControlEdit::state_font() const {
-  if (readonly_) return font_readonly_;
-  if (!is_enabled()) return font_disabled_;
-  return font_normal_;
+  if (readonly_) return looks_->font_readonly;
+  if (!is_enabled()) return looks_->font_disabled;
+  return looks_->font_normal;
 }
 
 Color ControlEdit::state_color() const {
-  if (readonly_) return color_readonly_;
-  if (!is_enabled()) return color_disabled_;
-  return color_normal_;
+  if (readonly_) return looks_->color_readonly;
+  if (!is_enabled()) return looks_->color_disabled;
+  return looks_->color_normal;
 }
 
 void ControlEdit::measure() {
@@ -458,18 +463,18 @@ bool ControlEdit::caret_visible() const {
 // ---- Painting -----------------------------------------------------------------------------------
 
 const Picture& ControlEdit::background_picture() const {
-  if (readonly_) return picture_readonly_;
-  if (!is_enabled()) return picture_disabled_;
-  if (is_highlighted()) return has_focus() ? picture_highlighted_focused_ : picture_highlighted_;
-  return has_focus() ? picture_normal_focused_ : picture_normal_;
+  if (readonly_) return looks_->readonly;
+  if (!is_enabled()) return looks_->disabled;
+  if (is_highlighted()) return has_focus() ? looks_->highlighted_focused : looks_->highlighted;
+  return has_focus() ? looks_->normal_focused : looks_->normal;
 }
 
 bool ControlEdit::hit_test(Point point) const {
   if (!impl_ || !Control::hit_test(point)) return false;
-  const Picture& picture = readonly_          ? picture_readonly_
-                           : !is_enabled()    ? picture_disabled_
-                           : is_highlighted() ? picture_highlighted_
-                                              : picture_normal_;
+  const Picture& picture = readonly_          ? looks_->readonly
+                           : !is_enabled()    ? looks_->disabled
+                           : is_highlighted() ? looks_->highlighted
+                                              : looks_->normal;
   const PictureBitmap* bitmap = picture.get_bitmap();
   return bitmap && bitmap->is_loaded() && !picture.is_transparent_at(point, position(), size());
 }
@@ -502,11 +507,11 @@ void ControlEdit::paint(Canvas& canvas, Point dirty_origin, Point dirty_size) {
     }
     left = std::clamp(left, 0, std::max(0, w));
     right = std::clamp(right, 0, std::max(0, w));
-    if (right > left) picture_selection_.draw(canvas, {origin.x + left, origin.y}, {right - left, h});
+    if (right > left) looks_->selection.draw(canvas, {origin.x + left, origin.y}, {right - left, h});
 
     const FontHandle& font = state_font();
     const Color color = state_color();
-    const Color selected = has_focus() ? color_selection_focused_ : color_selection_;
+    const Color selected = has_focus() ? looks_->color_selection_focused : looks_->color_selection;
     const std::wstring_view text(text_);
     auto part = [&](int32_t from, int32_t to) {
       return text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));

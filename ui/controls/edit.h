@@ -3,22 +3,22 @@
 // in step), the difference living in a behaviour object chosen when the properties are read.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "ui/canvas.h"
 #include "ui/control.h"
-#include "ui/font.h"
-#include "ui/picture.h"
 #include "ui/subclass.h"
 
 namespace skinner {
 
 class ControlEdit;
+class FontHandle;
 class MenuItem;
+class Picture;
 struct ClickEvent;
 
 // The clipboard opened for one read or one write, closed when it goes. Its own format numbers:
@@ -180,10 +180,9 @@ class ControlEdit : public Control {
   bool space_at(int32_t index) const;
 
   std::unique_ptr<ControlEditImpl> impl_;
-  Picture picture_normal_, picture_highlighted_, picture_disabled_, picture_readonly_, picture_selection_,
-      picture_normal_focused_, picture_highlighted_focused_;
-  FontHandle font_normal_, font_disabled_, font_readonly_;
-  Color color_normal_, color_disabled_, color_readonly_, color_selection_, color_selection_focused_;
+  // The pictures, fonts and colours, held apart so this header stays free of drawing types.
+  struct Looks;
+  std::unique_ptr<Looks> looks_;
   Point last_press_;
   std::wstring input_mode_;
   std::wstring text_;

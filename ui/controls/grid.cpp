@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "foundation/report.h"
+#include "ui/controls/state_style.h"
 #include "ui/form.h"
 
 namespace skinner {
@@ -18,6 +19,11 @@ StateStyle read_look(const Control& control, const std::wstring& key, const Stat
 }
 
 }  // namespace
+
+struct ControlGrid::Looks {
+  Picture normal, highlighted, disabled;
+  StateStyle item_normal, item_selection, item_highlight, item_selection_highlight, header_normal;
+};
 
 // ---- Painter ------------------------------------------------------------------------------------
 
@@ -165,7 +171,10 @@ void ControlGrid::Painter::on_wheel(Point point, int32_t amount) {
 // ---- ControlGrid --------------------------------------------------------------------------------
 
 ControlGrid::ControlGrid(Container& parent, const std::wstring& name, int32_t kind)
-    : ControlPanelAutoScroll(parent, name, kind), hold_timer_(this), painter_(*this) {
+    : ControlPanelAutoScroll(parent, name, kind),
+      looks_(std::make_unique<Looks>()),
+      hold_timer_(this),
+      painter_(*this) {
   read_properties();
 }
 
@@ -173,14 +182,15 @@ ControlGrid::~ControlGrid() = default;
 
 void ControlGrid::read_properties() {
   item_height_ = get_scaled_int(L"ItemHeight", 40);
-  item_normal = read_look(*this, L"ItemNormal", StateStyle{});
-  item_selection = read_look(*this, L"ItemSelection", item_normal);
-  item_highlight = read_look(*this, L"ItemHighlight", item_normal);
-  item_selection_highlight = read_look(*this, L"ItemSelectionHighlight", item_selection);
-  header_normal = read_look(*this, L"HeaderNormal", item_normal);
-  picture_normal_ = get_picture(L"Normal", Picture());
-  picture_highlighted_ = get_picture(L"Highlighted", picture_normal_);
-  picture_disabled_ = get_picture(L"Disabled", picture_normal_);
+  Looks& l = *looks_;
+  l.item_normal = read_look(*this, L"ItemNormal", StateStyle{});
+  l.item_selection = read_look(*this, L"ItemSelection", l.item_normal);
+  l.item_highlight = read_look(*this, L"ItemHighlight", l.item_normal);
+  l.item_selection_highlight = read_look(*this, L"ItemSelectionHighlight", l.item_selection);
+  l.header_normal = read_look(*this, L"HeaderNormal", l.item_normal);
+  l.normal = get_picture(L"Normal", Picture());
+  l.highlighted = get_picture(L"Highlighted", l.normal);
+  l.disabled = get_picture(L"Disabled", l.normal);
 }
 
 void ControlGrid::reload_properties() {
@@ -235,10 +245,14 @@ int32_t ControlGrid::column_width(int32_t) const {
 }
 
 const StateStyle& ControlGrid::style_for(bool selected, bool highlighted) const {
-  if (selected && highlighted) return item_selection_highlight;
-  if (selected) return item_selection;
-  if (highlighted) return item_highlight;
-  return item_normal;
+  if (selected && highlighted) return looks_->item_selection_highlight;
+  if (selected) return looks_->item_selection;
+  if (highlighted) return looks_->item_highlight;
+  return looks_->item_normal;
+}
+
+const StateStyle& ControlGrid::header_style() const {
+  return looks_->header_normal;
 }
 
 // ---- Answers to the strategy ------------------------------------------------------------------
@@ -392,11 +406,13 @@ void ControlGrid::start_inplace_edit(Control* control, int32_t column, int32_t r
 
 void ControlGrid::stop_inplace_edit(bool commit) {
   if (!inplace_control_) return;
-  inplace_control_->set_visible(false);
-  container().set_focused(nullptr);
+  // The edit is over before the editor hears of it: hiding it or taking its focus may lay the
+  // grid out again (the input panel going down), which must not place and show it once more.
+  Control* editor = std::exchange(inplace_control_, nullptr);
   const GridEditResult result{edit_column_, edit_row_, commit};
   edit_column_ = edit_row_ = -1;
-  inplace_control_ = nullptr;
+  editor->set_visible(false);
+  container().set_focused(nullptr);
   on_inplace_edit_end(result);
   invalidate();
 }
@@ -424,9 +440,9 @@ void ControlGrid::on_enable_change(bool enabled) {
 }
 
 const Picture& ControlGrid::state_picture() const {
-  if (!is_enabled()) return picture_disabled_;
-  if (Control::is_highlighted()) return picture_highlighted_;
-  return picture_normal_;
+  if (!is_enabled()) return looks_->disabled;
+  if (Control::is_highlighted()) return looks_->highlighted;
+  return looks_->normal;
 }
 
 void ControlGrid::paint(Canvas& canvas, Point dirty_origin, Point dirty_size) {

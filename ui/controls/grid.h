@@ -9,16 +9,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/timer.h"
 #include "ui/controls/scroll_bar.h"
-#include "ui/controls/state_style.h"
 
 namespace skinner {
 
 class ControlGrid;
+class Picture;
+struct StateStyle;
 
 struct GridCellEvent {
   int32_t column = -1;
@@ -131,6 +133,8 @@ class ControlGrid : public ControlPanelAutoScroll,
   virtual int32_t header_height() const;
   // >= 0: a fixed width in pixels; -w: a proportional column of weight w.
   virtual int32_t column_width(int32_t column) const;
+  // Both: "ItemSelectionHighlight"; selected: "ItemSelection"; highlighted: "ItemHighlight";
+  // neither: "ItemNormal".
   virtual const StateStyle& style_for(bool selected, bool highlighted) const;
 
   // ---- The grid's answers to the strategy -----------------------------------------------------
@@ -188,7 +192,8 @@ class ControlGrid : public ControlPanelAutoScroll,
   GridSelectionStrategy& strategy() { return *this; }
   const GridSelectionStrategy& strategy() const { return *this; }
 
-  StateStyle item_normal, item_selection, item_highlight, item_selection_highlight, header_normal;
+  // The header's look ("HeaderNormal").
+  const StateStyle& header_style() const;
 
  private:
   void read_properties();
@@ -197,7 +202,10 @@ class ControlGrid : public ControlPanelAutoScroll,
   int32_t column_left(int32_t column) const;
   int32_t column_span(int32_t column) const;
 
-  Picture picture_normal_, picture_highlighted_, picture_disabled_;
+  // The background pictures and the item looks, held apart so this header stays free of drawing
+  // types.
+  struct Looks;
+  std::unique_ptr<Looks> looks_;
   int32_t item_height_ = 40;
   Control* inplace_control_ = nullptr;
   std::vector<int32_t> column_x_;

@@ -166,6 +166,16 @@ void DesktopTest::desktop_side(const std::string& reference) {
   EXPECT_TRUE(seen("target down 60,54")) << all;
   EXPECT_TRUE(seen("target up 60,54")) << all;
 
+  // F5 turns the device: the screen's sides swap, and the desktop window follows.
+  ASSERT_TRUE(platform::spawn::start("xdotool", {"key", "F5"}));
+  EXPECT_TRUE(run_until(
+      form, [] { return pw::screen_size().width == 320; }, 10'000));
+  show_for(form, 300);
+  auto turned = pw::desktop_pixels();
+  ASSERT_TRUE(turned);
+  EXPECT_EQ(turned->width(), 320 * scale);
+  EXPECT_EQ(turned->height(), 240 * scale);
+
   // Closing the desktop window closes the main form through its own path.
   SDL_Event quit{};
   quit.type = SDL_QUIT;

@@ -142,7 +142,6 @@ class Sdl2Backend final : public Backend {
   }
 
   void present(const gdi::Surface& screen) override {
-    last_ = &screen;
     if (screen.width() != width_ || screen.height() != height_) return;
     SDL_UpdateTexture(texture_, nullptr, screen.pixels(), screen.stride());
     redraw();
@@ -152,7 +151,6 @@ class Sdl2Backend final : public Backend {
     int scale = desktop_scale_now();
     width_ = width;
     height_ = height;
-    last_ = nullptr;
     make_texture();
     SDL_SetWindowSize(window_, width * scale, height * scale);
   }
@@ -160,8 +158,7 @@ class Sdl2Backend final : public Backend {
   void foreground_changed(HWND window) override {
     // A second start hands over to the running program, which brings its form to the front: the
     // desktop window comes up with it.
-    if (window && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) && raise_on_activation_)
-      SDL_RaiseWindow(window_);
+    if (window && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS)) SDL_RaiseWindow(window_);
   }
 
   std::shared_ptr<gdi::Surface> pixels() {
@@ -298,9 +295,7 @@ class Sdl2Backend final : public Backend {
   SDL_Texture* texture_ = nullptr;
   uint32_t wake_event_ = 0;
   int width_ = 0, height_ = 0;
-  const gdi::Surface* last_ = nullptr;
   bool stylus_ = false;
-  bool raise_on_activation_ = true;
 };
 
 Sdl2Backend* sdl2() {

@@ -270,6 +270,26 @@ TEST_F(EditTest, MenuEntriesFollowTheSelectionAndTheReadOnlyState) {
   EXPECT_TRUE(menu.items[3].separator_after);
 }
 
+TEST_F(EditTest, TheContextKeyOpensTheMenuAndItsChoiceActs) {
+  namespace headless = platform::window::headless;
+  RecordingForm& form = make();
+  ControlEdit edit(form, L"edt");
+  edit.set_text(L"abc def");
+  edit.set_selection(0, 3);
+  edit.set_focus();
+  bool handled = false;
+  headless::call([&] {
+    headless::key(platform::window::VK_DOWN);  // the first entry: Cut
+    headless::key(platform::window::VK_RETURN);
+    handled = edit.on_key_down(skinner::KEY_APPS);
+    form.close();
+  });
+  form.do_modal();
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(edit.get_text(), L" def");
+  EXPECT_EQ(clipboard_text(), L"abc");
+}
+
 TEST_F(EditTest, PaintsTextSelectionAndCaret) {
   RecordingForm& form = make();
   ControlEdit edit(form, L"edt");
@@ -374,6 +394,17 @@ TEST_F(EditTest, NativeFieldFollowsItsEditWindow) {
   platform::window::screen_to_client(window_of(form), &origin);
   EXPECT_EQ(origin, (platform::window::POINT{5, 6}));
   EXPECT_EQ(r.width(), 70);
+  // The field's focus gives the edit window the keyboard, and takes the whole text.
+  edit.set_focus();
+  EXPECT_EQ(platform::window::get_focus(), window);
+  platform::window::get_edit_state(window, &state);
+  EXPECT_EQ(state.anchor, 0);
+  EXPECT_EQ(state.caret, 3);
+  EXPECT_NE(test_support::log_text().find(L"ControlEditNativeImpl::WM_SETFOCUS from us\n"),
+            std::string::npos);
+  form.set_focused(nullptr);
+  EXPECT_EQ(platform::window::get_focus(), window_of(form));
+  EXPECT_NE(test_support::log_text().find(L"ControlEditNativeImpl::WM_KILLFOCUS to us\n"), std::string::npos);
   edit.set_visible(false);
   EXPECT_FALSE(platform::window::is_window_visible(window));
 }

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "ui/controls/edit.h"
+#include "ui/controls/state_style.h"
 #include "ui/tests/controls/controls_fixture.h"
 
 namespace controls_test {
@@ -20,8 +22,9 @@ using ::testing::ElementsAre;
 // colour, and what the grid raises is written to `log`.
 class TestList : public ControlGrid, public skinner::GridSelectionStrategySingleRow {
  public:
-  TestList(skinner::Container& parent, int32_t rows, std::vector<int32_t> widths, int32_t header = 0)
-      : ControlGrid(parent, L"lst"), rows_(rows), widths_(std::move(widths)), header_(header) {
+  TestList(skinner::Container& parent, int32_t rows, std::vector<int32_t> widths, int32_t header = 0,
+           const wchar_t* name = L"lst")
+      : ControlGrid(parent, name), rows_(rows), widths_(std::move(widths)), header_(header) {
     refresh();
   }
   int32_t row_count() const override { return rows_; }
@@ -52,6 +55,7 @@ class TestList : public ControlGrid, public skinner::GridSelectionStrategySingle
     ControlGrid::on_selection_change();
   }
 
+  void set_columns_without_refresh(std::vector<int32_t> widths) { widths_ = std::move(widths); }
   void set_rows(int32_t rows) {
     rows_ = rows;
     refresh();
@@ -73,7 +77,10 @@ class GridTest : public ControlsTest {
     skinwriter::Node& n = place(test_form(s).control(L"lst"), 0, 0, w, h);
     n.integer(L"ItemHeight", 40);
     if (more) more(n);
-    s.kind(L"editor").point(L"Size", 10, 10);  // the in-place editor's properties
+    place(s.forms.back().control(L"lst2"), 0, 0, w, h);
+    place(s.forms.back().control(L"outside"), 0, 0, 10, 10);
+    s.kind(L"editor").point(L"Size", 10, 10);  // the in-place editors' properties
+    s.kind(L"EditInList").point(L"Size", 10, 10);
     return make_form(s);
   }
   static std::vector<int32_t> edges(const TestList& list) { return list.column_x(); }
@@ -257,6 +264,67 @@ TEST_F(GridTest, InPlaceEditEndsBeforeWhatEndedIt) {
   list.start_inplace_edit(&editor, 0, 2);
   list.set_enabled(false);
   EXPECT_THAT(list.log, ElementsAre("edit-end 0,1 commit", "edit-end 0,2 cancel"));
+
+  // The focus going elsewhere accepts the edit.
+  list.set_enabled(true);
+  list.set_focus();
+  list.log.clear();
+  list.start_inplace_edit(&editor, 0, 3);
+  form.set_focused(nullptr);
+  EXPECT_THAT(list.log, ElementsAre("edit-end 0,3 commit"));
+}
+
+TEST_F(GridTest, ColumnsScrollIntoViewTheLeftEdgeWinning) {
+  RecordingForm& form = make(240, 200);
+  TestList list(form, 2, {200, 200, 300});
+  list.ensure_column_visible(1);
+  EXPECT_EQ(list.horizontal_offset(), 160);  // its right edge at the view's
+  list.ensure_column_visible(0);
+  EXPECT_EQ(list.horizontal_offset(), 0);
+  list.ensure_column_visible(2);  // wider than the view: its left edge shows
+  EXPECT_EQ(list.horizontal_offset(), 400);
+  list.ensure_column_visible(3);  // no such column
+  EXPECT_EQ(list.horizontal_offset(), 400);
+  EXPECT_EQ(list.cell_origin(2, 0), (Point{0, 0}));
+}
+
+TEST_F(GridTest, FatalWithoutARefreshOrWithAForeignEditor) {
+  RecordingForm& form = make(240, 200);
+  TestList list(form, 3, {-1});
+  std::vector<int32_t> more = {-1, -1};
+  EXPECT_DEATH(
+      {
+        TestList other(form, 3, {-1}, 0, L"lst2");
+        other.set_columns_without_refresh(more);
+        ui_test::Target target(240, 200, 0xFF000000);
+        other.painter().paint(target.canvas, {0, 0}, {240, 200});
+      },
+      "Number of items in grid lst2 had changed, but no refresh was called");
+  test_support::Probe outside(form, L"outside");
+  EXPECT_DEATH(list.start_inplace_edit(&outside, 0, 0),
+               "inplace_control->get_container.. != get_panel_container");
+}
+
+TEST_F(GridTest, AnEditFieldEditsInPlaceThroughTheGridsKeys) {
+  RecordingForm& form = make(240, 200);
+  TestList list(form, 5, {-1});
+  skinner::ControlEdit edit(list.container(), L"EditInList", skinner::KIND_SKIN_KIND);
+  edit.set_visible(false);
+  form.on_pointer_down({10, 10}, false);
+  form.on_pointer_up({10, 10}, false);
+  list.log.clear();
+  edit.set_text(L"old");
+  list.start_inplace_edit(&edit, 0, 1);
+  EXPECT_TRUE(edit.has_focus());
+  EXPECT_TRUE(form.on_key_down(skinner::KEY_END));
+  EXPECT_TRUE(form.on_text(L"er"));
+  EXPECT_TRUE(form.on_key_down(skinner::KEY_ENTER));
+  EXPECT_EQ(edit.get_text(), L"older");
+  EXPECT_FALSE(edit.own_visible());
+  EXPECT_THAT(list.log, ElementsAre("edit-end 0,1 commit"));
+  // Without an edit the keys are the grid's again.
+  EXPECT_TRUE(form.on_key_down(skinner::KEY_DOWN));
+  EXPECT_EQ(edit.get_text(), L"older");
 }
 
 TEST_F(GridTest, CurrentRowFollowsInsertedAndRemovedRows) {
