@@ -161,14 +161,6 @@ void DriverCommPort::run() {
     count_ = result.status == platform::serial::ReadStatus::data ? result.count : 0;
     if (log_enabled()) log(tick() + name_ + L" finished Read\n");
     if (stop_requested()) break;
-    // An unplugged receiver (or a line that fails) never reads again: give the port up, and the
-    // last completion finds it closed and switches the driver off, so the loss is seen.
-    if (result.status == platform::serial::ReadStatus::hung_up ||
-        result.status == platform::serial::ReadStatus::failed) {
-      log(tick() + name_ + L" port lost\n", true);
-      port_.close();
-      return;
-    }
     // The UI thread gave the port up (a rate it could not set): close it here, where reads are.
     if (port_.cancel_requested()) port_.close();
     const bool lost = result.status == platform::serial::ReadStatus::hung_up ||
