@@ -20,6 +20,7 @@
 #include "app/tests/screen_fixture.h"
 #include "gps/driver_comm_port.h"
 #include "gps/port_names.h"
+#include "model/document.h"
 #include "tests/support/log.h"
 #include "tests/support/receiver.h"
 
@@ -386,6 +387,41 @@ TEST_P(GpsSearch, AnUnpluggedReceiverShowsNoGps) {
   std::unique_ptr<gps::Driver> driver = dialog->do_modal(gps::create_saved_driver(nullptr));
   ASSERT_NE(driver, nullptr);
   EXPECT_EQ(driver->state(), gps::Driver::NO_GPS);
+}
+
+// The main screen's way in: the Document's driver goes to the dialog and back.
+TEST_P(GpsSearch, GpsSettingsLendsTheDocumentsDriverAndTakesBackTheOneChosen) {
+  std::filesystem::create_directories(dir_ / "docs");
+  Document::Seams seams = Document::default_seams();
+  seams.driver_factory = [](gps::Driver::Listener* listener) -> std::unique_ptr<gps::Driver> {
+    return std::make_unique<gps::DriverNMEA>(listener);
+  };
+  Document document(seams);
+  skinner::Properties& properties = document.dialog_properties();
+  ASSERT_TRUE(properties.load(
+      platform::internal_path((screen_test::run_dir() / "skins/settings/dialogs.skin").string()),
+      skinner::get_screen_size(), {0, 0}));
+  document.start_gps();
+  gps::Driver* lent = document.driver();
+  ASSERT_NE(lent, nullptr);
+  struct Case {
+    const wchar_t* command;
+    bool kept;
+  } cases[] = {{L"Ok", true}, {L"Scan", false}};
+  for (const Case& c : cases) {
+    Nested()
+        .then<FormGPSScanner>([&](FormGPSScanner& dialog) {
+          EXPECT_EQ(dialog.driver(), lent);
+          EXPECT_EQ(document.driver(), nullptr);  // the dialog holds it meanwhile
+          dialog.on_menu_item_click_broadcast(c.command);
+          if (dialog.search()) dialog.on_menu_item_click_broadcast(L"Cancel");
+          dialog.close();
+          wake(dialog);
+        })
+        .start();
+    run_gps_settings(document, nullptr);
+    EXPECT_EQ(document.driver(), c.kept ? lent : nullptr) << test_support::narrow(c.command);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, GpsSearch, ::testing::Values(screen_test::Screen{240, 320}),
