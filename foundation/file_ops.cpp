@@ -44,6 +44,10 @@ void delete_file(const std::wstring& path) {
   platform::fs::remove_file(path_expand(path));
 }
 
+bool same_file(const std::wstring& a, const std::wstring& b) {
+  return platform::fs::same_file(path_expand(a), path_expand(b));
+}
+
 bool execute_file(const std::wstring& file, const std::wstring& parameters) {
   std::wstring expanded_file = path_expand(file);
   std::wstring expanded_parameters = path_expand(parameters);

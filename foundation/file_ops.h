@@ -54,6 +54,9 @@ double disk_size(const std::wstring& path);
 void create_directories(const std::wstring& path);
 // Deletes the file; whether that worked is not reported.
 void delete_file(const std::wstring& path);
+// Whether the two paths (expanded) are one file by device and inode; names and case do not
+// count, links are not followed. False when either is missing.
+bool same_file(const std::wstring& a, const std::wstring& b);
 // Logs "execute_file(<file>, <parameters>)" with both expanded, then runs the file with the
 // parameters split into arguments (never through a shell), or opens it as a document when it is
 // not executable. True when it was started.

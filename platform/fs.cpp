@@ -91,6 +91,12 @@ bool exists(std::wstring_view path) {
   return ::stat(native_path(path).c_str(), &st) == 0;
 }
 
+bool same_file(std::wstring_view a, std::wstring_view b) {
+  struct stat sa, sb;
+  if (::lstat(native_path(a).c_str(), &sa) != 0 || ::lstat(native_path(b).c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int move_no_replace(std::wstring_view from, std::wstring_view to) {
   std::string f = native_path(from), t = native_path(to);
   if (!g_force_fallback.load()) {

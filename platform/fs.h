@@ -27,6 +27,9 @@ struct Info {
 Info stat(std::wstring_view path);
 // Whether anything (file or folder) exists at the path.
 bool exists(std::wstring_view path);
+// Whether both paths name one directory entry's file: the same device and inode, links not
+// followed (a link is not the file it points to). False when either is missing.
+bool same_file(std::wstring_view a, std::wstring_view b);
 // Moves (renames) a file or folder; an existing target is never replaced (EEXIST). 0 or errno.
 int move_no_replace(std::wstring_view from, std::wstring_view to);
 // Creates one folder; true when it was created or already existed as a folder.

@@ -5,7 +5,6 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <minizip/zip.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,9 +19,11 @@
 #include "gps/point.h"
 #include "gps/tests/export_fixture.h"
 #include "gps/track.h"
+#include "tests/support/zip_files.h"
 
 using export_test::ExportFolder;
 using test_support::run_command;
+using test_support::write_raw_archive;
 namespace stdfs = std::filesystem;
 
 namespace {
@@ -71,25 +72,6 @@ int in_child(const std::function<int()>& body, rlim_t file_size_limit, bool unpr
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Writes an archive with the given member names and contents straight through minizip, so names
-// that our writer never makes can be tried.
-void write_raw_archive(const stdfs::path& path,
-                       const std::vector<std::pair<std::string, std::string>>& members) {
-  zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
-  ASSERT_NE(zip, nullptr);
-  for (const auto& [name, content] : members) {
-    zip_fileinfo info{};
-    ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                  Z_DEFAULT_COMPRESSION),
-              ZIP_OK);
-    if (!content.empty()) {
-      ASSERT_EQ(zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size())), ZIP_OK);
-    }
-    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
-  }
-  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
 }
 
 }  // namespace
@@ -166,11 +148,11 @@ TEST_F(Kmz, ExportHoldsTheTrackFilesThenDocKml) {
 
   // Another reader agrees: every member deflated and whole, the archive's comment in place.
   int status = 0;
-  std::string listing =
-      run_command("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
-          "print([(i.filename, i.compress_type) for i in z.infolist()], z.testzip(), z.comment)\" '" +
-              archive_.string() + "'",
-          status);
+  std::string listing = run_command(
+      "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+      "print([(i.filename, i.compress_type) for i in z.infolist()], z.testzip(), z.comment)\" '" +
+          archive_.string() + "'",
+      status);
   ASSERT_EQ(status, 0) << listing;
   EXPECT_NE(listing.find("('track.0', 8), ('track.1', 8)"), std::string::npos) << listing;
   EXPECT_NE(listing.find("('track.xml', 8), ('Doc.kml', 8)] None b'comment'"), std::string::npos) << listing;

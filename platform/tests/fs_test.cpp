@@ -137,6 +137,19 @@ TEST_F(FsTest, MoveNeverReplacesAnExistingTarget) {
   }
 }
 
+TEST_F(FsTest, SameFileIsOneEntryByDeviceAndInode) {
+  write("a", "a");
+  write("b", "a");
+  stdfs::create_hard_link(dir_ / "a", dir_ / "hard");
+  stdfs::create_symlink(dir_ / "a", dir_ / "link");
+  EXPECT_TRUE(pfs::same_file(at("a"), at("a")));
+  EXPECT_TRUE(pfs::same_file(at("a"), at("hard")));
+  EXPECT_FALSE(pfs::same_file(at("a"), at("b"))) << "equal content is not the same file";
+  EXPECT_FALSE(pfs::same_file(at("a"), at("link"))) << "a link is an entry of its own";
+  EXPECT_FALSE(pfs::same_file(at("a"), at("missing")));
+  EXPECT_FALSE(pfs::same_file(at("missing"), at("missing")));
+}
+
 TEST_F(FsTest, FoldersMadeAndRemoved) {
   EXPECT_TRUE(pfs::make_directory(at("one")));
   EXPECT_TRUE(pfs::make_directory(at("one")));    // existing: fine

@@ -1,0 +1,146 @@
+// The file rules of the stored-track list: new names for archives, and unpacking an archive.
+#include "app/stored_tracks.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "foundation/file_ops.h"
+#include "foundation/finder.h"
+#include "foundation/log.h"
+#include "foundation/path.h"
+#include "gps/kmz.h"
+#include "model/document.h"
+#include "platform/native_path.h"
+#include "platform/text.h"
+
+namespace {
+
+// Every entry of a folder whose name equals the given one when case is ignored (the finder's
+// patterns ignore case, and a name without wildcards matches only itself).
+class NameFinder : public os::Finder {
+ public:
+  bool on_file(const std::wstring& path) override {
+    paths.push_back(path);
+    return true;
+  }
+  bool on_folder(const std::wstring& path) override {
+    paths.push_back(path);
+    return true;
+  }
+  std::vector<std::wstring> paths;
+};
+
+bool taken_by_another(const std::wstring& old_path, const std::wstring& new_path) {
+  NameFinder finder;
+  const std::wstring name = os::path_file_name(new_path);
+  finder.find(os::path_directory(new_path), name, name, false);
+  if (os::FileInfo(new_path).exists()) finder.paths.push_back(new_path);
+  for (const std::wstring& path : finder.paths)
+    if (!os::same_file(path, old_path)) return true;
+  return false;
+}
+
+// Plain member names only: no folder part, nothing that names a folder.
+bool plain_member_name(const std::wstring& name) {
+  if (name.empty() || name == L"." || name == L"..") return false;
+  return name.find_first_of(L"/\\") == std::wstring::npos;
+}
+
+bool empty_folder(const std::wstring& folder) {
+  os::FileRemover remover;
+  remover.find(folder, L"*.*", L"*", false);
+  os::FileFinder left;
+  left.find(folder, L"*.*", L"*", false);
+  return left.paths().empty();
+}
+
+}  // namespace
+
+RenameCheck check_new_name(const std::wstring& old_path, const std::wstring& typed,
+                           const std::wstring& reserved_path) {
+  RenameCheck check;
+  if (typed.empty()) {
+    check.problem = NameProblem::Empty;
+    return check;
+  }
+  // Control characters as well: a NUL would cut the name short on its way to the file system.
+  const bool control =
+      std::any_of(typed.begin(), typed.end(), [](wchar_t c) { return c < 0x20 || c == 0x7F; });
+  if (control || typed.find_first_of(L":/\\><+*?") != std::wstring::npos) {
+    check.problem = NameProblem::BadCharacter;
+    return check;
+  }
+  if (typed[0] == L'.') {
+    check.problem = NameProblem::LeadingDot;
+    return check;
+  }
+  check.new_path = os::path_replace_extension(os::path_join(os::path_parent(old_path), typed),
+                                              os::path_extension(old_path));
+  const std::wstring expanded = os::path_expand(check.new_path);
+  if (platform::text::utf16_to_utf8(os::path_file_name(expanded)).size() > kMaxNameOctets ||
+      platform::native_path(expanded).size() > kMaxPathOctets) {
+    check.problem = NameProblem::TooLong;
+    return check;
+  }
+  if (expanded == os::path_expand(old_path)) {
+    check.problem = NameProblem::Unchanged;
+    return check;
+  }
+  if (taken_by_another(old_path, check.new_path)) {
+    check.problem = NameProblem::Exists;
+    return check;
+  }
+  if (!reserved_path.empty() && os::path_equal(check.new_path, reserved_path))
+    check.problem = NameProblem::Reserved;
+  return check;
+}
+
+const wchar_t* name_problem_key(NameProblem problem) {
+  switch (problem) {
+    case NameProblem::Empty:
+      return L"Empty_name";
+    case NameProblem::TooLong:
+      return L"Too_long_name";
+    case NameProblem::BadCharacter:
+      return L"Bad_name";
+    case NameProblem::LeadingDot:
+      return L"Hidden_name";
+    case NameProblem::Exists:
+      return L"Sorry_file_exists";
+    case NameProblem::Reserved:
+      return L"Reserved_name";
+    case NameProblem::None:
+    case NameProblem::Unchanged:
+      break;
+  }
+  return L"";
+}
+
+bool extract_track_files(const std::wstring& archive, const std::wstring& folder) {
+  os::create_directories(folder);
+  // Files of the track opened before would otherwise join this one (and its next archive).
+  if (!empty_folder(folder)) {
+    log_stream() << L"extract_track_files: the folder " << os::path_expand(folder)
+                 << L" could not be emptied\n";
+    return false;
+  }
+  gps::GoogleEarthKMZ kmz(archive, gps::GoogleEarthKMZ::mode_read);
+  if (!kmz.is_reading()) return false;
+  std::vector<std::wstring> members;
+  bool marks = false, level0 = false;
+  for (const std::wstring& name : kmz.list()) {
+    if (!plain_member_name(name) || !is_track_file_name(name)) continue;
+    members.push_back(name);
+    marks = marks || name == L"track.xml";
+    level0 = level0 || name == L"track.0";
+  }
+  if (!marks || !level0) return false;
+  for (const std::wstring& name : members) {
+    if (kmz.extract(name, folder)) continue;
+    log_stream() << L"extract_track_files: the member " << name << L" of " << os::path_expand(archive)
+                 << L" did not arrive whole\n";
+    empty_folder(folder);
+    return false;
+  }
+  return true;
+}
