@@ -221,10 +221,7 @@ void FormGPSScanner::on_finder_progress(gps::DriverCommPortFinder* finder, doubl
 
 void FormGPSScanner::on_finder_found(gps::DriverCommPortFinder* finder, const gps::PortEntry& entry,
                                      gps::DriverHolder driver) {
-  if (finder != search_.get() || !driver) {
-    if (finder == search_.get()) finder->resume();
-    return;  // the holder drops the driver after its event
-  }
+  if (finder != search_.get()) return;  // the holder drops the driver after its event
   // The question runs a modal loop: never inside the found driver's own event.
   offered_ = std::move(driver);
   offered_entry_ = entry;
