@@ -382,6 +382,10 @@ void FormList::open_archive(const std::wstring& path) {
 }
 
 void run_track_list(skinner::Form* parent, skinner::Properties& properties) {
-  FormList list(parent, properties);
-  list.do_modal();
+  std::unique_ptr<FormList> list;
+  {
+    WaitCursor wait;  // reading every storage folder can take a moment
+    list = std::make_unique<FormList>(parent, properties);
+  }
+  list->do_modal();
 }

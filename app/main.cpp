@@ -1,0 +1,164 @@
+// The program Morlenta: its start-up in order (one instance, the Document and both skins, the
+// settings, the skin check, the main screen, today's track and the GPS), the main screen's modal
+// run, and the shut-down in reverse order that stores what was recorded.
+#include <stdio.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/form_main.h"
+#include "app/session.h"
+#include "foundation/application.h"
+#include "foundation/datetime.h"
+#include "foundation/finder.h"
+#include "foundation/log.h"
+#include "foundation/path.h"
+#include "gps/port_names.h"
+#include "model/document.h"
+#include "platform/clock.h"
+#include "platform/native_path.h"
+#include "platform/text.h"
+#include "platform/window/backend.h"
+#include "platform/window/headless/headless.h"
+#include "platform/window/message_box.h"
+#include "platform/window/sdl2/sdl2_backend.h"
+#include "platform/window/shell.h"
+#include "platform/window/shell_signal.h"
+#include "ui/device.h"
+
+namespace {
+
+// Set while the program image initialises, before main runs.
+const uint32_t g_start_tick = platform::clock::tick_count();
+Stopwatch g_step_watch;
+Stopwatch g_total_watch;
+
+constexpr wchar_t kApplicationName[] = L"Morlenta";
+constexpr wchar_t kMainSkinName[] = L"Morlenta_1.0";
+constexpr wchar_t kDialogSkinName[] = L"Morlenta_dialogs_1.0";
+
+void log_lap(const wchar_t* text) {
+  log_stream() << text << g_step_watch.lap() << L"\n";
+}
+
+// Every archive in the storage folders, to tell the user which one the shut-down wrote.
+std::set<std::wstring> archives(const Document& document) {
+  std::vector<std::wstring> folders;
+  document.storage_folders(folders);
+  std::set<std::wstring> found;
+  for (const std::wstring& folder : folders) {
+    os::FileFinder finder;
+    finder.find(folder, L"*.kmz", L"", false);
+    for (const std::wstring& p : finder.paths()) found.insert(os::path_expand(p));
+  }
+  return found;
+}
+
+std::string utf8(const std::wstring& text) {
+  return platform::text::utf16_to_utf8(text);
+}
+
+// The headless program's session from MORLENTA_SESSION, or none.
+std::vector<SessionStep> session_steps(bool* bad) {
+  *bad = false;
+  const char* text = getenv("MORLENTA_SESSION");
+  if (!text || !*text || !platform::window::headless::active()) return {};
+  std::wstring error;
+  std::vector<SessionStep> steps = parse_session(platform::text::utf8_to_utf16(text), &error);
+  if (steps.empty()) {
+    fprintf(stderr, "MORLENTA_SESSION: %s\n", utf8(error).c_str());
+    *bad = true;
+  }
+  return steps;
+}
+
+// Both skins must be whole and suit the screen before anything is recorded: a dialog opened later
+// on a broken dialogs skin would otherwise end the program with points not yet written.
+bool skins_fit(Document& document) {
+  const skinner::Point screen = skinner::get_screen_size();
+  return document.main_properties().check_version(kMainSkinName, screen) &&
+         document.dialog_properties().check_version(kDialogSkinName, screen);
+}
+
+}  // namespace
+
+int WinMain(void* instance, void* /*previous*/, const wchar_t* command_line, int /*show*/) {
+  log_stream() << L"load start: " << static_cast<int>(g_start_tick) << L" load0: " << g_step_watch.lap()
+               << L"\n";
+  os::Application application(instance);
+  if (application.show_running_instance_open_bracket(command_line ? command_line : L"", kApplicationName))
+    return 0;
+  log_lap(L" load1: ");
+
+  gps::init_port_names();
+  auto document = std::make_unique<Document>();
+  log_lap(L" load2: ");
+  document->main_properties().load(L"%app_path%/skins/default/default.skin", skinner::get_screen_size(),
+                                   {0, 0});
+  log_lap(L" load3: ");
+  document->dialog_properties().load(L"%app_path%/skins/settings/dialogs.skin", skinner::get_screen_size(),
+                                     {0, 0});
+  log_lap(L" load4: ");
+  document->load_settings();
+  if (!skins_fit(*document)) {
+    platform::window::message_box(nullptr, document->translate(L"Default_skin_failed"),
+                                  document->translate(L"Warning"), platform::window::MB_ICONWARNING);
+    document.reset();
+    return 0;
+  }
+  log_lap(L" load5: ");
+
+  auto form = std::make_unique<FormMain>(*document, nullptr, document->main_properties());
+  application.show_running_instance_close_bracket();
+  // SIGTERM, SIGINT and the desktop window's close end the program the normal way.
+  platform::window::close_on_signal(
+      static_cast<platform::window::HWND>(const_cast<void*>(form->window_handle())));
+  log_lap(L" load6: ");
+
+  document->open_today_track();
+  document->start_gps();
+  log_lap(L" load7: ");
+  log_stream() << L" load total: " << g_total_watch.lap() << L"\n";
+
+  bool bad_session = false;
+  std::unique_ptr<Session> session;
+  if (std::vector<SessionStep> steps = session_steps(&bad_session); !steps.empty())
+    session = std::make_unique<Session>(*document, *form, std::move(steps));
+  if (bad_session) form->close();
+  const bool headless = platform::window::headless::active();
+  const std::set<std::wstring> before = headless ? archives(*document) : std::set<std::wstring>();
+
+  form->do_modal();
+
+  platform::window::close_on_signal(nullptr);
+  document->shut_down();
+  if (session) {
+    for (const std::string& shot : session->screenshots()) printf("Screenshot: %s\n", shot.c_str());
+    session.reset();
+  }
+  if (headless)
+    for (const std::wstring& archive : archives(*document))
+      if (!before.count(archive)) printf("Track archive: %s\n", platform::native_path(archive).c_str());
+  form.reset();
+  document.reset();
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  platform::window::choose_backend();
+  // The bars and the drawn message boxes headless too: the session's screenshots show the screen
+  // as the user sees it, and every box is recorded.
+  platform::window::shell_start();
+  platform::window::use_shell_message_box();
+  const std::wstring command_line = os::command_line_from_arguments(
+      std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 1)));
+  const int result = WinMain(nullptr, nullptr, command_line.c_str(), platform::window::SW_SHOWNORMAL);
+  if (platform::window::headless::active())
+    for (const auto& box : platform::window::message_box_history())
+      printf("Message box: %s: %s\n", utf8(box.caption).c_str(), utf8(box.text).c_str());
+  fflush(stdout);
+  return result;
+}

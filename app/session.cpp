@@ -1,0 +1,156 @@
+// The headless program's scripted session: the steps are handed to the headless input one run of
+// plain steps at a time; a waiting step holds the rest back until its condition is met, checked at
+// every hint of the Document and on a short timer (which also runs inside a dialog's loop).
+#include "app/session.h"
+
+#include <stdio.h>
+
+#include <csignal>
+
+#include "foundation/log.h"
+#include "foundation/text.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "platform/window/backend.h"
+#include "platform/window/headless/headless.h"
+#include "platform/window/window.h"
+#include "ui/control.h"
+#include "ui/form.h"
+
+namespace pw = platform::window;
+
+namespace {
+
+constexpr double kPollSeconds = 0.1;
+
+bool is_wait(const SessionStep& step) {
+  return step.verb == L"fixes" || step.verb == L"wait";
+}
+
+bool needs_argument(const std::wstring& verb) {
+  return verb != L"exit" && verb != L"signal";
+}
+
+bool known(const std::wstring& verb) {
+  for (const wchar_t* v : {L"fixes", L"wait", L"tap", L"command", L"key", L"text", L"soft", L"screenshot",
+                           L"signal", L"print", L"exit"})
+    if (verb == v) return true;
+  return false;
+}
+
+int number(const std::wstring& text) {
+  int n = 0;
+  return liba::text_to_int(text, n) ? n : 0;
+}
+
+std::wstring trim(const std::wstring& s) {
+  const size_t a = s.find_first_not_of(L" \t\r");
+  if (a == std::wstring::npos) return L"";
+  return s.substr(a, s.find_last_not_of(L" \t\r") - a + 1);
+}
+
+}  // namespace
+
+std::vector<SessionStep> parse_session(const std::wstring& text, std::wstring* error) {
+  std::vector<SessionStep> steps;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of(L";\n", start);
+    if (end == std::wstring::npos) end = text.size();
+    const std::wstring line = trim(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty()) continue;
+    const size_t space = line.find(L' ');
+    SessionStep step{line.substr(0, space), space == std::wstring::npos ? L"" : trim(line.substr(space + 1))};
+    if (!known(step.verb) || (needs_argument(step.verb) && step.argument.empty())) {
+      if (error) *error = L"session step not understood: \"" + line + L"\"";
+      return {};
+    }
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+Session::Session(Document& document, skinner::Form& main_form, std::vector<SessionStep> steps)
+    : document_(document), main_form_(main_form), steps_(std::move(steps)), poll_(this) {
+  document_.add_view(this);
+  advance();
+}
+
+Session::~Session() = default;
+
+void Session::update(const Hint& hint) {
+  if (hint.code == Hint::Point) ++fixes_;
+  advance();
+}
+
+void Session::on_timer_event(liba::Timer*) {
+  advance();
+}
+
+bool Session::ready(const SessionStep& step) {
+  if (step.verb == L"fixes") return fixes_ >= number(step.argument);
+  const uint32_t waited = platform::clock::tick_count() - wait_started_;
+  return waited >= static_cast<uint32_t>(number(step.argument));
+}
+
+void Session::advance() {
+  while (next_ < steps_.size()) {
+    const SessionStep& step = steps_[next_];
+    if (is_wait(step)) {
+      // A wait counts from when the steps before it were played.
+      if (pw::headless::pending_steps() > 0) break;
+      if (!waiting_) {
+        waiting_ = true;
+        wait_started_ = platform::clock::tick_count();
+      }
+      if (!ready(step)) break;
+      waiting_ = false;
+      ++next_;
+      continue;
+    }
+    // The main screen closes once the dialogs over it have closed, as the user would leave it.
+    if (step.verb == L"exit" && (pw::headless::pending_steps() > 0 || skinner::Form::get_forms().empty() ||
+                                 skinner::Form::get_forms().back() != &main_form_))
+      break;
+    pw::headless::call([this, step] { play(step); });
+    ++next_;
+  }
+  if (!finished() && !poll_.is_active()) poll_.start(kPollSeconds);
+}
+
+void Session::play(const SessionStep& step) {
+  log_stream() << L"session: " << step.verb << L" " << step.argument << L"\n";
+  if (step.verb == L"tap") {
+    skinner::Form* form = skinner::Form::get_forms().empty() ? nullptr : skinner::Form::get_forms().back();
+    skinner::Control* c = form ? form->find_control(step.argument) : nullptr;
+    if (!c) {
+      log_stream() << L"session: no control " << step.argument << L"\n";
+      return;
+    }
+    const skinner::Point at = form->get_window_origin() + c->position();
+    const int x = at.x + c->size().x / 2, y = at.y + c->size().y / 2;
+    pw::input::pointer_down(x, y);
+    pw::input::pointer_up(x, y);
+  } else if (step.verb == L"command") {
+    main_form_.on_menu_item_click_broadcast(step.argument);
+  } else if (step.verb == L"key") {
+    pw::input::key(static_cast<platform::window::UINT>(number(step.argument)));
+  } else if (step.verb == L"text") {
+    pw::input::commit_text(step.argument);
+  } else if (step.verb == L"soft") {
+    const auto key = number(step.argument) == 2 ? pw::input::ShellKey::soft2 : pw::input::ShellKey::soft1;
+    pw::input::shell_key(key, true);
+    pw::input::shell_key(key, false);
+  } else if (step.verb == L"screenshot") {
+    const std::string path = platform::text::utf16_to_utf8(step.argument);
+    if (pw::save_screen_png(path)) screenshots_.push_back(path);
+  } else if (step.verb == L"print") {
+    printf("%s\n", platform::text::utf16_to_utf8(step.argument).c_str());
+    fflush(stdout);
+  } else if (step.verb == L"signal") {
+    std::raise(SIGTERM);
+  } else if (step.verb == L"exit") {
+    main_form_.close();
+  }
+}

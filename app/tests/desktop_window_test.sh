@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The desktop window under Xvfb: Morlenta opens it with the device screen drawn, and a close of the
+# window (as a title bar's button sends it) ends the program the normal way, settings written.
+# Usage: desktop_window_test.sh PROGRAM RUN_FOLDER HELPER
+set -euo pipefail
+program=$1 run=$2 helper=$3
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+cp -r "$run/skins" "$run/English.lng" "$run/portal.txt" "$home/"
+mkdir -p "$home/docs"
+export MORLENTA_APP_PATH=$home MORLENTA_REGISTRY=$home/registry MORLENTA_DOCUMENTS=$home/docs
+export MORLENTA_STORAGE_CARDS= XDG_RUNTIME_DIR=$home MORLENTA_INSTANCE_NAMESPACE=desktop MORLENTA_BACKEND=sdl2
+cat >"$home/session.sh" <<INNER
+set -eu
+"$program" >"$home/out.txt" 2>&1 &
+pid=\$!
+window=
+for _ in \$(seq 100); do
+  window=\$(xdotool search --name '^Morlenta\$' 2>/dev/null | head -n 1) && [ -n "\$window" ] && break
+  sleep 0.1
+done
+[ -n "\$window" ] || { echo "no window"; kill \$pid; exit 1; }
+sleep 1
+colours=\$(python3 "$helper" colours "\$window")
+echo "window \$window, \$colours colours"
+[ "\$colours" -ge 4 ] || { echo "the window shows no screen"; kill \$pid; exit 1; }
+python3 "$helper" close "\$window"
+for _ in \$(seq 100); do kill -0 \$pid 2>/dev/null || break; sleep 0.1; done
+if kill -0 \$pid 2>/dev/null; then echo "still running after the close"; kill \$pid; exit 1; fi
+wait \$pid
+INNER
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$home/session.sh"
+[ -f "$home/Settings.xml" ] || { echo "no Settings.xml written"; cat "$home/out.txt"; exit 1; }
+echo "closed cleanly"

@@ -1,0 +1,268 @@
+// The real program, headless, in a temporary home with its own program folder: a receiver on a
+// pseudo-terminal, a scripted session, and what the user keeps afterwards (the settings, the
+// dated archive, the log, the screen).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/image/decode.h"
+#include "platform/text.h"
+#include "tests/support/child_process.h"
+#include "tests/support/receiver.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ChildProcess;
+
+const fs::path kRun = MORLENTA_RUN_DIR;
+
+class Program : public test_support::TempHomeTest {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    // The data files beside the program, as the build lays them out; the program itself stays in
+    // the run folder and finds them through MORLENTA_APP_PATH.
+    fs::create_directories(dir_ / "skins");
+    fs::copy(kRun / "skins", dir_ / "skins", fs::copy_options::recursive);
+    for (const char* f : {"English.lng", "German.lng", "portal.txt"}) fs::copy_file(kRun / f, dir_ / f);
+    fs::create_directories(dir_ / "docs");
+    set("MORLENTA_BACKEND", "headless");
+    set("MORLENTA_SCREEN", "240x320");
+    set("MORLENTA_DEVICE", "pocketpc");
+  }
+
+  // The registry: the log on, and the receiver as the saved port COM4: at 4800 bit/s.
+  void use_receiver(const std::string& pty) {
+    put("registry",
+        "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"
+        "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS]\n\"port\"=string:\"COM4:\"\n\"baudrate\"=dword:4800\n"
+        "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS\\Ports]\n\"COM4:\"=string:\"" +
+            pty + "\"\n");
+  }
+  void log_only() { put("registry", "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"); }
+
+  struct Run {
+    int exit_code = -1;
+    std::vector<std::string> lines;
+    bool has(const std::string& prefix) const {
+      for (const auto& l : lines)
+        if (l.rfind(prefix, 0) == 0) return true;
+      return false;
+    }
+  };
+
+  // Starts the program with a session and collects what it prints until it ends.
+  static Run run(const std::string& session, std::vector<std::string> args = {}) {
+    setenv("MORLENTA_SESSION", session.c_str(), 1);
+    ChildProcess child(MORLENTA_PROGRAM, std::move(args));
+    Run r;
+    while (auto l = child.line(60'000)) r.lines.push_back(*l);
+    r.exit_code = child.wait();
+    unsetenv("MORLENTA_SESSION");
+    return r;
+  }
+
+  std::string log() const {
+    const std::string raw = get("Morlenta.txt");
+    std::u16string units(raw.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i)
+      units[i] =
+          static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) | static_cast<uint8_t>(raw[2 * i + 1]) << 8);
+    std::wstring wide(units.begin(), units.end());
+    return platform::text::utf16_to_utf8(wide);
+  }
+
+  std::vector<fs::path> archives() const {
+    std::vector<fs::path> found;
+    if (fs::exists(dir_ / "docs" / "Morlenta"))
+      for (const auto& e : fs::directory_iterator(dir_ / "docs" / "Morlenta"))
+        if (e.path().extension() == ".kmz") found.push_back(e.path());
+    return found;
+  }
+
+  // Every file of the home but the registry and the log.
+  std::vector<std::string> written_files() const {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+      const std::string rel = fs::relative(e.path(), dir_).string();
+      if (!e.is_regular_file() || rel.rfind("skins", 0) == 0 || rel.rfind("registry", 0) == 0 ||
+          rel == "Morlenta.txt" || rel == "English.lng" || rel == "German.lng" || rel == "portal.txt")
+        continue;
+      if (rel.find("morlenta") != std::string::npos) continue;  // the instance folder's lock files
+      found.push_back(rel);
+    }
+    return found;
+  }
+};
+
+// The timing lines of a normal start, in order and nothing else in between them of their kind.
+std::vector<std::string> timing_lines(const std::string& log) {
+  std::vector<std::string> found;
+  const std::regex line("(load start: \\d+ load0: |load[1-7]: |load total: )");
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+    found.push_back(std::regex_replace((*it)[1].str(), std::regex("start: \\d+"), "start: N"));
+  return found;
+}
+
+TEST_F(Program, SkinsThatDoNotFitShowTheWarningAndTouchNothing) {
+  struct Case {
+    const char* what;
+    void (*spoil)(const fs::path& dir);
+  };
+  const Case cases[] = {
+      {"the main skin missing", [](const fs::path& d) { fs::remove(d / "skins/default/default.skin"); }},
+      {"the main skin named otherwise",
+       [](const fs::path& d) {
+         fs::copy_file(d / "skins/settings/dialogs.skin", d / "skins/default/default.skin",
+                       fs::copy_options::overwrite_existing);
+       }},
+      {"the dialogs skin damaged",
+       [](const fs::path& d) { test_support::write_file(d / "skins/settings/dialogs.skin", "not a skin"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "skins");
+    fs::copy(kRun / "skins", dir_ / "skins", fs::copy_options::recursive);
+    c.spoil(dir_);
+    test_support::Receiver receiver(4800);
+    ASSERT_TRUE(receiver.ok());
+    use_receiver(receiver.path());
+    // Today's track from an earlier run must stay as it is.
+    test_support::write_file(dir_ / "tracks/today/track.xml", "<Track/>");
+    const Run r = run("fixes 3; exit");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(r.has("Message box: Warning: The screens' skin")) << ::testing::PrintToString(r.lines);
+    EXPECT_EQ(written_files(), std::vector<std::string>{"tracks/today/track.xml"});
+    EXPECT_EQ(get("tracks/today/track.xml"), "<Track/>");
+    EXPECT_TRUE(archives().empty());
+    EXPECT_EQ(timing_lines(log()).size(), 5u);  // load start to load4, then the box
+    fs::remove(dir_ / "Morlenta.txt");
+  }
+}
+
+TEST_F(Program, RecordsAndStoresTheDayOnExit) {
+  test_support::Receiver receiver(4800);
+  ASSERT_TRUE(receiver.ok());
+  use_receiver(receiver.path());
+  const Run r = run("fixes 20; tap btnPushpin; wait 200; text Summit; wait 200; tap btnOk; fixes 25; exit");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "Settings.xml"));
+  const std::vector<fs::path> kmz = archives();
+  ASSERT_EQ(kmz.size(), 1u) << ::testing::PrintToString(r.lines);
+  EXPECT_EQ(kmz[0].filename(), "2025-06-14.kmz");  // the sample recording's day
+  EXPECT_TRUE(r.has("Track archive: " + kmz[0].string()));
+  EXPECT_EQ(timing_lines(log()),
+            (std::vector<std::string>{"load start: N load0: ", "load1: ", "load2: ", "load3: ", "load4: ",
+                                      "load5: ", "load6: ", "load7: ", "load total: "}));
+  // The archive holds the pushpin, and another reader takes it as KML.
+  const fs::path kml = dir_ / "Doc.kml";
+  ASSERT_EQ(std::system(("unzip -p '" + kmz[0].string() + "' Doc.kml > '" + kml.string() + "'").c_str()), 0);
+  EXPECT_NE(get("Doc.kml").find("Summit"), std::string::npos) << log();
+  if (std::system("command -v gpsbabel > /dev/null") == 0) {
+    EXPECT_EQ(std::system(("gpsbabel -i kml -f '" + kml.string() + "' -o gpx -F /dev/null").c_str()), 0);
+  }
+}
+
+TEST_F(Program, WithoutPointsNoArchiveIsStored) {
+  log_only();
+  const Run r = run("wait 300; exit");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "Settings.xml"));
+  EXPECT_TRUE(archives().empty());
+  EXPECT_FALSE(r.has("Track archive:"));
+}
+
+TEST_F(Program, ASecondStartHandsOverItsCommandLineAndBuildsNothing) {
+  log_only();
+  setenv("MORLENTA_SESSION", "print ready; wait 4000; exit", 1);
+  ChildProcess first(MORLENTA_PROGRAM, {});
+  ASSERT_EQ(first.line(30'000), std::optional<std::string>("ready"));
+  // The second start has a program folder of its own, so what it writes can be told apart.
+  const fs::path other = dir_ / "other";
+  fs::create_directories(other);
+  fs::copy(dir_ / "skins", other / "skins", fs::copy_options::recursive);
+  set("MORLENTA_APP_PATH", other.string());
+  const Run second = run("exit", {"--open", "two words"});
+  set("MORLENTA_APP_PATH", dir_.string());
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_TRUE(second.lines.empty()) << ::testing::PrintToString(second.lines);
+  EXPECT_EQ(first.wait(), 0);
+  const std::string text = log();
+  EXPECT_NE(text.find("FormMain::on_copy_data(--open \"two words\")"), std::string::npos) << text;
+  EXPECT_EQ(timing_lines(text).size(), 9u);
+  // The second start wrote its first timing line and nothing else.
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(other))
+    if (e.is_regular_file() && fs::relative(e.path(), other).string().rfind("skins", 0) != 0)
+      files.push_back(fs::relative(e.path(), other).string());
+  EXPECT_EQ(files, std::vector<std::string>{"Morlenta.txt"});
+  const std::string raw = test_support::read_file(other / "Morlenta.txt");
+  std::string narrow;
+  for (size_t i = 2; i + 1 < raw.size(); i += 2) narrow += raw[i];
+  EXPECT_EQ(timing_lines(narrow), std::vector<std::string>{"load start: N load0: "});
+}
+
+TEST_F(Program, ASigtermWhileRecordingLosesNothing) {
+  test_support::Receiver receiver(4800);
+  ASSERT_TRUE(receiver.ok());
+  use_receiver(receiver.path());
+  setenv("MORLENTA_SESSION", "fixes 30; print recording; wait 60000", 1);
+  ChildProcess child(MORLENTA_PROGRAM, {});
+  ASSERT_EQ(child.line(30'000), std::optional<std::string>("recording"));
+  kill(child.pid(), SIGTERM);
+  std::optional<std::string> archive_line;
+  while (auto l = child.line(30'000))
+    if (l->rfind("Track archive: ", 0) == 0) archive_line = l;
+  EXPECT_EQ(child.wait(), 0);
+  ASSERT_TRUE(archive_line);
+  const std::vector<fs::path> kmz = archives();
+  ASSERT_EQ(kmz.size(), 1u);
+  const fs::path kml = dir_ / "Doc.kml";
+  ASSERT_EQ(std::system(("unzip -p '" + kmz[0].string() + "' Doc.kml > '" + kml.string() + "'").c_str()), 0);
+  // At least the 30 fixes seen before the signal are in the archive's line.
+  const std::string doc = get("Doc.kml");
+  const size_t line = doc.find("<LineString>");
+  ASSERT_NE(line, std::string::npos);
+  const std::string coords = doc.substr(line, doc.find("</LineString>", line) - line);
+  const std::regex point("-?\\d+\\.\\d+,-?\\d+\\.\\d+");
+  EXPECT_GE(std::distance(std::sregex_iterator(coords.begin(), coords.end(), point), std::sregex_iterator()),
+            30);
+}
+
+TEST_F(Program, TheMainScreenLooksAsItsReference) {
+  log_only();
+  const fs::path shot = dir_ / "main.png";
+  const Run r = run("wait 300; screenshot " + shot.string() + "; exit");
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(r.has("Screenshot: " + shot.string()));
+  const std::string got = get("main.png");
+  const std::string want =
+      test_support::read_file(fs::path(MORLENTA_SOURCE_DIR) / "app/tests/data/main_240x320.png");
+  auto a = platform::image::decode_png({reinterpret_cast<const uint8_t*>(got.data()), got.size()});
+  auto b = platform::image::decode_png({reinterpret_cast<const uint8_t*>(want.data()), want.size()});
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->width(), b->width());
+  ASSERT_EQ(a->height(), b->height());
+  // Font rendering may differ by a shade here and there; a changed layout differs in many pixels.
+  int differing = 0;
+  for (int y = 0; y < a->height(); ++y)
+    for (int x = 0; x < a->width(); ++x) {
+      const uint32_t p = a->at(x, y), q = b->at(x, y);
+      for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > 48) {
+          ++differing;
+          break;
+        }
+    }
+  EXPECT_LE(differing, a->width() * a->height() / 200) << "see " << shot;
+}
+
+}  // namespace
