@@ -9,6 +9,7 @@
 #include "app/dialogs/form_about.h"
 #include "app/dialogs/form_message.h"
 #include "app/dialogs/form_note.h"
+#include "app/form_gps_scanner.h"
 #include "app/form_list.h"
 #include "foundation/file_ops.h"
 #include "foundation/finder.h"
@@ -218,15 +219,6 @@ void FormMain::reload_properties() {
   update_track();
 }
 
-void FormMain::not_built_yet(const std::wstring& id) {
-  log_stream() << L"FormMain: " << id << L" is not built yet\n";
-  skinner::Properties& p = document_.dialog_properties();
-  FormMessage box(this, p, p.translate(id),
-                  p.translate(L"Not_built_yet", L"This screen is not built yet in this version of Morlenta."),
-                  L"MessageOk");
-  box.run();
-}
-
 void FormMain::add_pushpin() {
   auto note = std::make_unique<FormNote>(this, get_properties(), get_properties().translate(L"Pushpin"));
   note->do_modal();
@@ -256,7 +248,7 @@ void FormMain::on_menu_item_click_broadcast(const std::wstring& id) {
   } else if (id == L"Pushpin") {
     add_pushpin();
   } else if (id == L"GPS_settings") {
-    not_built_yet(id);
+    run_gps_settings(document_, this);
   } else if (id.compare(0, 6, L"Units_") == 0) {
     int system = 0;
     // Only the three systems there are: the settings file would read any other back as metric.

@@ -63,7 +63,6 @@ class FormMain : public skinner::Form, public liba::Document<Document, Hint>::Vi
   void refresh_all();
   skinner::ControlButton* zoom_button_for(skinner::Key key);
   // A command whose screen is not part of this program yet.
-  void not_built_yet(const std::wstring& id);
   void add_pushpin();
   void change_language(const std::wstring& name);
 

@@ -12,6 +12,7 @@
 #include "app/dialogs/form_about.h"
 #include "app/dialogs/form_message.h"
 #include "app/dialogs/form_note.h"
+#include "app/form_gps_scanner.h"
 #include "app/form_list.h"
 #include "app/tests/screen_fixture.h"
 #include "foundation/path.h"
@@ -245,21 +246,17 @@ TEST_P(MainScreen, AnalyseRunsTheListOfStoredTracks) {
   EXPECT_TRUE(list_shown);
 }
 
-TEST_P(MainScreen, ScreensNotBuiltYetSaySo) {
-  test_support::set_log(true);
+TEST_P(MainScreen, GpsSettingsRunsTheScannerOnTheDocumentsDriver) {
   FormMain& form = make();
   form.set_active(true);
-  for (const wchar_t* id : {L"GPS_settings"}) {
-    std::wstring shown;
-    headless::call([&] {
-      auto* box = static_cast<FormMessage*>(skinner::Form::get_forms().back());
-      shown = box->text().text();
-      box->close();
-    });
-    form.on_menu_item_click_broadcast(id);
-    EXPECT_NE(shown.find(L"not built yet"), std::wstring::npos);
-    EXPECT_TRUE(test_support::log_has(std::wstring(L"FormMain: ") + id + L" is not built yet"));
-  }
+  bool scanner_shown = false;
+  headless::call([&] {
+    auto* scanner = dynamic_cast<gps::controls::FormGPSScanner*>(skinner::Form::get_forms().back());
+    scanner_shown = scanner != nullptr;
+    if (scanner) scanner->close();
+  });
+  form.on_menu_item_click_broadcast(L"GPS_settings");
+  EXPECT_TRUE(scanner_shown);
 }
 
 TEST_P(MainScreen, AboutShowsTheProductAndExitEndsTheRun) {
