@@ -19,6 +19,7 @@
 #include "platform/font/font.h"
 #include "platform/native_path.h"
 #include "ui/properties.h"
+#include "ui/properties_impl.h"
 #include "ui/skin_file.h"
 
 namespace {
@@ -70,13 +71,13 @@ void lookups(skinner::Properties& p, const std::vector<std::wstring>& names) {
     p.get_font(form, control, key, {});
   };
   std::vector<std::wstring> forms, kinds;
-  std::function<void(std::uint32_t, std::vector<std::wstring>&)> collect = [&](std::uint32_t n,
-                                                                               std::vector<std::wstring>& out) {
-    if (!n) return;
-    out.push_back(f.node_name(n));
-    collect(f.left_child(n), out);
-    collect(f.right_child(n), out);
-  };
+  std::function<void(std::uint32_t, std::vector<std::wstring>&)> collect =
+      [&](std::uint32_t n, std::vector<std::wstring>& out) {
+        if (!n) return;
+        out.push_back(f.node_name(n));
+        collect(f.left_child(n), out);
+        collect(f.right_child(n), out);
+      };
   collect(f.forms_root(), forms);
   collect(f.kinds_root(), kinds);
   // Enough to reach every kind of node; the work per input stays bounded.
@@ -107,19 +108,19 @@ void lookups(skinner::Properties& p, const std::vector<std::wstring>& names) {
   for (const auto& n : names) p.check_version(n, {240, 320});
 }
 
-// A 2 x 2 picture for each stem that is a plain file name, so that skins with pictures load too;
-// the names written, for removal.
+// A 2 x 2 picture for each stem that is a plain file name, so that skins with pictures load too
+// (the default skins name about fifty); the names written, for removal.
 std::vector<std::string> put_pictures(const std::vector<std::wstring>& stems) {
   static const std::vector<std::uint8_t> bmp = [] {
-    std::vector<std::uint8_t> b = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0,
-                                   2,   0,   0,  0, 1, 0, 24, 0};
+    std::vector<std::uint8_t> b = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                                   0,   0,   0,  2, 0, 0, 0, 2, 0, 0, 0,  1, 0, 24, 0};
     b.resize(54, 0);
     b.resize(70, 0x80);
     return b;
   }();
   std::vector<std::string> written;
   for (const std::wstring& stem : stems) {
-    if (stem.empty() || stem.size() > 32 || written.size() >= 16) continue;
+    if (stem.empty() || stem.size() > 32 || written.size() >= 64) continue;
     std::string name;
     for (wchar_t c : stem)
       if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_')

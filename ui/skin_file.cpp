@@ -151,7 +151,8 @@ bool SkinValidator::node(std::uint32_t at, bool form, std::uint32_t lower, std::
   std::uint32_t name = f_.u32(at + node_name_field);
   if (!high_name(name)) return false;
   std::wstring text = f_.text_at(name);
-  if ((lower && f_.compare_to_stored(text, lower) <= 0) || (upper && f_.compare_to_stored(text, upper) >= 0))
+  if ((lower != none && f_.compare_to_stored(text, lower) <= 0) ||
+      (upper != none && f_.compare_to_stored(text, upper) >= 0))
     return fail(L"tree out of order at {" + text + L"}");
   for (int t = 0; t < 6; ++t)
     if (!table(at, t)) return false;
@@ -172,10 +173,11 @@ bool SkinValidator::tree(std::uint32_t root, bool forms, const wchar_t* what) {
   struct Pending {
     std::uint32_t at;
     int depth;
-    std::uint32_t lower, upper;  // name offsets, 0 when open
+    // Name offsets, none when open: 0 is an offset a name may have (the text at the file's start).
+    std::uint32_t lower, upper;
   };
   std::vector<Pending> stack;
-  if (root) stack.push_back({root, 1, 0, 0});
+  if (root) stack.push_back({root, 1, none, none});
   while (!stack.empty()) {
     Pending p = stack.back();
     stack.pop_back();

@@ -409,6 +409,27 @@ TEST(SkinFileDamage, EveryOffsetClassIsChecked) {
   }
 }
 
+// A name may sit at offset 0 (the text there is the magic, "\u0421\u043A\u0438\u043D"), and a node named
+// there bounds its subtrees like any other: a right child below that name could be walked to but
+// never found by the lookups.
+TEST(SkinFileDamage, ANameAtOffsetZeroStillBoundsItsSubtrees) {
+  skinwriter::Skin skin;
+  skin.name = L"";
+  skinwriter::Form& form = skin.form(L"F");
+  for (const wchar_t* name : {L"a", L"b", L"c"}) form.control(name);
+  Bytes b = compile(skin);
+  SkinFile good(b);
+  ASSERT_TRUE(good.is_valid());
+  const std::uint32_t root = good.controls_root(good.forms_root());
+  ASSERT_EQ(good.node_name(root), L"b");
+  ASSERT_EQ(good.node_name(good.right_child(root)), L"c");
+  put32(b, root + 8, 0);
+  SkinFile f(b);
+  EXPECT_FALSE(f.is_valid());
+  EXPECT_NE(f.fault().find(L"out of order at {c}"), std::wstring::npos)
+      << std::string(f.fault().begin(), f.fault().end());
+}
+
 TEST(SkinFileDamage, DeepTreesAreRefused) {
   // A chain of names sorted right-leaning is a valid search tree; past the depth limit it is refused.
   for (int count : {SkinFile::max_depth, SkinFile::max_depth + 1}) {
@@ -469,7 +490,8 @@ TEST(SkinFileDamage, OverlongNamesAndOverlappingTables) {
   }
   SkinFile shared(b);
   EXPECT_TRUE(shared.is_valid());
-  EXPECT_NE(shared.find_property(shared.find_in_tree(shared.kinds_root(), L"K29"), Table::integer, L"I150"), 0u);
+  EXPECT_NE(shared.find_property(shared.find_in_tree(shared.kinds_root(), L"K29"), Table::integer, L"I150"),
+            0u);
 }
 
 // Every truncation is refused, and no single damaged octet makes the reader read outside the file
