@@ -40,6 +40,10 @@ std::wstring platform_type();
 // The system's major version: 4 on a Pocket PC (2003), 5 on Windows Mobile 5 and Smartphone.
 int major_version();
 
+// The height of the shell's bars (the top bar and the menu bar) on a screen this wide: on a
+// Smartphone only the widths it was made for have bars; a Pocket PC's bars double at 480.
+int32_t bar_height(bool smartphone, int32_t screen_width);
+
 // Forgets the chosen device, so a test can change the environment.
 void reset_for_tests();
 

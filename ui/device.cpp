@@ -37,19 +37,7 @@ bool static_capability_is_wm5() {
 namespace skinner {
 
 int32_t bar_height(bool smartphone, int32_t screen_width) {
-  if (!smartphone) return screen_width < 480 ? 26 : 52;
-  switch (screen_width) {
-    case 176:
-      return 20;
-    case 240:
-      return 27;
-    case 352:
-      return 40;
-    case 480:
-      return 54;
-    default:
-      return 0;
-  }
+  return platform::device::bar_height(smartphone, screen_width);
 }
 
 WorkArea get_work_area(bool use_input_panel) {

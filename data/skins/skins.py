@@ -479,7 +479,7 @@ def message(name, answers, comment):
     out = []
     for suffix, size, devices in (("", (224, 150), "P"), ("_Smartphone", (232, 112), "S")):
         w, h = size
-        ctl = [c("MenuMain", None, 0, 0, 0, 0),
+        ctl = [c("MenuMain", None, 0, 0, 0, 0), title("Morlenta"),
                c("btnCaption", "button", 0, 0, w, 24, "BOTH_SIDE",
                  props=look("Normal", nine("tile_navy"), F_TITLE, WHITE) + [txt("HAlignment", "LEFT"),
                                                                           pt("BorderMin", 8, 0)]),

@@ -40,21 +40,7 @@ std::unique_ptr<gdi::DeviceContext> context_over(const core::Window& w) {
 }
 
 int bar_height(const device::ScreenSize& screen) {
-  if (device::profile() == device::Profile::smartphone) {
-    switch (screen.width) {
-      case 176:
-        return 20;
-      case 240:
-        return 27;
-      case 352:
-        return 40;
-      case 480:
-        return 54;
-      default:
-        return 0;
-    }
-  }
-  return screen.width < 480 ? 26 : 52;
+  return device::bar_height(device::profile() == device::Profile::smartphone, screen.width);
 }
 
 // The work area and the input panel as the device's screen gives them.
