@@ -2,7 +2,6 @@
 // anti-aliased segments, two passes, mark icons, the pointer) and the copy of that image when the
 // user only drags it.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -11,10 +10,9 @@
 #include <string>
 
 #include "app/controls/control_track.h"
+#include "bench/headless_device.h"
 #include "foundation/active.h"
-#include "platform/clock.h"
 #include "platform/native_path.h"
-#include "platform/window/window.h"
 #include "tools/skinwriter/skin_writer.h"
 #include "ui/canvas.h"
 #include "ui/device.h"
@@ -29,17 +27,7 @@ namespace stdfs = std::filesystem;
 // A headless 480 x 640 Pocket PC, a skin with one full-screen track control, and its form.
 struct Screen {
   Screen() {
-    std::string pattern = (stdfs::temp_directory_path() / "morlenta-bench-track-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    folder = pattern;
-    setenv("MORLENTA_APP_PATH", pattern.c_str(), 1);
-    setenv("MORLENTA_REGISTRY", (pattern + "/registry").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
-    setenv("MORLENTA_DEVICE", "pocketpc", 1);
-    setenv("MORLENTA_SCREEN", "480x640", 1);
-    skinner::reset_device_queries_for_tests();
-    platform::clock::use_virtual_clock(true, 1000);
-    if (!platform::window::init_ui_thread()) std::abort();
+    folder = start_headless_pocketpc("track", "480x640");
 
     skinwriter::Skin skin;
     skin.name = L"Morlenta_1.0";

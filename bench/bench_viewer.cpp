@@ -2,7 +2,6 @@
 // on a day recorded at 1 Hz (86,400 points) and on a week (604,800 points), and one pan or zoom
 // redraw (the rendering, the styling and the track control's image), which must fit in a frame.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -10,11 +9,10 @@
 #include <string>
 
 #include "app/form_view.h"
+#include "bench/headless_device.h"
 #include "foundation/active.h"
 #include "model/marks.h"
-#include "platform/clock.h"
 #include "platform/native_path.h"
-#include "platform/window/window.h"
 #include "ui/canvas.h"
 #include "ui/device.h"
 #include "ui/dib_surface.h"
@@ -30,17 +28,7 @@ constexpr int kWeek = 7 * kDay;
 // A headless 480 x 640 Pocket PC with the built default skin and English texts.
 struct Screen {
   Screen() {
-    std::string pattern = (stdfs::temp_directory_path() / "morlenta-bench-viewer-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    folder = pattern;
-    setenv("MORLENTA_APP_PATH", pattern.c_str(), 1);
-    setenv("MORLENTA_REGISTRY", (pattern + "/registry").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
-    setenv("MORLENTA_DEVICE", "pocketpc", 1);
-    setenv("MORLENTA_SCREEN", "480x640", 1);
-    skinner::reset_device_queries_for_tests();
-    platform::clock::use_virtual_clock(true, 1000);
-    if (!platform::window::init_ui_thread()) std::abort();
+    folder = start_headless_pocketpc("viewer", "480x640");
     const stdfs::path run = MORLENTA_RUN_DIR;
     properties = std::make_unique<skinner::Properties>();
     if (!properties->load(platform::internal_path((run / "skins/default/default.skin").string()),
