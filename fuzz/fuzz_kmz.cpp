@@ -2,6 +2,7 @@
 // stored members walked, and a Doc.kml (extracted, or the bytes themselves) loaded and saved.
 // Nothing may land outside the target folder, no temporary file may stay, and a saved document
 // must load again with the placemarks it had.
+#include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <stdlib.h>
 
@@ -9,10 +10,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "foundation/path.h"
 #include "foundation/xml.h"
 #include "foundation/zip_file.h"
 #include "gps/kml.h"
@@ -46,6 +50,39 @@ void add_stored(zipFile zip, const char* name, const std::string& content) {
   zipCloseFileInZip(zip);
 }
 
+// Rewrites an archive with every member's date fixed, so that a generated seed is the same bytes
+// on every run (the export stamps members with the files' modification times).
+void fix_member_times(const stdfs::path& path) {
+  const stdfs::path copy = path.string() + ".fixed";
+  unzFile in = unzOpen(path.c_str());
+  zipFile out = zipOpen(copy.c_str(), APPEND_STATUS_CREATE);
+  bool ok = in && out;
+  for (int more = ok ? unzGoToFirstFile(in) : UNZ_EOF; ok && more == UNZ_OK; more = unzGoToNextFile(in)) {
+    char name[512];
+    unz_file_info info;
+    int method = 0, level = 0;
+    ok = unzGetCurrentFileInfo(in, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK &&
+         unzOpenCurrentFile2(in, &method, &level, 1) == UNZ_OK;
+    zip_fileinfo fixed{};
+    fixed.tmz_date.tm_year = 2008;
+    fixed.tmz_date.tm_mon = 4;
+    fixed.tmz_date.tm_mday = 17;
+    fixed.internal_fa = info.internal_fa;
+    fixed.external_fa = info.external_fa;
+    ok = ok && zipOpenNewFileInZip2(out, name, &fixed, nullptr, 0, nullptr, 0, nullptr, method, level, 1) == ZIP_OK;
+    char buffer[4096];
+    for (int n; ok && (n = unzReadCurrentFile(in, buffer, sizeof buffer)) > 0;)
+      ok = zipWriteInFileInZip(out, buffer, static_cast<unsigned>(n)) == ZIP_OK;
+    if (ok) ok = zipCloseFileInZipRaw(out, info.uncompressed_size, info.crc) == ZIP_OK;
+    unzCloseCurrentFile(in);
+  }
+  if (in) unzClose(in);
+  if (out) zipClose(out, nullptr);
+  std::error_code ignored;
+  if (ok) stdfs::rename(copy, path, ignored);
+  stdfs::remove(copy, ignored);
+}
+
 // Seeds made by the program's own export (no binary is kept in the source tree), written into each
 // corpus folder named on the command line that does not have them yet.
 void write_seeds(const stdfs::path& corpus) {
@@ -73,6 +110,7 @@ void write_seeds(const stdfs::path& corpus) {
     kmz.add_file(internal(today / "track.xml"), L"");
     kmz.finish();
   }
+  fix_member_times(corpus / "generated-export.kmz");
   if (zipFile zip = zipOpen((corpus / "generated-stored.kmz").c_str(), APPEND_STATUS_CREATE)) {
     add_stored(zip, "Doc.kml",
                "<kml xmlns=\"http://earth.google.com/kml/2.1\"><Document><Placemark><name>a</name>"
@@ -85,9 +123,17 @@ void write_seeds(const stdfs::path& corpus) {
   stdfs::remove_all(today);
 }
 
+// A name the safe replace gives its temporary file: the target's name, ".tmp-" and eight letters
+// or digits.
+bool temporary_name(const std::string& name) {
+  static const std::regex pattern(".*\\.tmp-[A-Za-z0-9]{8}");
+  return std::regex_match(name, pattern);
+}
+
 // Everything below root that the run may leave: the input, flat files in out/, doc/Doc.kml, and the
-// registry file (with its lock) that the log consults.
-bool only_expected_files() {
+// registry file (with its lock) that the log consults. A file named like a temporary one is left
+// behind unless it is a member's own extraction name (a member may be called "t.tmp-abcdefgh").
+bool only_expected_files(const std::set<std::string>& extracted) {
   std::error_code error;
   for (auto it = stdfs::recursive_directory_iterator(g_root, error); !error && it != stdfs::end(it);
        it.increment(error)) {
@@ -95,7 +141,8 @@ bool only_expected_files() {
     std::string first = relative.begin()->string();
     std::string name = relative.filename().string();
     size_t depth = static_cast<size_t>(std::distance(relative.begin(), relative.end()));
-    if (name.find(".tmp-") != std::string::npos) return false;  // a temporary file left behind
+    bool member = depth == 2 && first == "out" && extracted.count(name);
+    if (temporary_name(name) && !member) return false;
     if (depth == 1 &&
         (first == "in.kmz" || first == "out" || first == "doc" || first.rfind("registry", 0) == 0))
       continue;
@@ -145,11 +192,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const stdfs::path archive = g_root / "in.kmz";
   const stdfs::path out = g_root / "out";
   write_file(archive, data, size);
+  std::set<std::string> extracted;
 
   {
     gps::GoogleEarthKMZ kmz(internal(archive), gps::GoogleEarthKMZ::mode_read);
     std::vector<std::wstring> names = kmz.list();
-    for (size_t i = 0; i < names.size() && i < kMostMembers; ++i) kmz.extract(names[i], internal(out));
+    for (size_t i = 0; i < names.size() && i < kMostMembers; ++i) {
+      kmz.extract(names[i], internal(out));
+      // The name on disk of what the member would become, as the extraction forms it.
+      std::wstring target = os::path_join(internal(out), os::path_file_name(names[i]));
+      extracted.insert(stdfs::path(platform::native_path(target)).filename().string());
+    }
   }
   {
     liba::ZipFile zip(internal(archive));
@@ -162,12 +215,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     zip.find_entry(L"Doc.kml");
   }
-  if (!only_expected_files()) __builtin_trap();
+  if (!only_expected_files(extracted)) __builtin_trap();
 
   if (stdfs::is_regular_file(out / "Doc.kml")) load_and_save(out / "Doc.kml");
   write_file(g_root / "doc" / "Doc.kml", data, size);
   load_and_save(g_root / "doc" / "Doc.kml");
-  if (!only_expected_files()) __builtin_trap();
+  if (!only_expected_files(extracted)) __builtin_trap();
 
   std::error_code ignored;
   for (const auto& entry : stdfs::directory_iterator(out, ignored)) stdfs::remove_all(entry.path(), ignored);

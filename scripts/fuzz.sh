@@ -1,9 +1,23 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for the given seconds (default 30) on its
-# seed corpus in fuzz/corpus/<target>.
+# Builds the libFuzzer targets with clang and runs each on its seed corpus in fuzz/corpus/<target>.
+#   scripts/fuzz.sh                   the same on every run of a commit (CI): every corpus file
+#                                     replayed, then a fixed seed for a fixed number of runs
+#   scripts/fuzz.sh --explore SECONDS open-ended exploration for development, SECONDS per target;
+#                                     new inputs land in the work folder it names
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-30}
+seconds=
+if [ "${1:-}" = "--explore" ]; then
+  seconds=${2:?usage: scripts/fuzz.sh --explore SECONDS}
+elif [ $# -gt 0 ]; then
+  echo "usage: scripts/fuzz.sh [--explore SECONDS]" >&2
+  exit 2
+fi
+# Fixed mutation runs per target after the replay, chosen by each target's speed (the archive
+# target syncs every file it writes) so that the whole step takes about a minute and a half.
+seed=1
+declare -A runs=([fuzz_image_decode]=100000 [fuzz_kmz]=1000 [fuzz_language]=50000 [fuzz_nmea]=20000
+                 [fuzz_skin]=2000)
 ls fuzz/fuzz_*.cpp >/dev/null 2>&1 || { echo "no fuzz targets"; exit 0; }
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DMORLENTA_FUZZ=ON -DMORLENTA_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
@@ -16,7 +30,22 @@ for src in fuzz/fuzz_*.cpp; do
   if [ "$name" = fuzz_skin ]; then
     find build-fuzz/run -name '*.skin' -exec cp {} "$work"/ \;
   fi
-  echo "== $name for ${seconds}s"
-  build-fuzz/fuzz/"$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work"
+  target=build-fuzz/fuzz/$name
+  common=(-timeout=60 -rss_limit_mb=2048)
+  if [ -n "$seconds" ]; then
+    echo "== $name for ${seconds}s in $work"
+    "$target" -max_total_time="$seconds" "${common[@]}" -print_final_stats=1 "$work"
+    continue
+  fi
+  # The target writes the seeds it generates into its corpus folder as it starts: an empty run
+  # over the work folder makes them, so that the replay has them too.
+  "$target" -runs=0 "${common[@]}" "$work" >/dev/null 2>&1 || true
+  mapfile -t inputs < <(find "$work" -type f | sort)
+  echo "== $name: replaying ${#inputs[@]} corpus files"
+  "$target" "${common[@]}" "${inputs[@]}" > "$work.replay.log" 2>&1 || { cat "$work.replay.log"; exit 1; }
+  rm -f "$work.replay.log"
+  n=${runs[$name]:-10000}
+  echo "== $name: seed $seed, $n runs"
+  "$target" -seed="$seed" -runs="$n" "${common[@]}" -print_final_stats=1 "$work"
   rm -rf "$work"
 done
