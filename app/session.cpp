@@ -24,7 +24,7 @@ namespace {
 constexpr double kPollSeconds = 0.1;
 
 bool is_wait(const SessionStep& step) {
-  return step.verb == L"fixes" || step.verb == L"wait";
+  return step.verb == L"fixes" || step.verb == L"wait" || step.verb == L"form";
 }
 
 bool needs_argument(const std::wstring& verb) {
@@ -32,7 +32,7 @@ bool needs_argument(const std::wstring& verb) {
 }
 
 bool known(const std::wstring& verb) {
-  for (const wchar_t* v : {L"fixes", L"wait", L"tap", L"command", L"key", L"text", L"soft", L"screenshot",
+  for (const wchar_t* v : {L"fixes", L"wait", L"form", L"tap", L"command", L"key", L"text", L"soft", L"screenshot",
                            L"signal", L"print", L"exit"})
     if (verb == v) return true;
   return false;
@@ -89,7 +89,15 @@ void Session::on_timer_event(liba::Timer*) {
 }
 
 bool Session::ready(const SessionStep& step) {
-  if (step.verb == L"fixes") return fixes_ >= number(step.argument);
+  if (step.verb == L"fixes") {
+    if (!step.argument.empty() && step.argument[0] == L'+')
+      return fixes_ - fixes_at_wait_ >= number(step.argument.substr(1));
+    return fixes_ >= number(step.argument);
+  }
+  if (step.verb == L"form") {
+    const auto& forms = skinner::Form::get_forms();
+    return !forms.empty() && forms.back()->is_modal() && forms.back()->form_name() == step.argument;
+  }
   const uint32_t waited = platform::clock::tick_count() - wait_started_;
   return waited >= static_cast<uint32_t>(number(step.argument));
 }
@@ -103,6 +111,7 @@ void Session::advance() {
       if (!waiting_) {
         waiting_ = true;
         wait_started_ = platform::clock::tick_count();
+        fixes_at_wait_ = fixes_;
       }
       if (!ready(step)) break;
       waiting_ = false;

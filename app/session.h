@@ -9,8 +9,10 @@
 #include "model/document.h"
 
 // One step of a session; the text form is "<verb> <argument>", steps separated by ";" or new lines:
-//   fixes N          wait until N fixes (Hint::Point) arrived since the session began
+//   fixes N          wait until N fixes (Hint::Point) arrived since the session began; "+N":
+//                    N more from when the step is reached
 //   wait MS          wait that many milliseconds
+//   form NAME        wait until the topmost form is the named skin form, running
 //   tap NAME         tap the centre of the named control of the topmost form
 //   command ID       run a command on the main screen, as its menu would
 //   key VK           a key press and release by virtual-key number
@@ -54,6 +56,7 @@ class Session : public liba::Document<Document, Hint>::View, public liba::Timer:
   std::vector<SessionStep> steps_;
   size_t next_ = 0;
   int fixes_ = 0;
+  int fixes_at_wait_ = 0;  // fixes_ when the current wait began
   uint32_t wait_started_ = 0;
   bool waiting_ = false;
   bool scheduled_ = false;

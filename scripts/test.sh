@@ -14,5 +14,5 @@ fi
 jobs=$(nproc)
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"
-# A test that fails under the load of a parallel run is tried again (at most twice) before it counts.
-ctest --test-dir "$dir" --output-on-failure -j "$jobs" --repeat until-pass:3
+# No retry: a test that fails once has found something (a race, or a test that waits on real time).
+ctest --test-dir "$dir" --output-on-failure -j "$jobs"

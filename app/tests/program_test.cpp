@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/image/decode.h"
+#include "app/tests/reference_image.h"
 #include "platform/text.h"
 #include "tests/support/child_process.h"
 #include "tests/support/receiver.h"
@@ -152,7 +152,10 @@ TEST_F(Program, RecordsAndStoresTheDayOnExit) {
   test_support::Receiver receiver(4800);
   ASSERT_TRUE(receiver.ok());
   use_receiver(receiver.path());
-  const Run r = run("fixes 20; tap btnPushpin; wait 200; text Summit; wait 200; tap btnOk; fixes 25; exit");
+  // Each step waits for what it needs: the note on top before typing, the main screen back (the
+  // pin placed) before counting the fixes that must follow the pin into the archive.
+  const Run r =
+      run("fixes 20; tap btnPushpin; form FormNote; text Summit; tap btnOk; form FormMain; fixes +5; exit");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(fs::exists(dir_ / "Settings.xml"));
   const std::vector<fs::path> kmz = archives();
@@ -243,26 +246,7 @@ TEST_F(Program, TheMainScreenLooksAsItsReference) {
   const Run r = run("wait 300; screenshot " + shot.string() + "; exit");
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_TRUE(r.has("Screenshot: " + shot.string()));
-  const std::string got = get("main.png");
-  const std::string want =
-      test_support::read_file(fs::path(MORLENTA_SOURCE_DIR) / "app/tests/data/main_240x320.png");
-  auto a = platform::image::decode_png({reinterpret_cast<const uint8_t*>(got.data()), got.size()});
-  auto b = platform::image::decode_png({reinterpret_cast<const uint8_t*>(want.data()), want.size()});
-  ASSERT_TRUE(a && b);
-  ASSERT_EQ(a->width(), b->width());
-  ASSERT_EQ(a->height(), b->height());
-  // Font rendering may differ by a shade here and there; a changed layout differs in many pixels.
-  int differing = 0;
-  for (int y = 0; y < a->height(); ++y)
-    for (int x = 0; x < a->width(); ++x) {
-      const uint32_t p = a->at(x, y), q = b->at(x, y);
-      for (int shift : {0, 8, 16})
-        if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > 48) {
-          ++differing;
-          break;
-        }
-    }
-  EXPECT_LE(differing, a->width() * a->height() / 200) << "see " << shot;
+  screen_test::expect_like_reference(shot, "main_240x320.png");
 }
 
 }  // namespace

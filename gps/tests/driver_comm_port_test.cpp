@@ -122,13 +122,17 @@ TEST_F(DriverCommPortTest, AFifoIsReadAsItIsAndClosedFirstOnCancel) {
   int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(writer, 0);
   std::string text;
+  size_t lines = 0;
   for (size_t i = 0; i < 12; ++i)
-    for (const std::string& line : sample_seconds()[i].lines) text += line + "\r\n";
+    for (const std::string& line : sample_seconds()[i].lines) text += line + "\r\n", ++lines;
   ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   ASSERT_TRUE(gps::map_port(L"COM9:", fifo));
   Recorder heard;
   auto driver = std::make_unique<DriverCommPort>(&heard, PortEntry{L"COM9:", 4800, false}, false);
-  ASSERT_TRUE(pump_until([&] { return heard.points.size() >= 3; }));
+  // Everything read and handled: the reading thread now waits in a read that could hang. Before,
+  // a read handed over but not yet handled would be cancelled otherwise.
+  ASSERT_TRUE(pump_until([&] { return heard.sentences >= lines; })) << heard.sentences << " of " << lines;
+  EXPECT_GE(heard.points.size(), 3u);
   EXPECT_EQ(driver->current_baud(), 4800);  // no state to read it from
   EXPECT_EQ(driver->port_entry().rate, 4800);
   EXPECT_TRUE(

@@ -79,8 +79,9 @@ class SerialTest : public scheduler_testing::SchedulerEnvironment {
   std::filesystem::path dev() const { return dir_ / "dev"; }
   std::filesystem::path sys() const { return dir_ / "sys"; }
 
-  // Pumps in real time until done() holds; false after limit_ms.
-  static bool pump_until(const std::function<bool()>& done, int limit_ms = 5000) {
+  // Pumps in real time until done() holds; false after limit_ms (by default a bound that only a
+  // fault reaches, however loaded the machine: done() normally holds within milliseconds).
+  static bool pump_until(const std::function<bool()>& done, int limit_ms = 30000) {
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(limit_ms);
     for (;;) {
       pump();

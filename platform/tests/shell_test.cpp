@@ -22,7 +22,8 @@ class ShellTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    headless::set_deadlock_grace_ms(100);
+    // A worker thread on a loaded machine may take long to post: only a long silence is a deadlock.
+    headless::set_deadlock_grace_ms(10000);
     headless::set_deadlock_handler([this](const std::string&) { ++deadlocks_; });
     clear_message_box_history();
   }

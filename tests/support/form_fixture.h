@@ -61,7 +61,9 @@ class FormFixture : public TempHomeTest {
     platform::clock::use_virtual_clock(true, 1000);
     ASSERT_TRUE(platform::window::init_ui_thread());
     namespace headless = platform::window::headless;
-    headless::set_deadlock_grace_ms(300);
+    // Real time another thread has to post before the loop counts as dead: generous, since a
+    // loaded machine can hold a thread back for a while.
+    headless::set_deadlock_grace_ms(10000);
     headless::set_deadlock_handler([](const std::string& report) {
       ADD_FAILURE() << "deadlock:\n" << report;
     });

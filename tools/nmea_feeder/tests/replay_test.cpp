@@ -56,7 +56,21 @@ Received scan(const std::string& stream) {
   return r;
 }
 
-// Everything that arrives on port within ms.
+// What arrives on port until it holds `sentences` checked sentences, or 10 s have passed (a bound
+// for a loaded machine only: the data is on its way at once).
+std::string read_until(serial::Port& port, size_t sentences) {
+  std::string got;
+  char buffer[512];
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+  while (scan(got).sentences.size() < sentences && Clock::now() < end) {
+    serial::ReadResult r = port.read(buffer, sizeof buffer, 100);
+    if (r.status == serial::ReadStatus::data) got.append(buffer, r.count);
+    if (r.status == serial::ReadStatus::hung_up) break;
+  }
+  return got;
+}
+
+// Everything that arrives on port within ms (for what must not arrive).
 std::string read_for(serial::Port& port, int ms) {
   std::string got;
   char buffer[512];
@@ -186,7 +200,7 @@ TEST_F(FeederOnPty, SendsValidSentencesOnlyAtTheReceiversRate) {
     SCOPED_TRACE(rate);
     switch_to(rate);
     read_for(port, 60);  // what was on its way while the rate changed
-    Received got = scan(read_for(port, 250));
+    Received got = scan(rate == 4800 ? read_until(port, 12) : read_for(port, 250));
     if (rate == 4800) {
       EXPECT_GE(got.sentences.size(), 12u);
     } else {
@@ -211,7 +225,7 @@ TEST(NmeaFeeder, WritesIntoAGivenFifo) {
   std::vector<nmea_feeder::Second> seconds = nmea_feeder::split_seconds(sample_text());
   std::atomic<bool> stop{false};
   EXPECT_EQ(nmea_feeder::play(seconds, {.speed = 0, .max_seconds = 3}, out, stop), 3);
-  EXPECT_EQ(scan(read_for(port, 200)).sentences.size(), 18u);
+  EXPECT_EQ(scan(read_until(port, 18)).sentences.size(), 18u);
   std::filesystem::remove_all(dir);
 }
 
