@@ -297,6 +297,12 @@ TEST_P(MainScreen, ZoomButtonsAndDigitKeysStopAtTheirLimits) {
   EXPECT_GT(smallest, FormMain::kMinScale / 2.5);
   form.on_click_broadcast(&form.zoom_in(), skinner::ClickEvent{});
   EXPECT_DOUBLE_EQ(form.scale(), smallest);
+  // Exactly at the limit (a bar 100 pixels wide shows 1 m) zooming in does nothing either.
+  form.scale_bar().set_rect(form.scale_bar().position(), {100, form.scale_bar().size().y});
+  form.set_scale(FormMain::kMinScale);
+  ASSERT_EQ(form.scale(), FormMain::kMinScale);
+  form.on_click_broadcast(&form.zoom_in(), skinner::ClickEvent{});
+  EXPECT_EQ(form.scale(), FormMain::kMinScale);
   for (int i = 0; i < 60; ++i) form.on_click_broadcast(&form.zoom_out(), skinner::ClickEvent{});
   const double largest = form.scale();
   EXPECT_GE(largest, FormMain::kMaxScale);
@@ -340,7 +346,7 @@ TEST_P(MainScreen, Screenshot) {
     feed(p);
   }
   form.set_active(true);
-  screenshot("main_screen");
+  expect_screen("main_screen");
   headless::call([&] { form.close(); });
   form.do_modal();
 }

@@ -231,7 +231,7 @@ TEST_P(Statistics, Screenshot) {
   FormStatistics form(nullptr, *main_, record);
   form.values().set_current_row(3);
   form.set_active(true);
-  screenshot("statistics");
+  expect_screen("statistics");
   headless::call([&] { form.close(); });
   form.do_modal();
 }

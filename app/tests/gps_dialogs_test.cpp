@@ -493,7 +493,7 @@ TEST_P(GpsManual, OkAcceptsOnlyWithAPort) {
 TEST_P(GpsManual, Screenshots) {
   FormGPSManual manual(nullptr, *dialogs_, L"GPSManual");
   manual.fill({L"COM10:", L"COM2:", L"BTC1:"}, {L"COM2:", 4800, false});
-  screenshot("gps_manual");
+  expect_screen("gps_manual");
   headless::call([&] {
     manual.close();
     wake(manual);
@@ -506,9 +506,9 @@ TEST_P(GpsManual, Screenshots) {
     fake->satellites_.push_back({10 + prn * 6, prn * 30, prn * 4, prn % 2 == 0});
   gps::save_port_settings({L"COM2:", 4800, false});
   auto dialog = make(nullptr);
-  screenshot("gps_settings");
+  expect_screen("gps_settings");
   command(*dialog, L"Scan");
-  screenshot("gps_settings_searching");
+  expect_screen("gps_settings_searching");
   command(*dialog, L"Cancel");
   headless::call([&] {
     dialog->close();

@@ -1,6 +1,7 @@
 // The fixture of the screen tests: a Pocket PC screen of a chosen size, the built skins and
 // English texts from the run folder, taps on controls through the headless script, and the
-// screenshots saved under the build folder (build/screens/) for a reader to look at.
+// screenshots saved under the build folder (build/screens/) for a reader to look at, some of them
+// held against references.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/tests/reference_image.h"
 #include "platform/native_path.h"
 #include "platform/window/headless/headless.h"
 #include "platform/window/shell.h"
@@ -83,15 +85,26 @@ class ScreenTest : public controls_test::ControlsTest, public ::testing::WithPar
 
   // Saves the whole device screen as build/screens/<name>_<W>x<H>.png once the script gets there.
   static void screenshot(const std::string& name) {
+    platform::window::headless::call([name] { save_screen(name); });
+  }
+  // The same screenshot, which must look as its reference app/tests/data/<name>_<W>x<H>.png.
+  static void expect_screen(const std::string& name) {
     platform::window::headless::call([name] {
-      std::filesystem::path dir = std::filesystem::path(MORLENTA_BINARY_DIR) / "screens";
-      std::filesystem::create_directories(dir);
-      EXPECT_TRUE(platform::window::save_screen_png(
-          (dir / (name + "_" + screen_name(GetParam()) + ".png")).string()));
+      const std::filesystem::path shot = save_screen(name);
+      expect_like_reference(shot, shot.filename().string());
     });
   }
 
   std::unique_ptr<skinner::Properties> main_, dialogs_;
+
+ private:
+  static std::filesystem::path save_screen(const std::string& name) {
+    std::filesystem::path dir = std::filesystem::path(MORLENTA_BINARY_DIR) / "screens";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path shot = dir / (name + "_" + screen_name(GetParam()) + ".png");
+    EXPECT_TRUE(platform::window::save_screen_png(shot.string()));
+    return shot;
+  }
 };
 
 // The screens of the screenshots, and every screen the skins are made for.

@@ -1,4 +1,5 @@
-// Pictures of every form of both skins on every screen, drawn from the skins alone (each control's
+// The preview generator (build/data/data_previews; no test, it asserts nothing): pictures of
+// every form of both skins on every screen, drawn from the skins alone (each control's
 // looks, pictures and a sample text at its laid-out place, the shell's bars around), saved as PNG
 // files under build/previews/ for a reader to judge legibility and look. The forms' own code
 // draws the real screens; this shows what the skins give it.
