@@ -46,6 +46,8 @@ for src in fuzz/fuzz_*.cpp; do
   rm -f "$work.replay.log"
   n=${runs[$name]:-10000}
   echo "== $name: seed $seed, $n runs"
-  "$target" -seed="$seed" -runs="$n" "${common[@]}" -print_final_stats=1 "$work"
+  # Compared values are kept out of the mutation dictionary: pointers among them change with
+  # every start (address randomisation), and so would the inputs tried.
+  "$target" -seed="$seed" -runs="$n" -use_cmp=0 "${common[@]}" -print_final_stats=1 "$work"
   rm -rf "$work"
 done
