@@ -206,6 +206,10 @@ TEST_F(ContainerTest, FocusMovesByTabOrder) {
     EXPECT_EQ(form.on_key_down(s.key), s.handled) << s.key;
     EXPECT_EQ(form.focused(), s.focused) << s.key;
   }
+  // Backwards with no child focused: the last candidate.
+  form.set_focused(nullptr);
+  EXPECT_TRUE(form.move_focus(false));
+  EXPECT_EQ(form.focused(), &t3);
   // A focused child that takes the key keeps the focus.
   t3.takes_keys = true;
   EXPECT_TRUE(form.on_key_down(skinner::KEY_TAB));

@@ -122,13 +122,17 @@ TEST_F(FormWindowTest, PocketPcKeysComeAsTextFirst) {
   headless::call([&] { red.takes_text = true; });
   headless::key('B', u'b');
   headless::text(L"Gr\u00fc\u00dfe");
+  // Control characters are keys, even for a control that takes text.
+  for (pw::UINT vk : {pw::VK_RETURN, pw::VK_BACK, pw::VK_TAB, pw::VK_ESCAPE}) headless::key(vk);
   run_script(form);
   std::vector<std::string> keys;
   std::copy_if(log_.begin(), log_.end(), std::back_inserter(keys),
                [](const std::string& l) { return l.find("focus") == std::string::npos; });
   EXPECT_EQ(keys, (std::vector<std::string>{"red text a", "red key-down 20", "red key-up 20",
                                             "red key-down 6", "red key-up 6", "red text b", "red key-up 21",
-                                            "red text Gr\u00fc\u00dfe"}));
+                                            "red text Gr\u00fc\u00dfe", "red key-down 9", "red key-up 9",
+                                            "red key-down 11", "red key-up 11", "red key-down 18",
+                                            "red key-up 18", "red key-down 8", "red key-up 8"}));
 }
 
 TEST_F(FormWindowTest, SmartphoneKeysComeAsKeysThenText) {

@@ -152,6 +152,9 @@ TEST_F(GridTest, PointsMapToHeaderCellsAndNoRow) {
     EXPECT_EQ(p.column_at(c.point, nullptr), c.column) << c.point.x << "," << c.point.y;
     EXPECT_EQ(p.row_at(c.point, nullptr), c.row) << c.point.x << "," << c.point.y;
   }
+  // Dragged below the grid, the pointer is over the last visible row, not a row scrolled out.
+  TestList tall(form, 10, {100, -1}, 20, L"lst2");
+  EXPECT_EQ(tall.painter().row_at({10, 300}, nullptr), 4);
   // A tap below the last row is reported with the row count and selects nothing.
   form.on_pointer_down({10, 150}, false);
   form.on_pointer_up({10, 150}, false);
