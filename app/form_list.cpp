@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <numeric>
-#include <tuple>
 #include <utility>
 
 #include "app/dialogs/form_message.h"
@@ -91,7 +89,7 @@ void ListTracks::refill() {
   rows_.clear();
   Document* document = Document::instance();
   const std::wstring current = current_track_path();
-  if (!current.empty()) add_row(Row{current, size_text(document->track()->size()), kind_current});
+  if (!current.empty()) add_row(Row{current, size_text(document->track()->size()), kind_current, false, {}});
   if (document) {
     std::vector<std::wstring> folders;
     document->storage_folders(folders);
@@ -116,38 +114,25 @@ bool ListTracks::on_file(const std::wstring& path) {
   const bool known = std::any_of(rows_.begin(), rows_.end(), [&](const Row& row) { return row.path == p; });
   if (!known)
     rows_.push_back(Row{p, size_text(os::FileInfo(p).size()),
-                        os::path_is_under(documents_, p) ? kind_main_memory : kind_storage_card});
+                        os::path_is_under(documents_, p) ? kind_main_memory : kind_storage_card, false, {}});
   return true;
 }
 
 void ListTracks::sort_rows() {
-  // Each row's key is looked up once, so the order cannot change while the sort runs.
-  struct Key {
-    bool later;        // not the current track
-    bool missing;      // the file has gone since it was found
-    uint64_t created;  // local file time, for existing files
-    std::wstring stem;
-  };
-  std::vector<Key> keys;
-  keys.reserve(rows_.size());
-  for (const Row& row : rows_) {
+  for (Row& row : rows_) {
     const os::FileInfo info(row.path);
-    const bool exists = row.kind != kind_current && info.exists();
-    keys.push_back(Key{row.kind != kind_current, !exists, exists ? info.created().file_time() : 0,
-                       os::path_stem(os::path_canonical(row.path))});
+    row.exists = info.exists();
+    row.created = row.exists ? info.created() : DateTime();
   }
-  std::vector<size_t> order(rows_.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const Key& x = keys[a];
-    const Key& y = keys[b];
-    // Newest first and names descending: the later key goes first.
-    return std::tie(x.later, x.missing, y.created, y.stem) < std::tie(y.later, y.missing, x.created, x.stem);
-  });
-  std::vector<Row> sorted;
-  sorted.reserve(rows_.size());
-  for (size_t i : order) sorted.push_back(std::move(rows_[i]));
-  rows_ = std::move(sorted);
+  std::sort(rows_.begin(), rows_.end(), compare_rows);
+}
+
+bool ListTracks::compare_rows(const Row& a, const Row& b) {
+  // There is one current track at most; a row never goes before itself.
+  if (a.kind == kind_current) return b.kind != kind_current;
+  if (b.kind == kind_current) return false;
+  if (a.exists && b.exists) return a.created.later_than(b.created);
+  return os::path_stem(os::path_canonical(b.path)) < os::path_stem(os::path_canonical(a.path));
 }
 
 const ListTracks::Row* ListTracks::current() const {

@@ -46,6 +46,10 @@ class ListTracks : public skinner::ControlGrid,
     std::wstring path;  // expanded archive path; for the current track its archive-to-be
     std::wstring size_text;
     int kind = kind_main_memory;
+    // The file as the sort found it, looked up once per row before sorting: a file that goes or
+    // comes meanwhile cannot change an answer the sort already relied on.
+    bool exists = false;
+    DateTime created;  // local
   };
 
   ListTracks(skinner::Form& form, const std::wstring& name, int32_t kind, const FormListSeams& seams);
@@ -68,8 +72,11 @@ class ListTracks : public skinner::ControlGrid,
   void refill();
   // Takes the place of the row with the same path, else appends it.
   void add_row(const Row& row);
-  // The current track first; then existing files, newest first; then by name, descending.
+  // Looks up each row's file, then sorts the rows with compare_rows (an unstable sort).
   void sort_rows();
+  // True when a goes before b: the current track first; two existing files newest first (equal
+  // times are equal); otherwise by the lower-case name without folder and extension, descending.
+  static bool compare_rows(const Row& a, const Row& b);
   // The entries the item menu offers for a row: Select, and for an archive Rename and Delete.
   skinner::MenuItem item_menu(const Row& row) const;
   // The item menu of the current row, at a tap (which must hit that row) or, for (0, 0), beside

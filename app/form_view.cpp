@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "app/form_statistics.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
+#include "foundation/wait_cursor.h"
 #include "gps/point.h"
 #include "model/document.h"
 #include "model/marks.h"
@@ -621,8 +623,12 @@ void run_track_viewer(skinner::Form* parent, skinner::Properties& properties, Ma
   const bool pin = document && track && document->track() == track;
   if (pin) document->pin_track();
   {
-    FormView view(parent, properties, track);
-    view.do_modal();
+    std::unique_ptr<FormView> view;
+    {
+      WaitCursor wait;  // the viewer reads the whole track as it is built
+      view = std::make_unique<FormView>(parent, properties, track);
+    }
+    view->do_modal();
   }
   if (pin) document->unpin_track();
 }

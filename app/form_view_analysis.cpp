@@ -12,7 +12,7 @@
 void FormView::load_properties() {
   speed_picture_ = get_picture(L"Speed", skinner::Picture());
   height_picture_ = get_picture(L"Height", skinner::Picture());
-  const skinner::Color black{0, 0, 0, 0};
+  const skinner::Color black{0, 0, 0, 255};  // opaque, as the track control's own colours
   auto colour = [&](const wchar_t* key) { return ctrl_track_.get_color(key, black); };
   ctrl_track_.palette() =
       build_level_palette(colour(L"Color0"), colour(L"Level0"), colour(L"Level1"), colour(L"Level2"));

@@ -208,7 +208,7 @@ bool Form::is_modifier_down(int modifier) const {
 const void* Form::window_handle() const {
   return impl().window();
 }
-MenuManager* Form::menu_manager() const {
+MenuManagerImpl* Form::menu_manager() const {
   return impl().menu_manager();
 }
 

@@ -23,7 +23,7 @@ struct FormSeams {
   // Builds the automatic controls the skin form lists.
   AutoControlFactory auto_controls = create_auto_control;
   // Builds the menu manager of the form's window (none: no menu bar).
-  std::function<std::unique_ptr<MenuManager>(Form&)> menu_manager = create_menu_manager;
+  std::function<std::unique_ptr<MenuManagerImpl>(Form&)> menu_manager = create_menu_manager;
 };
 
 // Owns the form's window. A base placed before the container, so that the window (and with it
@@ -103,7 +103,7 @@ class Form : public FormImplHolder, public Container {
   // The menus (ui/menu_form.cpp): the main menu control, the manager, and the registered items
   // sorted by order (equal orders keep their registration order).
   ControlMenuMain* main_menu() const { return main_menu_; }
-  MenuManager* menu_manager() const;
+  MenuManagerImpl* menu_manager() const;
   // When the form has a main menu control: the manager rebuilds at its next update, and the
   // control is repainted.
   void refresh_menu();

@@ -24,7 +24,7 @@ struct MSG;
 namespace skinner {
 
 class Form;
-class MenuManager;
+class MenuManagerImpl;
 struct FormSeams;
 
 // Private messages of the form windows.
@@ -53,7 +53,7 @@ class FormImpl : public ControlSubclass {
   void set_focus_if_activated();
 
   HWND window() const { return window_; }
-  MenuManager* menu_manager() const { return menu_manager_.get(); }
+  MenuManagerImpl* menu_manager() const { return menu_manager_.get(); }
   bool flicker() const { return flicker_; }
   Point dirty_origin() const { return dirty_origin_; }
   Point dirty_size() const { return dirty_size_; }
@@ -88,7 +88,7 @@ class FormImpl : public ControlSubclass {
   void menu_update();
 
   HWND window_ = nullptr;
-  std::unique_ptr<MenuManager> menu_manager_;
+  std::unique_ptr<MenuManagerImpl> menu_manager_;
   std::deque<std::wstring> copy_data_;
   Point dirty_origin_, dirty_size_;
   std::shared_ptr<platform::gdi::Surface> back_buffer_;

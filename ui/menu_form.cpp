@@ -14,7 +14,7 @@ namespace skinner {
 
 void Form::refresh_menu() {
   if (!main_menu_) return;
-  if (MenuManager* m = menu_manager()) m->mark_for_rebuild();
+  if (MenuManagerImpl* m = menu_manager()) m->mark_dirty(*this);
   main_menu_->invalidate();
 }
 

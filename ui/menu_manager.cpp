@@ -6,7 +6,7 @@
 
 namespace skinner {
 
-std::unique_ptr<MenuManager> create_menu_manager(Form&) {
+std::unique_ptr<MenuManagerImpl> create_menu_manager(Form&) {
   if (static_capability_is_smartphone()) return std::make_unique<MenuManagerImplSmartphone>();
   return std::make_unique<MenuManagerImplPocket>(static_capability_is_wm5());
 }

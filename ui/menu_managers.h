@@ -11,7 +11,7 @@
 
 namespace skinner {
 
-class MenuManagerImplPocket : public MenuManager {
+class MenuManagerImplPocket : public MenuManagerImpl {
  public:
   // Command ids below this are never given to entries.
   static constexpr size_t kFirstCommand = 100;
@@ -22,7 +22,7 @@ class MenuManagerImplPocket : public MenuManager {
   void on_command(Form& form, uintptr_t wparam, intptr_t lparam) override;
   void fill_popup(Form& form, uintptr_t menu, intptr_t lparam) override;
   void on_hotkey(Form& form, uintptr_t wparam, intptr_t lparam) override;
-  void mark_for_rebuild() override { dirty_ = true; }
+  void mark_dirty(Form&) override { dirty_ = true; }
   void update(Form& form) override;
   void set_visible(Form& form, bool visible) override;
 
@@ -48,7 +48,7 @@ class MenuManagerImplPocket : public MenuManager {
   int inserted_ = 0;  // buttons inserted in this update
 };
 
-class MenuManagerImplSmartphone : public MenuManager {
+class MenuManagerImplSmartphone : public MenuManagerImpl {
  public:
   MenuManagerImplSmartphone() = default;
   ~MenuManagerImplSmartphone() override;
@@ -56,7 +56,7 @@ class MenuManagerImplSmartphone : public MenuManager {
   void on_command(Form& form, uintptr_t wparam, intptr_t lparam) override;
   void fill_popup(Form&, uintptr_t, intptr_t) override {}
   void on_hotkey(Form& form, uintptr_t wparam, intptr_t lparam) override;
-  void mark_for_rebuild() override { dirty_ = true; }
+  void mark_dirty(Form&) override { dirty_ = true; }
   void update(Form& form) override;
   void set_visible(Form& form, bool visible) override;
 

@@ -76,8 +76,10 @@ void MenuManagerImplPocket::build(Form& form) {
     pw::menu_bar_set_button(info_.hwndMB, pw::IDM_POCKET_SOFT_RIGHT, L"", pw::TBSTATE_INDETERMINATE);
   } else {
     log << L"MenuManagerImplPocket::build() loading bitmaps\n";
-    // The program has no toolbar bitmaps (125 nor 115): the buttons show text only.
+    // The program has no toolbar bitmaps (125 nor 115): the buttons show text only, and a bitmap
+    // that did not load has no size to count images by.
     log << L"ERROR: LoadBitmap failed\n";
+    log << L"ERROR: Toolbar image failed to load\n";
   }
   if (info_.hwndMB) clear();
 }

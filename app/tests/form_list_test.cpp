@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/dialogs/form_message.h"
@@ -25,6 +26,7 @@
 #include "gps/kmz.h"
 #include "model/document.h"
 #include "model/marks.h"
+#include "platform/cursor.h"
 #include "platform/native_path.h"
 #include "platform/window/message_box.h"
 #include "tests/support/zip_files.h"
@@ -97,7 +99,10 @@ class TrackList : public ScreenTest {
     return path;
   }
   // Some octets under a name: the list shows any file called *.kmz.
+  // The file system stamps birth times from a clock that moves in steps of a few milliseconds:
+  // a pause first gives each file made here a later creation time than the one before.
   std::wstring file(const std::string& name, const std::string& octets = "kmz") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     test_support::write_file(dir_ / name, octets);
     return internal(dir_ / name);
   }
@@ -204,6 +209,35 @@ TEST_P(TrackList, TheCurrentTrackComesFirstThenTheArchivesNewestFirst) {
   EXPECT_EQ(form.list().current_row(), 0);
   screenshot("list");
   run_script(form);
+}
+
+TEST(TrackListOrder, CompareRowsByKindTimeAndName) {
+  using Row = ListTracks::Row;
+  DateTime early, late;
+  early.set_file_time(kStart);
+  late.set_file_time(kStart + kSecond);
+  auto row = [](const wchar_t* path, bool exists, DateTime created, int kind = ListTracks::kind_main_memory) {
+    return Row{path, L"", kind, exists, created};
+  };
+  const Row current = row(L"/d/2008-05-17.kmz", false, {}, ListTracks::kind_current);
+  struct Case {
+    Row a, b;
+    bool a_first, b_first;
+  };
+  const Case cases[] = {
+      {current, row(L"/d/z.kmz", true, late), true, false},
+      {current, current, false, false},
+      {row(L"/d/a.kmz", true, late), row(L"/d/z.kmz", true, early), true, false},  // newest first
+      {row(L"/d/a.kmz", true, early), row(L"/d/z.kmz", true, early), false, false},  // equal times
+      // A file gone since it was found goes by name, descending (case and folder aside).
+      {row(L"/d/a.kmz", true, late), row(L"/e/B.KMZ", false, {}), false, true},
+      {row(L"/d/a.kmz", false, {}), row(L"/d/b.kmz", false, {}), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(narrow(c.a.path + L" " + c.b.path));
+    EXPECT_EQ(ListTracks::compare_rows(c.a, c.b), c.a_first);
+    EXPECT_EQ(ListTracks::compare_rows(c.b, c.a), c.b_first);
+  }
 }
 
 TEST_P(TrackList, RenameAsATable) {
@@ -550,6 +584,44 @@ TEST_P(TrackList, TheRealViewerOpensAndClosesAnArchiveThatKeepsItsOctets) {
   list_->on_menu_item_click_broadcast(L"Select");
   EXPECT_EQ(test_support::read_file(dir_ / memory("a.kmz")), original);
   EXPECT_FALSE(list_->end_requested()) << "the viewer's close is its own";
+}
+
+// Each cursor change with the number of forms then open: the viewer is built under the wait
+// cursor when the arrow comes back with one form more.
+std::vector<std::string> g_cursors;
+void record_cursor(platform::Cursor c) {
+  g_cursors.push_back(std::string(c ? c->name : "none") + " " +
+                      std::to_string(skinner::Form::get_forms().size()));
+}
+
+TEST_P(TrackList, TheViewerIsBuiltUnderTheWaitCursorForTheCurrentTrackAndAnArchive) {
+  record(5);
+  archive(memory("a.kmz"), 60);
+  list_ = std::make_unique<FormList>(nullptr, *main_);
+  list_->set_active(true);
+  ASSERT_EQ(list_->list().rows().size(), 2u);
+  struct Case {
+    int row;
+    std::vector<std::string> cursors;
+  };
+  // An archive is unpacked under a wait cursor of its own first.
+  const Case cases[] = {{0, {"WAIT 1", "ARROW 2", "modal ARROW"}},
+                        {1, {"WAIT 1", "ARROW 1", "WAIT 1", "ARROW 2", "modal ARROW"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    g_cursors.clear();
+    platform::set_cursor_sink(record_cursor);
+    headless::call(
+        [] {
+          g_cursors.push_back(std::string("modal ") + platform::current_cursor()->name);
+          skinner::Form::get_forms().back()->close();
+        },
+        200);
+    list_->list().set_current_row(c.row);
+    list_->on_menu_item_click_broadcast(L"Select");
+    platform::set_cursor_sink(nullptr);
+    EXPECT_EQ(g_cursors, c.cursors);
+  }
 }
 
 TEST_P(TrackList, TheRealMessageBoxAsksBeforeDeleting) {

@@ -33,17 +33,9 @@ void CycloboxButton::on_press_change(bool pressed) {
     return;
   }
   repeat_->timer.stop();
-  if (repeated_) {
-    // Tells the cyclobox that the repeat is over, so that it reports the selection once.
-    ending_repeat_ = true;
-    on_click_broadcast(this, ClickEvent{false, {}});
-    ending_repeat_ = false;
-  }
-}
-
-void CycloboxButton::on_click(const ClickEvent& click) {
-  if (repeated_) return;
-  ControlButton::on_click(click);
+  // The end of a repeat is one more step, and reports the selection; the ordinary click of a
+  // release over the button follows as a step of its own.
+  if (repeated_) on_click_broadcast(this, ClickEvent{false, {}});
 }
 
 void CycloboxButton::on_repeat() {
@@ -81,14 +73,10 @@ void ControlCyclobox::on_click_broadcast(Control* sender, const ClickEvent& clic
     return;
   }
   if (sender != &btn_left_ && sender != &btn_right_) return;
-  auto* arrow = static_cast<CycloboxButton*>(sender);
-  if (arrow->ending_repeat()) {
-    on_selection_change_broadcast(this);
-    return;
-  }
-  // An arrow at its end is disabled; nothing it raises may step past the end.
-  if (!arrow->is_enabled()) return;
-  index_ += arrow == &btn_left_ ? -1 : 1;
+  // An arrow at its end is disabled; nothing it raises may step past the end (in cyclic mode the
+  // release after a repeat up to the last item would otherwise wrap to the first).
+  if (!static_cast<CycloboxButton*>(sender)->is_enabled()) return;
+  index_ += sender == &btn_left_ ? -1 : 1;
   refresh();
   if (!click.repeated) on_selection_change_broadcast(this);
 }

@@ -19,14 +19,11 @@ class CycloboxButton : public ControlButton {
   CycloboxButton(Container& parent, const std::wstring& name, int32_t kind = KIND_FORM_CONTROL);
   ~CycloboxButton() override;
 
+  // Starts the repeat timer on a press; a release after repeats raises one more click.
   void on_press_change(bool pressed) override;
-  // The release that ends a repeat does not click once more: the repeats were the steps.
-  void on_click(const ClickEvent& click) override;
 
   bool repeated() const { return repeated_; }
   double interval() const { return interval_; }
-  // True while the release of a repeating press reports that the repeat has ended.
-  bool ending_repeat() const { return ending_repeat_; }
 
  private:
   struct Repeat;
@@ -35,7 +32,6 @@ class CycloboxButton : public ControlButton {
 
   std::unique_ptr<Repeat> repeat_;
   bool repeated_ = false;
-  bool ending_repeat_ = false;
   double interval_ = 0.5;
 };
 

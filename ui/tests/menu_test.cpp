@@ -248,7 +248,9 @@ TEST_F(MenuTest, ToolbarModeBuildsTheBarAndSendsCommands) {
   EXPECT_EQ(clicks(form), (std::vector<std::string>{"first", "y"}));
   std::wstring log = test_support::log_text();
   EXPECT_NE(log.find(L"MenuManagerImplPocket::build() creating 121\n"), std::wstring::npos);
-  EXPECT_NE(log.find(L"MenuManagerImplPocket::build() loading bitmaps\n"), std::wstring::npos);
+  EXPECT_NE(log.find(L"MenuManagerImplPocket::build() loading bitmaps\nERROR: LoadBitmap failed\n"
+                     L"ERROR: Toolbar image failed to load\n"),
+            std::wstring::npos);
   EXPECT_NE(log.find(L"wince_bug_resource_id=-1 text=&First id=first\n"), std::wstring::npos);
 }
 

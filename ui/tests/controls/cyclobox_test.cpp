@@ -107,25 +107,36 @@ TEST_F(CycloboxTest, TapsStepOnceAndTheItemButtonClickGoesUp) {
   EXPECT_THAT(selections(form), ElementsAre("on_selection_change_broadcast cb"));
 }
 
-TEST_F(CycloboxTest, HeldArrowRepeatsAtHalvingIntervalsAndTheReleaseAddsNoStep) {
-  RecordingForm& form = make();
-  ControlCyclobox cb(form, L"cb");
-  for (int i = 0; i < 20; ++i) cb.items.push_back(std::to_wstring(i));
-  cb.refresh();
-  const uint32_t start = now();
-  form.on_pointer_down(kRight, false);
-  std::vector<int> steps;
-  for (uint32_t t = 0; t <= 950; t += 1) {
-    run_until(start, t);
-    if (steps.size() < static_cast<size_t>(cb.get_index())) steps.push_back(static_cast<int>(t));
+TEST_F(CycloboxTest, HeldArrowRepeatsAtHalvingIntervalsAndTheReleaseStepsTwiceOverTheButton) {
+  struct Case {
+    Point release;
+    int32_t index;  // after four repeats
+    size_t selections;
+  };
+  // The end of the repeat is a step; the ordinary click of a release over the button another.
+  const Case cases[] = {{kRight, 6, 2}, {kItem, 5, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    RecordingForm& form = make();
+    ControlCyclobox cb(form, L"cb");
+    for (int i = 0; i < 20; ++i) cb.items.push_back(std::to_wstring(i));
+    cb.refresh();
+    const uint32_t start = now();
+    form.on_pointer_down(kRight, false);
+    std::vector<int> steps;
+    for (uint32_t t = 0; t <= 950; t += 1) {
+      run_until(start, t);
+      if (steps.size() < static_cast<size_t>(cb.get_index())) steps.push_back(static_cast<int>(t));
+    }
+    EXPECT_THAT(steps, ElementsAre(500, 750, 875, 937));
+    // The repeats raise no selection change.
+    EXPECT_THAT(selections(form), IsEmpty());
+    form.on_pointer_up(c.release, false);
+    EXPECT_EQ(cb.get_index(), c.index);
+    EXPECT_EQ(selections(form), std::vector<std::string>(c.selections, "on_selection_change_broadcast cb"));
+    run_until(start, 3000);
+    EXPECT_EQ(cb.get_index(), c.index);
   }
-  EXPECT_THAT(steps, ElementsAre(500, 750, 875, 937));
-  form.on_pointer_up(kRight, false);
-  EXPECT_EQ(cb.get_index(), 4);
-  // The repeats raise no selection change; the release reports one.
-  EXPECT_THAT(selections(form), ElementsAre("on_selection_change_broadcast cb"));
-  run_until(start, 3000);
-  EXPECT_EQ(cb.get_index(), 4);
 }
 
 TEST_F(CycloboxTest, HoldingUpToTheLastItemNeverWraps) {
