@@ -23,6 +23,7 @@
 #include "gps/kmz.h"
 #include "gps/point.h"
 #include "gps/track.h"
+#include "platform/clock.h"
 #include "platform/native_path.h"
 
 namespace {
@@ -169,6 +170,9 @@ void load_and_save(const stdfs::path& doc) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // What the code logs and stamps comes from a clock that stands still: a run follows the same
+  // paths on every start, so a fixed seed tries the same inputs.
+  platform::clock::use_virtual_clock(true, 1000);
   std::string pattern = (stdfs::temp_directory_path() / "morlenta-fuzz-kmz-XXXXXX").string();
   if (!mkdtemp(pattern.data())) abort();
   g_root = pattern;

@@ -12,6 +12,7 @@
 
 #include "gps/driver_nmea.h"
 #include "platform/calendar.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -77,10 +78,16 @@ void mend_checksums(std::string& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // What the code logs and stamps comes from a clock that stands still: a run follows the same
+  // paths on every start, so a fixed seed tries the same inputs.
+  platform::clock::use_virtual_clock(true, 1000);
   // The driver logs each point and the log is switched by the registry: keep both private.
-  std::string dir =
-      (std::filesystem::temp_directory_path() / ("morlenta-fuzz-" + std::to_string(getpid()))).string();
-  std::filesystem::create_directories(dir);
+  // A folder name of fixed length (not the process id): the paths, and what handles them, stay
+  // alike from start to start.
+  char pattern[] = "/tmp/morlenta-fuzz-nmea-XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  const std::string dir = pattern;
+  std::atexit([] { std::filesystem::remove_all(getenv("MORLENTA_APP_PATH")); });
   setenv("MORLENTA_REGISTRY", (dir + "/registry").c_str(), 1);
   setenv("MORLENTA_APP_PATH", dir.c_str(), 1);
   return 0;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/font/font.h"
 #include "platform/native_path.h"
 #include "ui/properties.h"
@@ -135,6 +136,9 @@ std::vector<std::string> put_pictures(const std::vector<std::wstring>& stems) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // What the code logs and stamps comes from a clock that stands still: a run follows the same
+  // paths on every start, so a fixed seed tries the same inputs.
+  platform::clock::use_virtual_clock(true, 1000);
   // Never the real registry or program folder; fonts from the deterministic engine.
   char pattern[] = "/tmp/fuzz_skin-XXXXXX";
   if (!mkdtemp(pattern)) return 1;

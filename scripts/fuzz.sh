@@ -18,6 +18,8 @@ fi
 seed=1
 declare -A runs=([fuzz_image_decode]=100000 [fuzz_kmz]=1000 [fuzz_language]=50000 [fuzz_nmea]=20000
                  [fuzz_skin]=2000)
+fixed_addresses=(setarch "$(uname -m)" -R)
+"${fixed_addresses[@]}" true 2>/dev/null || { echo "setarch -R refused: runs may differ"; fixed_addresses=(); }
 ls fuzz/fuzz_*.cpp >/dev/null 2>&1 || { echo "no fuzz targets"; exit 0; }
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DMORLENTA_FUZZ=ON -DMORLENTA_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
@@ -46,8 +48,9 @@ for src in fuzz/fuzz_*.cpp; do
   rm -f "$work.replay.log"
   n=${runs[$name]:-10000}
   echo "== $name: seed $seed, $n runs"
-  # Compared values are kept out of the mutation dictionary: pointers among them change with
-  # every start (address randomisation), and so would the inputs tried.
-  "$target" -seed="$seed" -runs="$n" -use_cmp=0 "${common[@]}" -print_final_stats=1 "$work"
+  # The same inputs on every run: without address randomisation (pointer values, hashes and
+  # orders taken from them change the paths a run covers), and with compared values kept out of
+  # the mutation dictionary (they hold the run's own temporary paths).
+  "${fixed_addresses[@]}" "$target" -seed="$seed" -runs="$n" -use_cmp=0 "${common[@]}" -print_final_stats=1 "$work"
   rm -rf "$work"
 done
