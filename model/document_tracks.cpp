@@ -243,6 +243,12 @@ bool Document::export_track(std::unique_ptr<MarkedTrack>& track, const std::wstr
 
 bool Document::close_track() {
   if (!track_) return true;
+  // A screen showing the track holds it: deleting it under that screen would leave it reading
+  // freed memory. New waits until the track is let go.
+  if (track_pinned()) {
+    log_stream() << L"Document::close_track: the track is shown, not closed\n";
+    return false;
+  }
   if (track_->track().count(0) > 0 &&
       !export_with_candidates(track_, kmz_file_name(track_->date, true), true)) {
     log_stream() << L"Document::close_track: today's track kept, since it could not be stored\n";
