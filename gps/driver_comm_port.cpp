@@ -44,11 +44,26 @@ DriverCommPort::DriverCommPort(Driver::Listener* listener, const PortEntry& entr
 DriverCommPort::~DriverCommPort() {
   rate_timer_.stop();
   log(name_ + L" DriverCommPort::~DriverCommPort\n");
-  active().Cancel();
-  request_stop();
-  port_.request_cancel();  // a read waiting for octets wakes
-  event().set();
+  // The reader is stopped and waited for first: once it has ended, its last completion is queued
+  // or handled, so the cancel below finds the object idle or pending and never waits for a
+  // completion from a thread that is gone.
+  stop_reader();
   join();
+  active().Cancel();
+}
+
+void DriverCommPort::stop_reader() {
+  const std::wstring rate = decimal(port_entry().rate);
+  log(L"DriverCommPort::DoCancel() " + name_ + L" " + rate + L"start\n", true);
+  if (!state_read_ && port_valid()) {
+    log(tick() + name_ + L" ReadFile could hang, performing CloseHandle\n");
+    close_port(false);
+    log(tick() + name_ + L" after CloseHandle\n");
+  }
+  request_stop();
+  port_.request_cancel();  // the reader waits in its read until octets come: wake it
+  event().set();
+  log(L"DriverCommPort::DoCancel() " + name_ + L" " + rate + L"finish\n", true);
 }
 
 void DriverCommPort::log(const std::wstring& line, bool flush) const {
@@ -257,17 +272,7 @@ int DriverCommPort::RunL() {
 }
 
 void DriverCommPort::DoCancel() {
-  const std::wstring rate = decimal(port_entry().rate);
-  log(L"DriverCommPort::DoCancel() " + name_ + L" " + rate + L"start\n", true);
-  if (!state_read_ && port_valid()) {
-    log(tick() + name_ + L" ReadFile could hang, performing CloseHandle\n");
-    close_port(false);
-    log(tick() + name_ + L" after CloseHandle\n");
-  }
-  request_stop();
-  port_.request_cancel();  // the reader waits in its read until octets come: wake it
-  event().set();
-  log(L"DriverCommPort::DoCancel() " + name_ + L" " + rate + L"finish\n", true);
+  stop_reader();
 }
 
 void DriverCommPort::on_timer_event(liba::Timer* timer) {

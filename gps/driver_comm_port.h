@@ -93,6 +93,8 @@ class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, pu
   bool hand_over();
   int RunL() override;
   void DoCancel() override;
+  // Asks the reader to stop and wakes it wherever it waits (its read, a hand-over, a reopen).
+  void stop_reader();
 
   // Whether the port is open and nobody gave it up; the handle's validity.
   bool port_valid() const { return port_.is_open() && !port_.cancel_requested(); }
