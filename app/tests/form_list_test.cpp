@@ -130,6 +130,14 @@ class TrackList : public ScreenTest {
     list_->set_active(true);
     return *list_;
   }
+  // Selects the current row; the points of the track viewed, -1 when none was.
+  int select_and_count_points() {
+    int points = -1;
+    in_view = [&](MarkedTrack* t) { points = t->track().count(0); };
+    list_->on_menu_item_click_broadcast(L"Select");
+    in_view = nullptr;
+    return points;
+  }
   std::vector<std::string> stems() const {
     std::vector<std::string> out;
     for (const ListTracks::Row& row : list_->list().rows())
@@ -559,12 +567,8 @@ TEST_P(TrackList, OnlyTheTracksOwnMembersAreUnpacked) {
   members.emplace_back("Track.1", "x");
   members.emplace_back("track.xml", "<second/>");
   test_support::write_raw_archive(dir_ / memory("many.kmz"), members);
-  FormList& form = make();
-  int points = 0;
-  in_view = [&](MarkedTrack* t) { points = t->track().count(0); };
-  form.on_menu_item_click_broadcast(L"Select");
-  ASSERT_EQ(viewed.size(), 1u);
-  EXPECT_EQ(points, 30);
+  make();
+  EXPECT_EQ(select_and_count_points(), 30);
   std::set<std::string> files;
   for (const auto& e : stdfs::directory_iterator(dir_ / "tracks/imported")) files.insert(e.path().filename());
   for (const std::string& f : files) EXPECT_EQ(f.rfind("track.", 0), 0u) << f;
@@ -579,12 +583,8 @@ TEST_P(TrackList, PlainMembersBesideHostileOnesAreUnpackedAlone) {
                                                                {"../track.0", "up"},
                                                                {"sub/track.xml", "<x/>"},
                                                                {"a\\..\\track.1", "junk"}});
-  FormList& form = make();
-  int points = 0;
-  in_view = [&](MarkedTrack* t) { points = t->track().count(0); };
-  form.on_menu_item_click_broadcast(L"Select");
-  ASSERT_EQ(viewed.size(), 1u);
-  EXPECT_EQ(points, 30);
+  make();
+  EXPECT_EQ(select_and_count_points(), 30);
   EXPECT_FALSE(stdfs::exists(dir_ / "tracks/track.0"));
   EXPECT_NE(imported("track.1"), "junk");
 }

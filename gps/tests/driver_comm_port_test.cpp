@@ -18,7 +18,18 @@ using gps::DriverCommPort;
 using gps::PortEntry;
 using ::testing::ElementsAre;
 
-class DriverCommPortTest : public SerialTest {};
+class DriverCommPortTest : public SerialTest {
+ protected:
+  // A set-mode driver on a line the test writes itself, once a first sentence has been read.
+  std::unique_ptr<DriverCommPort> driver_on_written_line(Receiver& receiver, Recorder& heard) {
+    EXPECT_TRUE(gps::map_port(L"COM7:", receiver.path()));
+    auto driver = std::make_unique<DriverCommPort>(&heard, PortEntry{L"COM7:", 57600, false}, false);
+    EXPECT_TRUE(write_until_read(receiver, gsa, heard));
+    pump_for(100);
+    return driver;
+  }
+  const std::string gsa = sentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1");
+};
 
 TEST_F(DriverCommPortTest, SetModeAtAKnownRateDeliversPoints) {
   set_log(true);
@@ -214,12 +225,8 @@ TEST_F(DriverCommPortTest, DeletingTheDriverWhileItsReaderWaitsEndsTheThreadAndD
 
 TEST_F(DriverCommPortTest, ABurstIsReadInFullBlocksWithoutPauses) {
   Receiver receiver(0);  // written by the test itself
-  ASSERT_TRUE(gps::map_port(L"COM7:", receiver.path()));
   Recorder heard;
-  DriverCommPort driver(&heard, PortEntry{L"COM7:", 57600, false}, false);
-  const std::string gsa = sentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1");
-  ASSERT_TRUE(write_until_read(receiver, gsa, heard));
-  pump_for(100);
+  const std::unique_ptr<DriverCommPort> driver = driver_on_written_line(receiver, heard);
   const size_t before = heard.sentences;
   std::string burst;
   size_t count = 0;
@@ -305,12 +312,8 @@ TEST_F(DriverCommPortTest, AReceiverThatComesLaterIsPickedUpWithWhatItSentAlread
 TEST_F(DriverCommPortTest, ASilentPortIsNotPolled) {
   set_log(true);
   Receiver receiver(0);
-  ASSERT_TRUE(gps::map_port(L"COM7:", receiver.path()));
   Recorder heard;
-  DriverCommPort driver(&heard, PortEntry{L"COM7:", 57600, false}, false);
-  const std::string gsa = sentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1");
-  ASSERT_TRUE(write_until_read(receiver, gsa, heard));
-  pump_for(100);
+  const std::unique_ptr<DriverCommPort> driver = driver_on_written_line(receiver, heard);
   auto reads = [] {
     const std::wstring text = test_support::log_text();
     size_t n = 0;
