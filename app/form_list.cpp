@@ -93,7 +93,11 @@ void ListTracks::refill() {
   if (document) {
     std::vector<std::wstring> folders;
     document->storage_folders(folders);
-    for (const std::wstring& folder : folders) find(folder, L"*.kmz", L"*", false);
+    for (const std::wstring& folder : folders) {
+      listing_ = folder;
+      find(folder, L"*.kmz", L"*", false);
+    }
+    listing_.clear();
   }
   sort_rows();
   refresh();
@@ -110,6 +114,8 @@ void ListTracks::add_row(const Row& row) {
 }
 
 bool ListTracks::on_file(const std::wstring& path) {
+  // Only what lies directly in the folder walked: every later command acts on the row's path.
+  if (!os::path_is_in_folder(listing_, path)) return true;
   const std::wstring p = os::path_expand(path);
   const bool known = std::any_of(rows_.begin(), rows_.end(), [&](const Row& row) { return row.path == p; });
   if (!known)
@@ -274,7 +280,12 @@ void ListTracks::on_inplace_edit_end_broadcast(skinner::Control*, const skinner:
   }
   // The move never replaces a file; when it fails the row keeps naming the old one.
   os::FileInfo old(row.path);
-  if (!old.move_to(check.new_path) || !os::FileInfo(check.new_path).exists()) return;
+  if (!old.move_to(check.new_path)) {
+    tell(translate(L"Not_renamed") + L"\n\"" + os::path_file_name(row.path) + L"\"\n" +
+         os::error_text(old.last_error()));
+    return;
+  }
+  if (!os::FileInfo(check.new_path).exists()) return;
   row.path = os::path_expand(check.new_path);
   refresh();
 }
@@ -285,8 +296,12 @@ void ListTracks::delete_selected() {
   const std::wstring path = row->path;
   const std::wstring text = translate(L"Confirm_deleting") + L"\n\"" + os::path_file_name(path) + L"\"?";
   if (seams_.ask(get_form(), translate(L"Warning"), text, L"MessageYesNo") != L"btnYes") return;
-  os::delete_file(path);
-  if (os::FileInfo(path).exists()) return;
+  const int error = os::remove_file(path);
+  if (error != 0) {
+    tell(translate(L"Not_deleted") + L"\n\"" + os::path_file_name(path) + L"\"\n" + os::error_text(error));
+    // An archive that vanished meanwhile has no row to keep.
+    if (os::FileInfo(path).exists()) return;
+  }
   // The answer came from a nested loop: find the row again rather than trusting the index.
   const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.path == path; });
   if (it == rows_.end()) return;
@@ -341,6 +356,7 @@ void FormList::open_archive(const std::wstring& path) {
   }
   if (!track || !track->has_date()) {
     track.reset();
+    remove_track_files(kImportedFolder);  // nothing of a refused archive stays behind
     platform::window::message_box(impl().window(), lst_tracks_.translate(L"Bad_track") + L"\n" + path,
                                   lst_tracks_.translate(L"Warning"), platform::window::MB_ICONWARNING);
     lst_tracks_.set_busy(false);

@@ -109,6 +109,7 @@ class ListTracks : public skinner::ControlGrid,
       storage_card_;
   skinner::ControlEdit edit_in_list_;
   std::wstring documents_;  // the expanded documents folder: archives under it are in main memory
+  std::wstring listing_;    // the storage folder being walked by refill
   bool busy_ = false;
 };
 

@@ -76,11 +76,15 @@ std::vector<SessionStep> session_steps(bool* bad) {
 }
 
 // Both skins must be whole and suit the screen before anything is recorded: a dialog opened later
-// on a broken dialogs skin would otherwise end the program with points not yet written.
-bool skins_fit(Document& document) {
+// on a broken dialogs skin would otherwise end the program with points not yet written. Empty
+// when they do; else the message, naming the skin that failed and why.
+std::wstring skins_fit(Document& document, bool main_loaded, bool dialogs_loaded) {
   const skinner::Point screen = skinner::get_screen_size();
-  return document.main_properties().check_version(kMainSkinName, screen) &&
-         document.dialog_properties().check_version(kDialogSkinName, screen);
+  const bool main_fits = document.main_properties().check_version(kMainSkinName, screen);
+  if (main_fits && document.dialog_properties().check_version(kDialogSkinName, screen)) return std::wstring();
+  const bool loaded = main_fits ? dialogs_loaded : main_loaded;
+  return document.translate(main_fits ? L"Dialogs_skin_failed" : L"Default_skin_failed") + L"\n" +
+         document.translate(loaded ? L"Skin_unsuited" : L"Skin_damaged");
 }
 
 }  // namespace
@@ -96,16 +100,16 @@ int WinMain(void* instance, void* /*previous*/, const wchar_t* command_line, int
   gps::init_port_names();
   auto document = std::make_unique<Document>();
   log_lap(L" load2: ");
-  document->main_properties().load(L"%app_path%/skins/default/default.skin", skinner::get_screen_size(),
-                                   {0, 0});
+  const bool main_loaded = document->main_properties().load(L"%app_path%/skins/default/default.skin",
+                                                            skinner::get_screen_size(), {0, 0});
   log_lap(L" load3: ");
-  document->dialog_properties().load(L"%app_path%/skins/settings/dialogs.skin", skinner::get_screen_size(),
-                                     {0, 0});
+  const bool dialogs_loaded = document->dialog_properties().load(L"%app_path%/skins/settings/dialogs.skin",
+                                                                 skinner::get_screen_size(), {0, 0});
   log_lap(L" load4: ");
   document->load_settings();
-  if (!skins_fit(*document)) {
-    platform::window::message_box(nullptr, document->translate(L"Default_skin_failed"),
-                                  document->translate(L"Warning"), platform::window::MB_ICONWARNING);
+  if (const std::wstring failed = skins_fit(*document, main_loaded, dialogs_loaded); !failed.empty()) {
+    platform::window::message_box(nullptr, failed, document->translate(L"Warning"),
+                                  platform::window::MB_ICONWARNING);
     document.reset();
     return 0;
   }

@@ -77,7 +77,9 @@ Session::Session(Document& document, skinner::Form& main_form, std::vector<Sessi
   advance();
 }
 
-Session::~Session() = default;
+Session::~Session() {
+  *self_ = nullptr;
+}
 
 void Session::update(const Hint& hint) {
   if (hint.code == Hint::Point) ++fixes_;
@@ -122,7 +124,9 @@ void Session::advance() {
     if (step.verb == L"exit" && (pw::headless::pending_steps() > 0 || skinner::Form::get_forms().empty() ||
                                  skinner::Form::get_forms().back() != &main_form_))
       break;
-    pw::headless::call([this, step] { play(step); });
+    pw::headless::call([self = self_, step] {
+      if (*self) (*self)->play(step);
+    });
     ++next_;
   }
   if (!finished() && !poll_.is_active()) poll_.start(kPollSeconds);

@@ -2,6 +2,7 @@
 // screenshots and end the program, played on the running screens through the headless input.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,4 +63,7 @@ class Session : public liba::Document<Document, Hint>::View, public liba::Timer:
   bool scheduled_ = false;
   liba::Timer poll_;
   std::vector<std::string> screenshots_;
+  // The steps handed to the headless input hold this, not the session: one still queued when the
+  // session has gone (the program ended meanwhile, a destructor pumping messages) plays nothing.
+  std::shared_ptr<Session*> self_ = std::make_shared<Session*>(this);
 };

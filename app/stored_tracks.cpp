@@ -10,6 +10,7 @@
 #include "foundation/path.h"
 #include "gps/kmz.h"
 #include "model/document.h"
+#include "model/marks.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
 
@@ -38,12 +39,6 @@ bool taken_by_another(const std::wstring& old_path, const std::wstring& new_path
   for (const std::wstring& path : finder.paths)
     if (!os::same_file(path, old_path)) return true;
   return false;
-}
-
-// Plain member names only: no folder part, nothing that names a folder.
-bool plain_member_name(const std::wstring& name) {
-  if (name.empty() || name == L"." || name == L"..") return false;
-  return name.find_first_of(L"/\\") == std::wstring::npos;
 }
 
 bool empty_folder(const std::wstring& folder) {
@@ -116,6 +111,10 @@ const wchar_t* name_problem_key(NameProblem problem) {
   return L"";
 }
 
+void remove_track_files(const std::wstring& folder) {
+  empty_folder(folder);
+}
+
 bool extract_track_files(const std::wstring& archive, const std::wstring& folder) {
   os::create_directories(folder);
   // Files of the track opened before would otherwise join this one (and its next archive).
@@ -126,19 +125,32 @@ bool extract_track_files(const std::wstring& archive, const std::wstring& folder
   }
   gps::GoogleEarthKMZ kmz(archive, gps::GoogleEarthKMZ::mode_read);
   if (!kmz.is_reading()) return false;
-  std::vector<std::wstring> members;
+  // Only what the viewer reads, the marks file and the ten levels of the one base name, each
+  // bounded by what such a file of ours can be; every other member is ignored, however many.
+  const std::wstring base = os::path_file_name(kImportedBasePath);
+  std::vector<std::pair<std::wstring, uint64_t>> members;
   bool marks = false, level0 = false;
   for (const std::wstring& name : kmz.list()) {
-    if (!plain_member_name(name) || !is_track_file_name(name)) continue;
-    members.push_back(name);
-    marks = marks || name == L"track.xml";
-    level0 = level0 || name == L"track.0";
+    if (name.size() <= base.size() || name.compare(0, base.size(), base) != 0 || name[base.size()] != L'.')
+      continue;
+    const std::wstring extension = name.substr(base.size() + 1);
+    uint64_t limit = 0;
+    if (extension == L"xml")
+      limit = kMaxMarksFileSize;
+    else if (extension.size() == 1 && extension[0] >= L'0' && extension[0] <= L'9')
+      limit = static_cast<uint64_t>(gps::Track::max_level_size(extension[0] - L'0'));
+    else
+      continue;
+    if (std::any_of(members.begin(), members.end(), [&](const auto& m) { return m.first == name; })) continue;
+    members.emplace_back(name, limit);
+    marks = marks || extension == L"xml";
+    level0 = level0 || extension == L"0";
   }
   if (!marks || !level0) return false;
-  for (const std::wstring& name : members) {
-    if (kmz.extract(name, folder)) continue;
+  for (const auto& [name, limit] : members) {
+    if (kmz.extract(name, folder, limit)) continue;
     log_stream() << L"extract_track_files: the member " << name << L" of " << os::path_expand(archive)
-                 << L" did not arrive whole\n";
+                 << L" did not arrive whole, or is larger than such a file can be or than the room left\n";
     empty_folder(folder);
     return false;
   }

@@ -41,8 +41,11 @@ RenameCheck check_new_name(const std::wstring& old_path, const std::wstring& typ
 const wchar_t* name_problem_key(NameProblem problem);
 
 // Empties the folder, then copies the archive's track files into it, each checked for size and
-// CRC as it arrives. Only plain member names count (no folder part, so nothing lands outside the
-// folder or under another name); the archive must hold "track.xml" and "track.0". False when it
+// CRC as it arrives. Only the members "track.xml" and "track.0" to "track.9" count (each name once;
+// nothing else lands in the folder, so nothing outside it); the archive must hold "track.xml" and
+// "track.0", and each is bounded by what such a file can be and by the room left. False when it
 // does not, when the archive cannot be read, when the folder could not be emptied, or when any
 // member failed: the folder is then left empty, so nothing half-copied can be viewed or stored.
 bool extract_track_files(const std::wstring& archive, const std::wstring& folder);
+// Removes what extract_track_files left in the folder (an archive refused after unpacking).
+void remove_track_files(const std::wstring& folder);

@@ -1,6 +1,10 @@
 // File and folder operations: each expands its paths and calls the platform's file layer.
 #include "foundation/file_ops.h"
 
+#include <cerrno>
+#include <system_error>
+
+#include "foundation/finder.h"
 #include "foundation/log.h"
 #include "foundation/path.h"
 #include "platform/fs.h"
@@ -42,6 +46,39 @@ void create_directories(const std::wstring& path) {
 
 void delete_file(const std::wstring& path) {
   platform::fs::remove_file(path_expand(path));
+}
+
+int remove_file(const std::wstring& path) {
+  return platform::fs::remove_file(path_expand(path)) ? 0 : errno;
+}
+
+uint64_t file_size(const std::wstring& path) {
+  const platform::fs::Info info = platform::fs::stat(path_expand(path));
+  return info.attributes == platform::fs::kNotFound ? 0 : info.size;
+}
+
+std::wstring keep_aside(const std::wstring& path) {
+  for (int n = 0; n < 100; ++n) {
+    const std::wstring kept = path + L".damaged" + (n ? L"-" + std::to_wstring(n) : L"");
+    FileInfo file(path);
+    if (file.move_to(kept)) return kept;
+    if (file.last_error() != EEXIST) break;
+  }
+  return std::wstring();
+}
+
+void sweep_temporary_files(const std::wstring& folder) {
+  FileFinder found;
+  found.find(folder, platform::temporary_file_pattern(), L"*", false);
+  for (const std::wstring& file : found.paths()) {
+    log_stream() << L"Document: a temporary file left by an interrupted save removed: " << path_expand(file)
+                 << L"\n";
+    delete_file(file);
+  }
+}
+
+std::wstring error_text(int error) {
+  return platform::text::utf8_to_utf16(std::generic_category().message(error));
 }
 
 bool same_file(const std::wstring& a, const std::wstring& b) {

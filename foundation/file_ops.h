@@ -54,6 +54,19 @@ double disk_size(const std::wstring& path);
 void create_directories(const std::wstring& path);
 // Deletes the file; whether that worked is not reported.
 void delete_file(const std::wstring& path);
+// Deletes the file; the system's error code (errno), 0 when it was deleted.
+int remove_file(const std::wstring& path);
+// The whole size of the file in octets (FileInfo keeps only its low 32 bits); 0 when missing.
+uint64_t file_size(const std::wstring& path);
+// Moves a damaged file of the program's own out of the way, beside itself as "<path>.damaged"
+// (or ".damaged-1" to "-99" when that is taken), so nothing of it is lost; the new path, empty
+// when it could not be moved.
+std::wstring keep_aside(const std::wstring& path);
+// Deletes the safe replace's temporary files left in folder by an interrupted save (only names
+// of its exact pattern), each logged.
+void sweep_temporary_files(const std::wstring& folder);
+// The system's text for an error code of move_to or remove_file.
+std::wstring error_text(int error);
 // Whether the two paths (expanded) are one file by device and inode; names and case do not
 // count, links are not followed. False when either is missing.
 bool same_file(const std::wstring& a, const std::wstring& b);

@@ -21,11 +21,12 @@ bool Finder::find(const std::wstring& folder, const std::wstring& file_pattern,
                   const std::wstring& folder_pattern, bool recursive) {
   // Each pass lists the folder first, so callbacks that delete or add entries cannot upset it.
   for (const auto& e : platform::dir::find(path_expand(path_join(folder, file_pattern)))) {
-    if (e.folder) continue;
+    // A name is one component; one that is not cannot have come from the folder itself.
+    if (e.folder || !path_is_component(e.name)) continue;
     if (!on_file(path_join(folder, e.name))) return true;
   }
   for (const auto& e : platform::dir::find(path_expand(path_join(folder, folder_pattern)))) {
-    if (!e.folder) continue;
+    if (!e.folder || !path_is_component(e.name)) continue;
     std::wstring path = path_join(folder, e.name);
     if (!on_folder(path)) return true;
     if (recursive) find(path, file_pattern, folder_pattern, recursive);

@@ -166,4 +166,13 @@ std::wstring path_root(const std::wstring& path) {
   return sep == std::wstring::npos ? std::wstring() : expanded.substr(0, sep + 1);
 }
 
+bool path_is_component(const std::wstring& name) {
+  return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/") == std::wstring::npos &&
+         name.find(L'\0') == std::wstring::npos;
+}
+
+bool path_is_in_folder(const std::wstring& folder, const std::wstring& path) {
+  return path_is_component(path_file_name(path)) && path_equal(path_directory(path), folder);
+}
+
 }  // namespace os

@@ -74,5 +74,11 @@ bool path_is_prefix(const std::wstring& prefix, const std::wstring& path);
 bool path_is_under(const std::wstring& folder, const std::wstring& path);
 // The expanded path up to and including its first separator; empty when it has none.
 std::wstring path_root(const std::wstring& path);
+// Whether name is one path component that names an entry of its folder: not empty, not "." or
+// "..", no separator, no NUL. Names from a folder walk, an archive or the user must be one.
+bool path_is_component(const std::wstring& name);
+// Whether path names an entry lying directly in folder (compared like path_equal), by a name that
+// is one component.
+bool path_is_in_folder(const std::wstring& folder, const std::wstring& path);
 
 }  // namespace os

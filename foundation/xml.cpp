@@ -101,9 +101,6 @@ std::string native(const std::wstring& path) {
   return platform::native_path(os::expand_path(path));
 }
 
-// Our XML files are settings and a few days of placemarks; anything larger is not one of them.
-constexpr uint64_t kMaxFileSize = 256ull << 20;
-
 bool is_surrogate(wchar_t c) {
   return c >= 0xD800 && c <= 0xDFFF;
 }
@@ -145,10 +142,10 @@ XmlNode xml_new_document() {
   return XmlNode(std::move(document), root.internal_object());
 }
 
-XmlNode xml_load(const std::wstring& path) {
+XmlNode xml_load(const std::wstring& path, uint64_t max_size) {
   // Read here rather than by the library, which would take a folder's size for a file's.
   std::string octets;
-  if (!platform::file::read_whole(os::expand_path(path), kMaxFileSize, octets)) return XmlNode();
+  if (!platform::file::read_whole(os::expand_path(path), max_size, octets)) return XmlNode();
   auto document = std::make_shared<pugi::xml_document>();
   pugi::xml_parse_result result =
       document->load_buffer(octets.data(), octets.size(), parse_options, pugi::encoding_auto);

@@ -1,6 +1,7 @@
 // XML documents through a handful of free functions: load, save, build and read elements.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,10 +36,10 @@ class XmlNode {
 // form and may start with a path macro.
 
 XmlNode xml_new_document();
-// Null when the file is missing, unreadable, not a regular file, larger than 256 MiB or not
-// well-formed. UTF-8 and UTF-16 (with a byte order mark) are read; text nodes of white space only
-// are dropped; comments are kept.
-XmlNode xml_load(const std::wstring& path);
+// Null when the file is missing, unreadable, not a regular file, larger than max_size octets
+// (never read then) or not well-formed. UTF-8 and UTF-16 (with a byte order mark) are read; text
+// nodes of white space only are dropped; comments are kept.
+XmlNode xml_load(const std::wstring& path, uint64_t max_size = 256ull << 20);
 // Writes UTF-8 with the declaration <?xml version="1.0" encoding="UTF-8"?>, each element on a
 // line of its own, indented by one tab per level, and replaces the file in one step (the old
 // file stays when the write fails). False when the node is not a document or the write fails.

@@ -15,6 +15,7 @@
 #include "foundation/path.h"
 #include "foundation/report.h"
 #include "foundation/text.h"
+#include "platform/file.h"
 #include "platform/native_path.h"
 
 namespace {
@@ -22,12 +23,20 @@ namespace {
 constexpr int kCopyChunk = 4096;
 
 // The current member's name at its real length: the first call asks only for the length.
-bool current_name(unzFile archive, std::wstring& name, unz_file_info& info) {
-  if (unzGetCurrentFileInfo(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+bool current_name(unzFile archive, std::wstring& name, unz_file_info64& info) {
+  if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
   std::string raw(info.size_filename, '\0');
-  if (unzGetCurrentFileInfo(archive, &info, raw.data(), raw.size(), nullptr, 0, nullptr, 0) != UNZ_OK)
+  if (unzGetCurrentFileInfo64(archive, &info, raw.data(), raw.size(), nullptr, 0, nullptr, 0) != UNZ_OK)
     return false;
   return liba::convert_to_wide(raw, name);
+}
+
+// minizip's own open, but through the program's rule for every file it reads: never waiting (a
+// FIFO named like an archive), and only a regular file.
+voidpf ZCALLBACK open_regular(voidpf, const void* filename, int mode) {
+  if (filename == nullptr) return nullptr;
+  const bool write = (mode & ZLIB_FILEFUNC_MODE_WRITE) != 0;
+  return platform::file::open_stream(static_cast<const char*>(filename), write);
 }
 
 // The source's modification time in the members' date fields, which hold 1980 to 2107 only.
@@ -51,7 +60,10 @@ tm_zip member_time(const DateTime& modified) {
 
 ZipReader::ZipReader(const std::wstring& path) {
   // minizip opens the file itself, so it gets the native path rather than an ANSI text.
-  archive_ = unzOpen(platform::native_path(os::path_expand(path)).c_str());
+  zlib_filefunc64_def functions;
+  fill_fopen64_filefunc(&functions);
+  functions.zopen64_file = open_regular;
+  archive_ = unzOpen2_64(platform::native_path(os::path_expand(path)).c_str(), &functions);
 }
 
 ZipReader::~ZipReader() {
@@ -61,12 +73,19 @@ ZipReader::~ZipReader() {
 std::vector<std::wstring> ZipReader::entry_names() {
   std::vector<std::wstring> names;
   if (!archive_) return names;
+  if (member_open_) close_entry();
+  // Where each name first stands, so that opening members later costs no walk of the archive.
+  positions_.clear();
   for (int r = unzGoToFirstFile(archive_); r == UNZ_OK; r = unzGoToNextFile(archive_)) {
     std::wstring name;
-    unz_file_info info;
+    unz_file_info64 info;
     if (!current_name(archive_, name, info)) break;
+    unz64_file_pos at;
+    if (unzGetFilePos64(archive_, &at) == UNZ_OK)
+      positions_.try_emplace(name, Position{at.pos_in_zip_directory, at.num_of_file});
     names.push_back(std::move(name));
   }
+  listed_ = true;
   return names;
 }
 
@@ -75,17 +94,24 @@ bool ZipReader::open_entry(const std::wstring& name) {
   if (member_open_) unzCloseCurrentFile(archive_);
   member_open_ = false;
   member_size_ = 0;
-  for (int r = unzGoToFirstFile(archive_); r == UNZ_OK; r = unzGoToNextFile(archive_)) {
-    std::wstring found;
-    unz_file_info info;
-    if (!current_name(archive_, found, info)) return false;
-    if (found != name) continue;
-    if (unzOpenCurrentFile(archive_) != UNZ_OK) return false;
-    member_open_ = true;
-    member_size_ = static_cast<int>(std::min<uLong>(info.uncompressed_size, INT_MAX));
-    return true;
-  }
-  return false;
+  member_declared_ = 0;
+  if (!listed_) entry_names();
+  const auto found = positions_.find(name);
+  if (found == positions_.end()) return false;
+  unz64_file_pos at{found->second.directory_offset, found->second.number};
+  std::wstring current;
+  unz_file_info64 info;
+  if (unzGoToFilePos64(archive_, &at) != UNZ_OK || !current_name(archive_, current, info) || current != name ||
+      unzOpenCurrentFile(archive_) != UNZ_OK)
+    return false;
+  member_open_ = true;
+  member_declared_ = info.uncompressed_size;
+  member_size_ = static_cast<int>(std::min<ZPOS64_T>(info.uncompressed_size, INT_MAX));
+  return true;
+}
+
+uint64_t ZipReader::declared_size() const {
+  return member_open_ ? member_declared_ : 0;
 }
 
 bool ZipReader::close_entry() {

@@ -2,6 +2,8 @@
 // failure only by their results and never add texts to their error lists.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,17 +39,26 @@ class ZipReader : public liba::ResourceReader {
   // Reads and drops up to count octets; nothing for a count of 0 or less. Returns the octets
   // dropped, or the negative result of a failed read.
   int skip(int count) override;
-  // The open member's uncompressed size.
+  // The open member's uncompressed size (at most INT_MAX).
   int size() override;
+  // The open member's uncompressed size as the archive declares it, whole.
+  uint64_t declared_size() const;
   // Members are read forward only: always false.
   bool seek(int position) override;
   // Octets read from the open member so far.
   int position() override;
 
  private:
+  struct Position {
+    uint64_t directory_offset;
+    uint64_t number;
+  };
   void* archive_ = nullptr;  // minizip's unzFile
   bool member_open_ = false;
   int member_size_ = 0;
+  uint64_t member_declared_ = 0;
+  bool listed_ = false;
+  std::map<std::wstring, Position> positions_;  // the first member of each name
 };
 
 // Writes an archive of deflated members, each copied from a file. The archive is built beside its

@@ -7,6 +7,7 @@
 #include "foundation/log.h"
 #include "gps/port_names.h"
 #include "platform/clock.h"
+#include "platform/serial/devices.h"
 
 namespace gps {
 namespace {
@@ -19,8 +20,6 @@ std::wstring decimal(long value) {
 int stop_code(int stop_bits) {
   return stop_bits == 2 ? 2 : 0;
 }
-
-constexpr uint32_t kIdlePauseMs = 50;
 
 }  // namespace
 
@@ -45,10 +44,26 @@ DriverCommPort::DriverCommPort(Driver::Listener* listener, const PortEntry& entr
 DriverCommPort::~DriverCommPort() {
   rate_timer_.stop();
   log(name_ + L" DriverCommPort::~DriverCommPort\n");
-  active().Cancel();
-  request_stop();
-  event().set();
+  // The reader is stopped and waited for first: once it has ended, its last completion is queued
+  // or handled, so the cancel below finds the object idle or pending and never waits for a
+  // completion from a thread that is gone.
+  stop_reader();
   join();
+  active().Cancel();
+}
+
+void DriverCommPort::stop_reader() {
+  const std::wstring rate = decimal(port_entry().rate);
+  log(L"DriverCommPort::DoCancel() " + name_ + L" " + rate + L"start\n", true);
+  if (!state_read_ && port_valid()) {
+    log(tick() + name_ + L" ReadFile could hang, performing CloseHandle\n");
+    close_port(false);
+    log(tick() + name_ + L" after CloseHandle\n");
+  }
+  request_stop();
+  port_.request_cancel();  // the reader waits in its read until octets come: wake it
+  event().set();
+  log(L"DriverCommPort::DoCancel() " + name_ + L" " + rate + L"finish\n", true);
 }
 
 void DriverCommPort::log(const std::wstring& line, bool flush) const {
@@ -95,13 +110,15 @@ bool DriverCommPort::create_port() {
   return true;
 }
 
-bool DriverCommPort::set_port(int rate, int data_bits, int stop_bits) {
+bool DriverCommPort::set_port(int rate, int data_bits, int stop_bits, bool purge) {
   log(L"DriverCommPort::set_port " + name_ + L" " + decimal(rate) + L" start\n", true);
   if (!port_valid()) {
     log(L"Problem with m_hCommPort\n");
     return false;
   }
-  port_.purge();
+  // Only a rate step drops what arrived: at the old rate it is noise. On an open or a reopen
+  // it is the receiver's fixes, which are kept.
+  if (purge) port_.purge();
   std::optional<platform::serial::LineSettings> state = port_.line_settings();
   state_read_ = state.has_value();
   const platform::serial::LineSettings shown = state.value_or(platform::serial::LineSettings{0, 0, {}, 0});
@@ -124,7 +141,13 @@ bool DriverCommPort::set_port(int rate, int data_bits, int stop_bits) {
 
 void DriverCommPort::run() {
   reader_id_ = std::this_thread::get_id();
-  if (!create_port()) return;
+  if (!create_port()) {
+    // Search mode tries each port once. Set mode keeps trying its port from the start, as after
+    // a loss: a receiver switched on later is picked up.
+    if (search_mode_) return;
+    lost_ = true;
+    if (!hand_over() || !reopen()) return;
+  }
   rate_index_ = 0;
   const bool is_virtual = seams_.second_open_check(port_.path());
   {
@@ -153,18 +176,14 @@ void DriverCommPort::run() {
   if (!hand_over()) return;
 
   for (;;) {
-    // A full read means more is waiting: read on at once. Otherwise a short pause keeps the loop
-    // from spinning on a port whose reads return at once; a stop request cuts it short.
-    if (count_ != kReadSize) event().wait_for(kIdlePauseMs);
     if (log_enabled()) log(tick() + name_ + L" starting Read\n");
-    platform::serial::ReadResult result = port_.read(buffer_, kReadSize, 0);
-    count_ = result.status == platform::serial::ReadStatus::data ? result.count : 0;
+    const platform::serial::ReadStatus status = read_block();
     if (log_enabled()) log(tick() + name_ + L" finished Read\n");
     if (stop_requested()) break;
     // The UI thread gave the port up (a rate it could not set): close it here, where reads are.
     if (port_.cancel_requested()) port_.close();
-    const bool lost = result.status == platform::serial::ReadStatus::hung_up ||
-                      result.status == platform::serial::ReadStatus::failed;
+    const bool lost =
+        status == platform::serial::ReadStatus::hung_up || status == platform::serial::ReadStatus::failed;
     if (lost && port_.is_open() && !port_.cancel_requested()) {
       // An unplugged receiver or a Bluetooth link out of range: the listener hears NO_GPS, and
       // the port is opened again by its name (the mapping may point at a new device by then).
@@ -185,10 +204,35 @@ void DriverCommPort::run() {
   port_.close();
 }
 
+platform::serial::ReadStatus DriverCommPort::read_block() {
+  // Blocks until octets come (a stop wakes it through the port's cancel): no polling loop.
+  platform::serial::ReadResult first = port_.read(buffer_, kReadSize, -1);
+  count_ = first.status == platform::serial::ReadStatus::data ? first.count : 0;
+  // A receiver sends a moment's sentences in one burst: one hand-over for all of it. A status
+  // other than data ends the gathering; the next read meets it again.
+  while (count_ != 0 && count_ < kReadSize && !stop_requested()) {
+    platform::serial::ReadResult more = port_.read(buffer_ + count_, kReadSize - count_, kGatherMs);
+    if (more.status != platform::serial::ReadStatus::data) break;
+    count_ += more.count;
+  }
+  return first.status;
+}
+
 bool DriverCommPort::reopen() {
-  for (;;) {
-    event().wait_for(kReopenMs);
+  // The device the name mapped to when it was last looked at: one present now that was not then
+  // (plugged in again, or mapped anew) is tried at once; one that would not open, every
+  // kReopenMs. At first none was seen, so a device present already is tried at the first look.
+  std::string seen;
+  constexpr uint32_t steps = kReopenMs / kPresenceMs;
+  for (uint32_t waited = 0;; ++waited) {
+    event().wait_for(kPresenceMs);
     if (stop_requested()) return false;
+    std::string path = port_device_path(name_);
+    if (!platform::serial::device_present(path)) path.clear();
+    const bool appeared = !path.empty() && path != seen;
+    seen = path;
+    if (!appeared && waited + 1 < steps) continue;
+    waited = 0;
     if (create_port()) {
       set_port(port_entry().rate, 8, 1);
       log(tick() + name_ + L" the port is back\n", true);
@@ -228,16 +272,7 @@ int DriverCommPort::RunL() {
 }
 
 void DriverCommPort::DoCancel() {
-  const std::wstring rate = decimal(port_entry().rate);
-  log(L"DriverCommPort::DoCancel() " + name_ + L" " + rate + L"start\n", true);
-  if (!state_read_ && port_valid()) {
-    log(tick() + name_ + L" ReadFile could hang, performing CloseHandle\n");
-    close_port(false);
-    log(tick() + name_ + L" after CloseHandle\n");
-  }
-  request_stop();
-  event().set();
-  log(L"DriverCommPort::DoCancel() " + name_ + L" " + rate + L"finish\n", true);
+  stop_reader();
 }
 
 void DriverCommPort::on_timer_event(liba::Timer* timer) {
@@ -247,13 +282,14 @@ void DriverCommPort::on_timer_event(liba::Timer* timer) {
   if (rate_index_ == kRateCount - 1) {
     log(L"DriverCommPort::on_timer_event request termination\n");
     request_stop();
+    port_.request_cancel();  // a silent port's read would otherwise wait for ever
     // The reading thread leaves its loop after its next read, closes the port and completes
     // once more; the handler then switches the driver off.
     return;
   }
   if (timer != &rate_timer_) return;
   const int index = ++rate_index_;
-  set_port(kRates[index], 8, 1);
+  set_port(kRates[index], 8, 1, true);
   const int rate = current_baud();
   {
     std::lock_guard lock(entry_mutex_);

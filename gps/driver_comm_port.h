@@ -26,16 +26,23 @@ class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, pu
   static constexpr int kRateCount = 6;
   // Seconds each rate is tried in search mode.
   static constexpr double kRateStep = 3.0;
-  // The most a read takes.
-  static constexpr size_t kReadSize = 512;
-  // How often a lost port is tried again (real time, on the reading thread).
+  // The most one hand-over carries: a whole second's sentences of a busy receiver.
+  static constexpr size_t kReadSize = 4096;
+  // After the first octets of a read, what follows within this time joins the same hand-over.
+  static constexpr int kGatherMs = 20;
+  // How often a port that will not open is tried again (real time, on the reading thread).
   static constexpr uint32_t kReopenMs = 2000;
+  // How often the device of a lost port is looked for meanwhile: it is opened as soon as it is
+  // back.
+  static constexpr uint32_t kPresenceMs = 100;
 
   // UI thread, with the scheduler running. Copies the entry and starts the reading thread, which
   // opens the port by the entry's name; in set mode at the entry's rate, in search mode at each
   // rate in turn, after which the driver switches itself off. The listener may be null. When the
-  // port hangs up or fails a read, the driver switches off (NO_GPS) and, in set mode, the reading
-  // thread opens the port by its name again every kReopenMs until it answers.
+  // port cannot be opened at first, or hangs up or fails a read, the driver switches off (NO_GPS)
+  // and, in set mode, the reading thread opens the port by its name again: at once when its
+  // device appears, else every kReopenMs, until it answers. What the port received is never
+  // purged but on a rate step of search mode.
   DriverCommPort(Driver::Listener* listener, const PortEntry& entry, bool search_mode);
   // UI thread, never from inside this driver's own events (hand a driver over through
   // DriverHolder instead). Returns once the reading thread has ended; no event follows.
@@ -71,17 +78,23 @@ class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, pu
   bool create_port();
   // Rate, data bits, stop bits (1 one, 2 two, any other value one and a half), no parity; true
   // unless setting them failed, which closes the port. A port whose state cannot be read is left
-  // as it is (true).
-  bool set_port(int rate, int data_bits, int stop_bits);
+  // as it is (true). With purge, what arrived at the old rate is dropped first.
+  bool set_port(int rate, int data_bits, int stop_bits, bool purge = false);
+  // One read: waits for octets (or a stop), then gathers what follows within kGatherMs, up to
+  // kReadSize, into buffer_; the status of the first read.
+  platform::serial::ReadStatus read_block();
 
   void run() override;
-  // Tries the port again every kReopenMs until it opens (true) or a stop comes (false).
+  // Tries the port again, at once when its device appears, else every kReopenMs, until it opens
+  // (true) or a stop comes (false).
   bool reopen();
   // Completes the object for RunL and waits until it has run (reading thread); false when a stop
   // came meanwhile, the port then closed.
   bool hand_over();
   int RunL() override;
   void DoCancel() override;
+  // Asks the reader to stop and wakes it wherever it waits (its read, a hand-over, a reopen).
+  void stop_reader();
 
   // Whether the port is open and nobody gave it up; the handle's validity.
   bool port_valid() const { return port_.is_open() && !port_.cancel_requested(); }

@@ -1,6 +1,7 @@
 // KMZ archives over the zip reader and writer, and the export's archive side.
 #include "gps/kmz.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "foundation/file.h"
@@ -48,25 +49,38 @@ std::vector<std::wstring> GoogleEarthKMZ::list() {
   return reader_ ? reader_->entry_names() : std::vector<std::wstring>();
 }
 
-bool GoogleEarthKMZ::extract(const std::wstring& name, const std::wstring& folder) {
+bool GoogleEarthKMZ::extract(const std::wstring& name, const std::wstring& folder, uint64_t max_size) {
   std::wstring leaf;
   // Without a folder the name alone would be the path, and could start with a path macro.
   if (!reader_ || folder.empty() || !extraction_name(name, leaf)) return false;
   if (!reader_->open_entry(name)) return false;
+  // Bounded before the work: the declared size against the limit and the room left, and while
+  // copying the actual octets against both, stopping at the first one over.
+  const uint64_t declared = reader_->declared_size();
+  const double room = os::free_disk_space(folder);
+  const uint64_t limit = std::min(max_size, declared);
+  if (declared > max_size || static_cast<double>(declared) > room) {
+    reader_->close_entry();
+    return false;
+  }
   platform::ReplacingFile target(platform::native_path(os::path_expand(os::path_join(folder, leaf))));
   bool ok = !target.temp_path().empty();
+  uint64_t copied = 0;
   if (ok) {
     os::File file(platform::internal_path(target.temp_path()), os::File::mode_write);
-    int64_t copied = 0;
     char buffer[kCopyChunk];
     while (ok) {
       int n = reader_->read(buffer, kCopyChunk);
       if (n < 0) ok = false;  // a damaged member
       if (n <= 0) break;
+      if (copied + static_cast<uint64_t>(n) > limit) {
+        ok = false;  // more than it declared, or than a track file can be
+        break;
+      }
       if (file.write(buffer, n) != n) ok = false;
-      copied += n;
+      copied += static_cast<uint64_t>(n);
     }
-    ok = ok && !file.has_error() && copied == reader_->size();
+    ok = ok && !file.has_error() && copied == declared;
   }
   // Read to its end, the member's CRC-32 is checked as it closes.
   ok = reader_->close_entry() && ok;

@@ -2,6 +2,7 @@
 // back member by member, and the export that writes one.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +49,10 @@ class GoogleEarthKMZ {
   // place and put there only when the member arrived whole, its size and CRC-32 as the archive
   // records them; false otherwise, leaving any file of that name as it was. False as well without
   // a reader, for an empty folder, and for a name whose last component is empty, "." or "..".
-  bool extract(const std::wstring& name, const std::wstring& folder);
+  // A member whose declared size is over max_size or the folder's free space is refused before
+  // anything is written; one whose octets run past its declared size or max_size is refused at
+  // the first octet over.
+  bool extract(const std::wstring& name, const std::wstring& folder, uint64_t max_size = UINT64_MAX);
   // Ends the archive being written. With keep, a complete archive takes its path's place and the
   // result is true; without keep, or when closing fails, it is discarded and the path keeps what
   // it held. False too when not writing or already closed.

@@ -6,8 +6,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "foundation/datetime.h"
+#include "foundation/file.h"
 #include "foundation/file_ops.h"
 #include "foundation/log.h"
 #include "foundation/path.h"
@@ -350,37 +352,65 @@ Track::AddResult Track::add(const Point& point, bool force) {
   return {stored ? Added::stored : Added::not_written};
 }
 
-int Track::cut_damaged_tail(const DateTime& not_before) {
+namespace {
+
+// The fastest a recorded fix can have moved from the one before it; no vehicle comes near.
+constexpr double kMaxTailSpeed = 1000.0;  // m/s
+
+}  // namespace
+
+bool Track::record_is_fix(int index, Point& point) {
+  static const unsigned char zeros[point_record_size] = {};
+  unsigned char record[point_record_size];
+  if (!read_octets(0, int64_t{index} * point_record_size, record, point_record_size)) return false;
+  if (std::memcmp(record, zeros, point_record_size) == 0) return false;
+  OctetSpanReader reader(record, point_record_size);
+  if (!gps::read_point(reader, point) || !point.is_valid()) return false;
+  // No fix is older than the satellites' time scale or later than tomorrow (any time zone).
+  DateTime latest = DateTime::now();
+  latest.add_hours(48);
+  return std::fabs(point.latitude) <= 90.0 && std::fabs(point.longitude) <= 180.0 && point.time.year() >= 1980 &&
+         point.time.file_time() <= latest.file_time();
+}
+
+int Track::cut_damaged_tail() {
   const int n = count(0);
   int keep = n;
-  const uint64_t earliest = not_before.file_time();
-  auto plausible = [&](int index, const unsigned char* record, uint64_t& time) {
-    static const unsigned char zeros[point_record_size] = {};
-    if (std::memcmp(record, zeros, point_record_size) == 0) return false;
-    OctetSpanReader reader(record, point_record_size);
-    Point p;
-    if (!gps::read_point(reader, p)) return false;
-    time = p.time.file_time();
-    (void)index;
-    return std::fabs(p.latitude) <= 90.0 && time >= earliest && p.time.year() >= 1900 && p.time.year() < 3000;
-  };
-  unsigned char record[point_record_size], previous[point_record_size];
+  // From the end, while a record is no fix on its own or cannot follow the one before it; the
+  // points are the primary data, so nothing else (the marks' date) has a say.
   while (keep > 0) {
-    uint64_t time = 0, previous_time = 0;
-    if (!read_octets(0, int64_t{keep - 1} * point_record_size, record, point_record_size)) break;
-    bool good = plausible(keep - 1, record, time);
-    if (good && keep > 1 &&
-        read_octets(0, int64_t{keep - 2} * point_record_size, previous, point_record_size) &&
-        plausible(keep - 2, previous, previous_time))
-      good = time >= previous_time;
-    if (good) break;
+    const int64_t at = int64_t{keep - 1} * point_record_size;
+    unsigned char probe[point_record_size];
+    if (!read_octets(0, at, probe, point_record_size)) break;  // unreadable is not damaged
+    Point last, before;
+    if (record_is_fix(keep - 1, last)) {
+      if (keep == 1) break;
+      if (record_is_fix(keep - 2, before)) {
+        const double dt = last.time.seconds_since(before.time);
+        if (dt >= 0.0 && distance(before, last, false) <= std::max(dt, 1.0) * kMaxTailSpeed) break;
+      }
+    }
     --keep;
   }
   if (keep == n) return 0;
   forget_last_points();
+  // What is cut is kept beside level 0, as it was: whatever it was, it is not ours to destroy.
+  const std::wstring kept = level_path(base_path_, 0) + L".damaged";
+  {
+    os::File copy(kept, os::File::mode_append);
+    std::vector<unsigned char> chunk(size_t{4096} * point_record_size);
+    for (int i = keep; i < n && !copy.has_error();) {
+      const int records = std::min(n - i, 4096);
+      const int size = records * point_record_size;
+      if (!read_octets(0, int64_t{i} * point_record_size, chunk.data(), size) ||
+          copy.write(chunk.data(), size) != size)
+        break;
+      i += records;
+    }
+  }
   file(0).truncate(keep * point_record_size);
-  log_stream() << L"Track::cut_damaged_tail cut " << (n - keep) << L" records off "
-               << level_path(base_path_, 0) << L"\n";
+  log_stream() << L"Track::cut_damaged_tail cut " << (n - keep) << L" records off " << level_path(base_path_, 0)
+               << L", kept in " << kept << L"\n";
   rebuild();
   return n - keep;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +50,12 @@ class Track {
   static constexpr int level_count = 10;
   static constexpr int point_record_size = 32;  // level 0
   static constexpr int level_record_size = 16;  // levels 1 to 9
+  // The most records a level file can hold: a year of fixes at 10 Hz, within the 32-bit sizes of
+  // the level files. A larger level file is no track of ours.
+  static constexpr int64_t max_records = std::min<int64_t>(int64_t{366} * 86400 * 10, INT32_MAX / point_record_size);
+  static constexpr int64_t max_level_size(int level) {
+    return max_records * (level == 0 ? point_record_size : level_record_size);
+  }
   // The most one add writes (a point record and a level record at every level above).
   static constexpr double add_space_needed = 176.0;
 
@@ -136,10 +143,11 @@ class Track {
   // hand_off, then level 0 on storage: what a power loss must not take. The levels above are
   // rebuilt from it when they disagree on reopening.
   bool sync_points();
-  // Cuts the trailing level-0 records that cannot be a recorded fix (all zeros, a position out of
-  // range, a time before not_before or before the record ahead of it), as a power loss can leave
-  // them, and rebuilds the levels when any went; the number of records cut.
-  int cut_damaged_tail(const DateTime& not_before);
+  // Cuts, from the end of level 0, the records that cannot be a recorded fix on their own (all
+  // zeros, invalid, a position or time out of range) or cannot follow the record before them (an
+  // earlier time, a jump no vehicle makes), as a power loss or garbage can leave them. What is cut
+  // is appended to "<level 0>.damaged" beside it, and the levels are rebuilt; the number cut.
+  int cut_damaged_tail();
   // Empties every level.
   void clear();
   // Octets in all ten levels, pending ones included.
@@ -191,6 +199,8 @@ class Track {
 
  private:
   bool read_octets(int level, int64_t offset, void* out, int count);
+  // Whether level-0 record index reads as a fix that could have been recorded (into point).
+  bool record_is_fix(int index, Point& point);
   bool append_octets(int level, const void* data, int count);
   AppendReadFile& file(int level) { return *levels_[static_cast<size_t>(level)]; }
 

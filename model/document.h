@@ -146,7 +146,8 @@ class Document : public liba::Timer::Listener,
   // kept, when nothing was stored.
   bool export_track(std::unique_ptr<MarkedTrack>& track, const std::wstring& name);
   // The command New: stores the current track under a numbered name, then deletes it and today's
-  // files. A track with points that could not be stored stays current, its files untouched.
+  // files. A track with points that could not be stored, or one a screen shows (pinned), stays
+  // current, its files untouched; false then.
   bool close_track();
   // At the end of the program: the settings are saved and the current track stored, tried twice.
   bool shut_down();

@@ -47,21 +47,6 @@ std::wstring kmz_file_name_in(const std::wstring& folder, const DateTime& date, 
   return base + L".kmz";
 }
 
-namespace {
-
-// Removes the safe replace's temporary files ("<name>.tmp-XXXXXX") that match the pattern.
-void sweep_temporary_files(const std::wstring& folder, const std::wstring& pattern) {
-  os::FileFinder found;
-  found.find(folder, pattern, L"*", false);
-  for (const std::wstring& file : found.paths()) {
-    log_stream() << L"Document: a temporary file left by an interrupted save removed: "
-                 << os::path_expand(file) << L"\n";
-    os::delete_file(file);
-  }
-}
-
-}  // namespace
-
 std::wstring kmz_file_name(const DateTime& date, bool numbered) {
   const Document* document = Document::instance();
   return kmz_file_name_in(document != nullptr ? document->export_folder() : std::wstring(), date, numbered);
@@ -102,7 +87,10 @@ std::wstring Document::export_folder() const {
 
 void Document::open_today_track() {
   // What a kill left behind in the middle of a save; the files themselves are whole.
-  sweep_temporary_files(kTodayFolder, L"*.tmp-??????");
+  os::sweep_temporary_files(kTodayFolder);
+  std::vector<std::wstring> storage;
+  storage_folders(storage);
+  for (const std::wstring& folder : storage) os::sweep_temporary_files(folder);
   TrackMarks marks(kTodayBasePath);
   bool recover = false;
   if (!marks.has_date()) {
@@ -112,21 +100,23 @@ void Document::open_today_track() {
   }
   track_ = make_track();
   gps::Track& track = track_->track();
-  // A power loss can leave whole records of zeros or garbage at the end of level 0. A recorded
-  // fix is never earlier than a day before the track's local date (any time zone).
-  DateTime not_before;
-  if (!recover) {
-    not_before.set_date(static_cast<int>(track_->date.year()), static_cast<int>(track_->date.month()),
-                        static_cast<int>(track_->date.day()));
-    not_before.add_hours(-24);
-  }
-  if (track.cut_damaged_tail(not_before) > 0)
+  // A power loss can leave whole records of zeros or garbage at the end of level 0.
+  if (track.cut_damaged_tail() > 0)
     log_stream() << L"Document::open_today_track: damaged points at the end of the track cut\n";
   if (!track.check()) {
     log_stream() << L"Document::open_today_track: level files rebuilt\n";
     track.rebuild();
   }
   const int count = track.count(0);
+  // The points are the primary data: a marks date that disagrees with them is the one repaired.
+  if (!recover && count > 0) {
+    const DateTime first = to_local_time(track.get_point(0).time);
+    if (dates_differ(first, track_->date)) {
+      log_stream() << L"Document::open_today_track: the marks date " << date_text(track_->date)
+                   << L" repaired from the first point to " << date_text(first) << L"\n";
+      track_->date = first;
+    }
+  }
   if (recover) {
     if (count == 0) {
       track_.reset();
@@ -163,7 +153,7 @@ bool Document::write_archive(MarkedTrack& marked, const std::wstring& path) {
   gps::Track& track = marked.track();
   os::create_directories(os::path_directory(path));
   // Archives an interrupted export left half-written (up to megabytes each on a card).
-  sweep_temporary_files(os::path_directory(path), L"*.kmz.tmp-*");
+  os::sweep_temporary_files(os::path_directory(path));
   gps::KmlExport kml(path);
   const std::vector<Mark>& marks = marked.marks;
   const int a = track.count(0);
@@ -253,6 +243,12 @@ bool Document::export_track(std::unique_ptr<MarkedTrack>& track, const std::wstr
 
 bool Document::close_track() {
   if (!track_) return true;
+  // A screen showing the track holds it: deleting it under that screen would leave it reading
+  // freed memory. New waits until the track is let go.
+  if (track_pinned()) {
+    log_stream() << L"Document::close_track: the track is shown, not closed\n";
+    return false;
+  }
   if (track_->track().count(0) > 0 &&
       !export_with_candidates(track_, kmz_file_name(track_->date, true), true)) {
     log_stream() << L"Document::close_track: today's track kept, since it could not be stored\n";

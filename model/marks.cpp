@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "foundation/file_ops.h"
+#include "foundation/log.h"
+#include "foundation/path.h"
 #include "foundation/text.h"
 #include "foundation/xml.h"
 #include "model/units.h"
@@ -60,7 +62,14 @@ Mark read_mark(const XmlNode& node) {
 }  // namespace
 
 TrackMarks::TrackMarks(const std::wstring& base_path) : base_path(base_path) {
-  XmlNode track = xml_find_child(xml_load(marks_file_path()), L"Track");
+  const std::wstring file = marks_file_path();
+  if (os::file_size(file) > kMaxMarksFileSize) {
+    const std::wstring kept = os::keep_aside(file);
+    log_stream() << L"TrackMarks: " << os::path_expand(file) << L" is larger than a marks file can be, "
+                 << (kept.empty() ? L"not read" : L"kept as " + os::path_expand(kept)) << L"\n";
+    return;
+  }
+  XmlNode track = xml_find_child(xml_load(file, kMaxMarksFileSize), L"Track");
   std::wstring text;
   if (xml_get_attribute(track, L"date", text)) date = DateTime::from_compact(text);
 

@@ -47,13 +47,20 @@ std::wstring mark_display_name(const Mark& mark);
 // Same length and, position by position, equal index, type, value and checked; names are ignored.
 bool same_marks(const std::vector<Mark>& a, const std::vector<Mark>& b);
 
+// The most marks a track's marks file holds and the octets each takes at most (a pushpin's note
+// included): a marks file over their product is damaged, not read.
+inline constexpr uint64_t kMaxMarks = 65536;
+inline constexpr uint64_t kMaxMarkOctets = 256;
+inline constexpr uint64_t kMaxMarksFileSize = kMaxMarks * kMaxMarkOctets;
+
 // The date and marks of a track, kept in "<base path>.xml".
 class TrackMarks {
  public:
   // No base path, no date, no marks: never saved.
   TrackMarks() = default;
   // Loads the marks file of the base path. A missing or unreadable file, or one without "Track" or
-  // "Marks", gives the empty date and no marks; nothing is reported.
+  // "Marks", gives the empty date and no marks; nothing is reported. A file larger than
+  // kMaxMarksFileSize is not read: it is kept aside as damaged and logged.
   explicit TrackMarks(const std::wstring& base_path);
   // Virtual so that a MarkedTrack deleted through this base still saves and closes its files.
   virtual ~TrackMarks() = default;

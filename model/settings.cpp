@@ -31,7 +31,11 @@ void Settings::write(const XmlNode& element) const {
 }
 
 void Document::load_settings() {
-  XmlNode root = xml_find_child(xml_load(kSettingsPath), L"Morlenta");
+  XmlNode loaded = xml_load(kSettingsPath, kMaxSettingsFileSize);
+  if (!loaded && os::FileInfo(kSettingsPath).exists())
+    log_stream() << L"Document::load_settings: " << os::path_expand(kSettingsPath)
+                 << L" is damaged or larger than a settings file can be, the defaults are used\n";
+  XmlNode root = xml_find_child(loaded, L"Morlenta");
   settings.read(xml_find_child(root, L"Settings"));
   XmlNode view = xml_find_child(root, L"View");
   xml_get_bool(view, L"view_icons", view_icons);
@@ -52,18 +56,12 @@ void Document::save_settings() const {
   xml_set_int(view, L"view_mode", view_mode);
   // A file that cannot be read holds the user's settings all the same: it is kept beside the new
   // one rather than replaced by the defaults.
-  if (os::FileInfo(kSettingsPath).exists() && !xml_load(kSettingsPath)) {
-    bool kept_aside = false;
-    for (int n = 0; n < 100 && !kept_aside; ++n) {
-      const std::wstring kept =
-          std::wstring(kSettingsPath) + L".damaged" + (n ? L"-" + std::to_wstring(n) : L"");
-      os::FileInfo file(kSettingsPath);
-      kept_aside = file.move_to(kept);
-      if (kept_aside)
-        log_stream() << L"Document::save_settings: the damaged " << os::path_expand(kSettingsPath)
-                     << L" kept as " << os::path_expand(kept) << L"\n";
-    }
-    if (!kept_aside) {
+  if (os::FileInfo(kSettingsPath).exists() && !xml_load(kSettingsPath, kMaxSettingsFileSize)) {
+    const std::wstring kept = os::keep_aside(kSettingsPath);
+    if (!kept.empty())
+      log_stream() << L"Document::save_settings: the damaged " << os::path_expand(kSettingsPath) << L" kept as "
+                   << os::path_expand(kept) << L"\n";
+    else {
       log_stream() << L"Document::save_settings: the damaged settings file could not be kept, not replaced\n";
       return;
     }

@@ -1,9 +1,13 @@
 // The user's settings as the "Settings" element of "%app_path%/Settings.xml" holds them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "foundation/xml.h"
+
+// Settings.xml holds a language name and a few numbers: a file over this is no settings file.
+inline constexpr uint64_t kMaxSettingsFileSize = 16 * 1024;
 
 struct Settings {
   std::wstring language = L"English";  // the language file's name without folder and extension

@@ -79,7 +79,7 @@ std::vector<Entry> find(std::wstring_view search_path) {
   while (const dirent* e = readdir(d)) {
     std::string_view raw = e->d_name;
     if (raw == "." || raw == "..") continue;
-    std::wstring name = text::utf8_to_utf16(raw);
+    std::wstring name = internal_name(raw);
     if (!matches(pattern, name)) continue;
     bool folder_kind = false;
     if (!kind_of(dirfd(d), e, folder_kind)) continue;

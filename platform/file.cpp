@@ -12,7 +12,9 @@
 namespace platform::file {
 
 int open(const std::wstring& internal_path, OpenMode mode) {
-  int flags = O_CLOEXEC;
+  // Never waits: a FIFO or a device in a file's place would block the open (or the first read)
+  // for ever. Only a regular file is kept open.
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   switch (mode) {
     case OpenMode::read:
       flags |= O_RDONLY;
@@ -34,16 +36,28 @@ int open(const std::wstring& internal_path, OpenMode mode) {
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return -1;
   }
-  if (S_ISREG(st.st_mode)) posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+  posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
   if (mode == OpenMode::append && ::lseek(fd, 0, SEEK_END) < 0) {
     ::close(fd);
     return -1;
   }
   return fd;
+}
+
+std::FILE* open_stream(const std::string& native_path, bool write) {
+  int fd;
+  do fd = ::open(native_path.c_str(),
+                 (write ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  std::FILE* stream = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, write ? "r+b" : "rb") : nullptr;
+  if (!stream) ::close(fd);
+  return stream;
 }
 
 void close(int fd) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace platform::file {
@@ -14,11 +15,15 @@ enum class OpenMode {
   read_write,  // opened or created, at position 0
 };
 
-// Opens the file at the internal path; returns the descriptor, or -1. Folders are refused.
+// Opens the file at the internal path; returns the descriptor, or -1. The open never waits, and
+// anything but a regular file (a folder, a FIFO, a device) is refused.
 // No lock is taken: advisory locks would not keep other programs out, and would make a reader
 // fail while the program's own writer has the file open.
 int open(const std::wstring& internal_path, OpenMode mode);
 void close(int fd);
+// The same rules for a library that reads through stdio: the regular file at the native path
+// opened for reading (write: reading and writing, created when missing), or null.
+std::FILE* open_stream(const std::string& native_path, bool write);
 
 // Reads a whole regular file of at most max_size octets into out. False, with out empty, for
 // anything else: missing, a folder, a device or a pipe (never waited on), a larger file, a read

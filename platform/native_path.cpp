@@ -14,18 +14,96 @@
 
 namespace platform {
 
+namespace {
+
+// An octet of a system name that has no character of its own internally ("\" and octets that
+// are not UTF-8) travels as a lone low surrogate, which no UTF-8 text can decode to: a name read
+// from the system comes back to the same octets, and stays one component.
+constexpr wchar_t kEscapeBase = 0xDC00;
+
+bool is_escape(wchar_t c) {
+  return c >= kEscapeBase && c <= kEscapeBase + 0xFF;
+}
+
+// The length of the well-formed UTF-8 sequence at i (no overlong form, no surrogate, nothing over
+// U+10FFFF), or 0.
+size_t utf8_sequence(std::string_view s, size_t i) {
+  const auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = at(i);
+  size_t n;
+  char32_t cp;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
+  else return 0;
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((at(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (at(i + k) & 0x3F);
+  }
+  if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return n;
+}
+
+std::wstring from_native(std::string_view native, bool slash_separates) {
+  std::wstring out;
+  out.reserve(native.size());
+  size_t run = 0, i = 0;
+  const auto flush = [&](size_t end) {
+    if (end > run) out += text::utf8_to_utf16(native.substr(run, end - run));
+  };
+  while (i < native.size()) {
+    const char c = native[i];
+    const size_t n = c == '\\' ? 0 : utf8_sequence(native, i);
+    if (n > 0 && c != '/') {
+      i += n;
+      continue;
+    }
+    flush(i);
+    out += slash_separates && c == '/' ? L'\\' : static_cast<wchar_t>(kEscapeBase + static_cast<unsigned char>(c));
+    run = ++i;
+  }
+  flush(i);
+  return out;
+}
+
+}  // namespace
+
 std::string native_path(std::wstring_view internal) {
-  std::string out = text::utf16_to_utf8(internal);
-  for (auto& c : out)
-    if (c == '\\') c = '/';
+  std::string out;
+  out.reserve(internal.size());
+  size_t run = 0, i = 0;
+  while (i < internal.size()) {
+    const wchar_t c = internal[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < internal.size() && internal[i + 1] >= 0xDC00 &&
+        internal[i + 1] <= 0xDFFF) {
+      i += 2;  // a pair, one character
+      continue;
+    }
+    if (c != L'\\' && !is_escape(c)) {
+      ++i;
+      continue;
+    }
+    out += text::utf16_to_utf8(internal.substr(run, i - run));
+    out += c == L'\\' ? '/' : static_cast<char>(c - kEscapeBase);
+    run = ++i;
+  }
+  out += text::utf16_to_utf8(internal.substr(run));
   return out;
 }
 
 std::wstring internal_path(std::string_view native) {
-  std::wstring out = text::utf8_to_utf16(native);
-  for (auto& c : out)
-    if (c == L'/') c = L'\\';
-  return out;
+  return from_native(native, true);
+}
+
+std::wstring internal_name(std::string_view native) {
+  return from_native(native, false);
+}
+
+std::wstring temporary_file_pattern() {
+  return L"*" + std::wstring(kTemporaryMark) + std::wstring(kTemporaryLetters, L'?');
 }
 
 bool write_file_atomically(const std::string& native_target, std::string_view octets) {
@@ -53,8 +131,8 @@ namespace {
 std::string temp_name(const std::string& target) {
   static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937_64 random(std::random_device{}() ^ static_cast<uint64_t>(getpid()));
-  std::string name = target + ".tmp-";
-  for (int i = 0; i < 8; ++i) name += letters[random() % (sizeof letters - 1)];
+  std::string name = target + text::utf16_to_utf8(kTemporaryMark);
+  for (int i = 0; i < kTemporaryLetters; ++i) name += letters[random() % (sizeof letters - 1)];
   return name;
 }
 

@@ -6,10 +6,21 @@
 
 namespace platform {
 
-// "\" and "/" both separate components internally; every "\" becomes "/" here.
+// "\" and "/" both separate components internally; every "\" becomes "/" here. An octet of a
+// system name that has no character of its own internally (a "\" inside a name, an octet that is
+// not UTF-8) is carried as a lone low surrogate U+DC00 + octet and turned back into that octet.
 std::string native_path(std::wstring_view internal);
-// The reverse: UTF-8 with "/" to the internal form with "\".
+// The reverse: UTF-8 with "/" to the internal form with "\", escaping as above.
 std::wstring internal_path(std::string_view native);
+// One name from the system (a folder entry) as one internal component: a "\" or "/" in it never
+// separates, and the name converts back to the same octets.
+std::wstring internal_name(std::string_view native);
+
+// The safe replace's temporary file is the target's name + kTemporaryMark + kTemporaryLetters
+// random letters and digits; temporary_file_pattern() matches exactly those names (wild cards).
+inline constexpr wchar_t kTemporaryMark[] = L".tmp-";
+inline constexpr int kTemporaryLetters = 8;
+std::wstring temporary_file_pattern();
 
 // Writes the octets to a temporary file beside the target, flushes it to disk and renames it over
 // the target, then flushes the folder, so a crash, a power loss or a full disk leaves either the

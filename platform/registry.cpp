@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -59,8 +60,9 @@ struct Model {
 constexpr const wchar_t* kRoots[] = {L"HKEY_CLASSES_ROOT", L"HKEY_LOCAL_MACHINE", L"HKEY_USERS",
                                      L"HKEY_CURRENT_USER"};
 constexpr size_t kMaxKeyName = 255;
-// A registry file this large is not ours; refusing it keeps a stray path from eating memory.
-constexpr off_t kMaxFileSize = 64 << 20;
+// The registry holds a few settings and port names: a file this large is damaged, not ours to
+// read (it would cost many times its size in memory), and is kept aside unread.
+constexpr off_t kMaxFileSize = 4 << 20;
 
 bool same(std::wstring_view a, std::wstring_view b) {
   return text::equal_no_case(a, b);
@@ -578,7 +580,9 @@ struct Store::Impl {
       return;
     }
     if (loaded && signature == signature_of(st)) return;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (S_ISREG(st.st_mode) && st.st_size > kMaxFileSize && keep_aside()) return;
+    // Never waits: a FIFO in the file's place is refused, not read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     std::string octets;
     bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFileSize;
     if (ok) {
@@ -607,6 +611,26 @@ struct Store::Impl {
     }
     signature = signature_of(st);
     loaded = true;
+  }
+
+  // Moves a file over the limit to "<path>.damaged" (numbered when taken) and starts afresh, as
+  // with no file; false when it could not be moved.
+  bool keep_aside() {
+    for (int n = 0; n < 100; ++n) {
+      const std::string kept = path + ".damaged" + (n ? "-" + std::to_string(n) : "");
+      if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) {
+        report = L"registry: " + text::utf8_to_utf16(path) + L" is larger than a registry file can be, kept as " +
+                 text::utf8_to_utf16(kept);
+        model = {};
+        signature = {};
+        hold(-1);
+        unreadable = false;
+        loaded = true;
+        return true;
+      }
+      if (errno != EEXIST) break;
+    }
+    return false;
   }
 
   // Applies a change to the file's latest content under the lock file; called with the mutex held.

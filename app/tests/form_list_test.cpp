@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +134,14 @@ class TrackList : public ScreenTest {
     list_ = std::make_unique<FormList>(nullptr, *main_, seams());
     list_->set_active(true);
     return *list_;
+  }
+  // Selects the current row; the points of the track viewed, -1 when none was.
+  int select_and_count_points() {
+    int points = -1;
+    in_view = [&](MarkedTrack* t) { points = t->track().count(0); };
+    list_->on_menu_item_click_broadcast(L"Select");
+    in_view = nullptr;
+    return points;
   }
   std::vector<std::string> stems() const {
     std::vector<std::string> out;
@@ -264,13 +273,15 @@ TEST_P(TrackList, RenameAsATable) {
       {L".a", "MessageOk Warning: A name must not begin with a dot.", "a.kmz"},
       {L"2008-05-17",
        "MessageOk Warning: This name is kept for the track being recorded:\n\"2008-05-17.kmz\"", "a.kmz"},
-      {L"gone", "", "", [this] { stdfs::remove(dir_ / memory("a.kmz")); }},
+      {L"gone", "MessageOk Warning: The track could not be renamed:\n\"a.kmz\"\nNo such file or directory", "",
+       [this] { stdfs::remove(dir_ / memory("a.kmz")); }},
   };
   for (wchar_t c : std::wstring(L":/\\><+*?\t\x7f"))
     cases.push_back({L"x" + std::wstring(1, c) + L"y", bad, "a.kmz"});
   cases.push_back({std::wstring(L"b\0x", 3), bad, "a.kmz"});  // not "b" on its way to the file system
   if (!root)
-    cases.push_back({L"locked", "", "a.kmz", [this] { chmod((dir_ / "docs/Morlenta").c_str(), 0555); }});
+    cases.push_back({L"locked", "MessageOk Warning: The track could not be renamed:\n\"a.kmz\"\nPermission denied",
+                     "a.kmz", [this] { chmod((dir_ / "docs/Morlenta").c_str(), 0555); }});
   record(3);
   for (const Case& c : cases) {
     SCOPED_TRACE(narrow(c.typed));
@@ -347,6 +358,64 @@ TEST_P(TrackList, DeleteAsksAndKeepsTheIndex) {
   list.show_item_menu({0, 0});
   EXPECT_TRUE(viewed.empty());
   EXPECT_TRUE(menus.empty());
+}
+
+TEST_P(TrackList, ADeleteThatFailsSaysWhy) {
+  file(memory("a.kmz"), "mine");
+  FormList& form = make();
+  ListTracks& list = form.list();
+  answer = L"btnYes";
+  stdfs::remove(dir_ / memory("a.kmz"));  // vanished meanwhile: said, and the row goes
+  list.delete_selected();
+  EXPECT_THAT(asked, ElementsAre("MessageYesNo Warning: Delete this track?\n\"a.kmz\"?",
+                                 "MessageOk Warning: The track could not be deleted:\n\"a.kmz\"\n"
+                                 "No such file or directory"));
+  EXPECT_TRUE(list.rows().empty());
+  if (geteuid() == 0) return;  // root deletes in a read-only folder
+  file(memory("b.kmz"), "mine");
+  make();
+  chmod((dir_ / "docs/Morlenta").c_str(), 0555);
+  asked.clear();
+  list_->list().delete_selected();
+  chmod((dir_ / "docs/Morlenta").c_str(), 0755);
+  EXPECT_THAT(asked, ElementsAre(::testing::_, "MessageOk Warning: The track could not be deleted:\n\"b.kmz\"\n"
+                                               "Permission denied"));
+  EXPECT_EQ(list_->list().rows().size(), 1u);
+}
+
+// A name from the folder is one component, whatever it holds: nothing outside the folder is
+// listed, sized, deleted or renamed through it.
+TEST_P(TrackList, HostileFileNamesStayInsideTheirFolder) {
+  file("victim.kmz", std::string(5000, 'v'));
+  file("docs/victim.kmz", std::string(5000, 'v'));
+  const std::vector<std::string> names = {"..\\..\\victim.kmz", "bad\xff\xfename.kmz", "a\\b.kmz", "..\\.kmz"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    file(memory(name), "in");
+    FormList& form = make();
+    ListTracks& list = form.list();
+    ASSERT_EQ(list.rows().size(), 1u);
+    EXPECT_EQ(list.rows()[0].size_text, size_text(2));
+    EXPECT_EQ(platform::native_path(list.rows()[0].path), (dir_ / memory(name)).string());
+    // Rename moves the file of the folder, and Delete removes it.
+    list.start_rename();
+    list.edit_in_list().set_text(L"renamed");
+    list.stop_inplace_edit(true);
+    EXPECT_THAT(asked, ElementsAre());
+    EXPECT_EQ(test_support::read_file(dir_ / memory("renamed.kmz")), "in");
+    EXPECT_FALSE(stdfs::exists(dir_ / memory(name)));
+    stdfs::rename(dir_ / memory("renamed.kmz"), dir_ / memory(name));
+    make();
+    answer = L"btnYes";
+    list_->list().delete_selected();
+    EXPECT_FALSE(stdfs::exists(dir_ / memory(name)));
+    EXPECT_TRUE(list_->list().rows().empty());
+    EXPECT_EQ(test_support::read_file(dir_ / "victim.kmz").size(), 5000u);
+    EXPECT_EQ(test_support::read_file(dir_ / "docs/victim.kmz").size(), 5000u);
+    make();
+    EXPECT_TRUE(list_->list().rows().empty()) << "deleted for good";
+    asked.clear();
+  }
 }
 
 TEST_P(TrackList, KeysAndTheItemMenu) {
@@ -504,7 +573,40 @@ TEST_P(TrackList, HostileForeignAndBrokenArchivesShowBadTrackAndWriteNothing) {
     EXPECT_FALSE(stdfs::exists("/abs/track.xml"));
     EXPECT_EQ(imported("track.0").size() % 32, 0u);
     EXPECT_NE(imported("track.1"), "junk");
+    EXPECT_TRUE(stdfs::is_empty(dir_ / "tracks/imported")) << "nothing of a refused archive is left";
   }
+}
+
+// A FIFO named like an archive is refused at once, not waited on.
+TEST_P(TrackList, AFifoInTheListIsABadTrack) {
+  stdfs::create_directories(dir_ / "docs/Morlenta");
+  ASSERT_EQ(mkfifo((dir_ / memory("pipe.kmz")).c_str(), 0600), 0);
+  FormList& form = make();
+  form.on_menu_item_click_broadcast(L"Select");
+  EXPECT_TRUE(viewed.empty());
+  ASSERT_EQ(platform::window::message_box_history().size(), 1u);
+  EXPECT_EQ(platform::window::message_box_history()[0].text,
+            L"This archive holds no track that can be shown:\n" + internal(dir_ / memory("pipe.kmz")));
+}
+
+// Only the marks file and the ten levels of the one track are unpacked, however many other
+// members there are.
+TEST_P(TrackList, OnlyTheTracksOwnMembersAreUnpacked) {
+  std::map<std::string, std::string> parts = members_of(archive(memory("source.kmz"), 30));
+  stdfs::remove(dir_ / memory("source.kmz"));
+  std::vector<std::pair<std::string, std::string>> members;
+  for (int i = 0; i < 5000; ++i) members.emplace_back("other" + std::to_string(i) + "." + std::to_string(i % 10), "x");
+  members.emplace_back("track.xml", parts["track.xml"]);
+  members.emplace_back("track.0", parts["track.0"]);
+  members.emplace_back("Track.1", "x");
+  members.emplace_back("track.xml", "<second/>");
+  test_support::write_raw_archive(dir_ / memory("many.kmz"), members);
+  make();
+  EXPECT_EQ(select_and_count_points(), 30);
+  std::set<std::string> files;
+  for (const auto& e : stdfs::directory_iterator(dir_ / "tracks/imported")) files.insert(e.path().filename());
+  for (const std::string& f : files) EXPECT_EQ(f.rfind("track.", 0), 0u) << f;
+  EXPECT_LE(files.size(), 11u);
 }
 
 TEST_P(TrackList, PlainMembersBesideHostileOnesAreUnpackedAlone) {
@@ -515,12 +617,8 @@ TEST_P(TrackList, PlainMembersBesideHostileOnesAreUnpackedAlone) {
                                                                {"../track.0", "up"},
                                                                {"sub/track.xml", "<x/>"},
                                                                {"a\\..\\track.1", "junk"}});
-  FormList& form = make();
-  int points = 0;
-  in_view = [&](MarkedTrack* t) { points = t->track().count(0); };
-  form.on_menu_item_click_broadcast(L"Select");
-  ASSERT_EQ(viewed.size(), 1u);
-  EXPECT_EQ(points, 30);
+  make();
+  EXPECT_EQ(select_and_count_points(), 30);
   EXPECT_FALSE(stdfs::exists(dir_ / "tracks/track.0"));
   EXPECT_NE(imported("track.1"), "junk");
 }

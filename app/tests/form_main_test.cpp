@@ -2,6 +2,7 @@
 // found, the commands, the zoom buttons and keys with their limits, the keep-awake timer, and
 // screenshots at both screen sizes.
 #include "app/form_main.h"
+#include "app/session.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,38 @@ TEST_P(MainScreen, TextsFollowTheFixes) {
   EXPECT_EQ(form.distance().text(), distance_text(0, true, true));
   EXPECT_TRUE(form.track_control().items().empty());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "docs" / "Morlenta"), fs::directory_iterator()), 1);
+}
+
+// New while a screen shows the track (the viewer pins it) keeps the track: deleting it there
+// would leave the screen reading freed memory.
+TEST_P(MainScreen, NewWhileTheTrackIsShownKeepsIt) {
+  FormMain& form = make();
+  feed(fix(0, 0, 5.0, 300.0));
+  feed(fix(1, 10, 5.0, 300.0));
+  MarkedTrack* shown = document_->track();
+  document_->pin_track();
+  form.on_menu_item_click_broadcast(L"New");
+  EXPECT_EQ(document_->track(), shown);
+  EXPECT_EQ(shown->track().count(0), 2);
+  document_->unpin_track();
+  form.on_menu_item_click_broadcast(L"New");
+  EXPECT_EQ(document_->track(), nullptr);
+}
+
+// A step handed to the input plays nothing once its session has gone (the program ended while
+// steps were still queued).
+TEST_P(MainScreen, AStepQueuedWhenTheSessionEndsPlaysNothing) {
+  FormMain& form = make();
+  const fs::path shot = dir_ / "late.png";
+  auto session = std::make_unique<Session>(*document_, form, std::vector<SessionStep>{{L"screenshot", shot.wstring()}});
+  ASSERT_GT(headless::pending_steps(), 0u);
+  session.reset();
+  headless::play_script();
+  EXPECT_FALSE(fs::exists(shot));
+  // The same step of a live session plays.
+  session = std::make_unique<Session>(*document_, form, std::vector<SessionStep>{{L"screenshot", shot.wstring()}});
+  headless::play_script();
+  EXPECT_TRUE(fs::exists(shot));
 }
 
 TEST_P(MainScreen, MenuListsTheLanguageFilesBesideTheProgram) {

@@ -116,16 +116,27 @@ TEST_F(Program, SkinsThatDoNotFitShowTheWarningAndTouchNothing) {
   struct Case {
     const char* what;
     void (*spoil)(const fs::path& dir);
+    const char* message;  // the start of the box's line, naming the skin that failed
+    const char* reason;   // the line after it
   };
   const Case cases[] = {
-      {"the main skin missing", [](const fs::path& d) { fs::remove(d / "skins/default/default.skin"); }},
+      {"the main skin missing", [](const fs::path& d) { fs::remove(d / "skins/default/default.skin"); },
+       "Message box: Warning: The screens' skin (skins/default/default.skin)", "It is missing or cannot be read whole."},
       {"the main skin named otherwise",
        [](const fs::path& d) {
          fs::copy_file(d / "skins/settings/dialogs.skin", d / "skins/default/default.skin",
                        fs::copy_options::overwrite_existing);
-       }},
+       },
+       "Message box: Warning: The screens' skin (skins/default/default.skin)", "It is missing or cannot be read whole."},
       {"the dialogs skin damaged",
-       [](const fs::path& d) { test_support::write_file(d / "skins/settings/dialogs.skin", "not a skin"); }},
+       [](const fs::path& d) { test_support::write_file(d / "skins/settings/dialogs.skin", "not a skin"); },
+       "Message box: Warning: The dialogs' skin (skins/settings/dialogs.skin)", "It is missing or cannot be read whole."},
+      {"the dialogs skin cut short",
+       [](const fs::path& d) {
+         const std::string whole = test_support::read_file(d / "skins/settings/dialogs.skin");
+         test_support::write_file(d / "skins/settings/dialogs.skin", whole.substr(0, whole.size() / 2));
+       },
+       "Message box: Warning: The dialogs' skin (skins/settings/dialogs.skin)", "It is missing or cannot be read whole."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,7 +150,8 @@ TEST_F(Program, SkinsThatDoNotFitShowTheWarningAndTouchNothing) {
     test_support::write_file(dir_ / "tracks/today/track.xml", "<Track/>");
     const Run r = run("fixes 3; exit");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_TRUE(r.has("Message box: Warning: The screens' skin")) << ::testing::PrintToString(r.lines);
+    EXPECT_TRUE(r.has(c.message)) << ::testing::PrintToString(r.lines);
+    EXPECT_TRUE(r.has(c.reason)) << ::testing::PrintToString(r.lines);
     EXPECT_EQ(written_files(), std::vector<std::string>{"tracks/today/track.xml"});
     EXPECT_EQ(get("tracks/today/track.xml"), "<Track/>");
     EXPECT_TRUE(archives().empty());

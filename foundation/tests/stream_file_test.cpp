@@ -1,5 +1,6 @@
 // Files in each open mode, inertness after the first error, the integer coding, the text readers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -71,6 +72,21 @@ TEST_F(Files, MissingFileInModeZeroIsInert) {
   EXPECT_FALSE(f.truncate(0));
   f.flush();
   EXPECT_FALSE(fs::exists(dir_ / "missing.bin"));
+}
+
+// Nothing but a regular file is opened, and no open waits: a FIFO in a file's place (a skin, a
+// language, a level file) is refused at once in every mode.
+TEST_F(Files, OnlyRegularFilesOpenAndNoOpenWaits) {
+  ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "folder");
+  for (const char* name : {"pipe", "folder"}) {
+    for (int mode : {os::File::mode_read, os::File::mode_write, os::File::mode_append, os::File::mode_read_write}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(mode));
+      os::File file(path(name), mode);
+      EXPECT_TRUE(file.has_error());
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "pipe"));
 }
 
 TEST_F(Files, ModesEmptyAppendAndKeep) {

@@ -15,6 +15,7 @@
 
 #include "tests/support/environment.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/zip_files.h"
 
 namespace {
 
@@ -239,6 +240,29 @@ TEST_F(ZipTest, ArchivesThatCannotBeOpenedOrCreatedFailByResult) {
     EXPECT_FALSE(reader.open_entry(L"a.txt")) << name;
     EXPECT_TRUE(reader.errors().empty()) << name;
   }
+}
+
+// A FIFO named like an archive is refused at once, not waited on.
+TEST_F(ZipTest, AFifoIsNoArchive) {
+  ASSERT_EQ(mkfifo((dir_ / "pipe.zip").c_str(), 0600), 0);
+  ZipReader reader(path("pipe.zip"));
+  EXPECT_TRUE(reader.entry_names().empty());
+}
+
+// Members are found again by where the listing saw them: the first of a name, as before.
+TEST_F(ZipTest, ManyMembersOpenInAnyOrder) {
+  std::vector<std::pair<std::string, std::string>> members;
+  for (int i = 0; i < 3000; ++i) members.emplace_back("m" + std::to_string(i), std::to_string(i));
+  members.emplace_back("m7", "second m7");
+  test_support::write_raw_archive(dir_ / "many.zip", members);
+  ZipReader reader(path("many.zip"));
+  EXPECT_EQ(reader.entry_names().size(), 3001u);
+  for (int i : {2999, 0, 7, 1500}) {
+    ASSERT_TRUE(reader.open_entry(L"m" + std::to_wstring(i)));
+    EXPECT_EQ(read_member(reader), std::to_string(i));
+    EXPECT_EQ(reader.declared_size(), std::to_string(i).size());
+  }
+  EXPECT_FALSE(reader.open_entry(L"m3000"));
 }
 
 TEST_F(ZipTest, NamesGoThroughTheAnsiCodePage) {

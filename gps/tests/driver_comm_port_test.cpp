@@ -18,7 +18,18 @@ using gps::DriverCommPort;
 using gps::PortEntry;
 using ::testing::ElementsAre;
 
-class DriverCommPortTest : public SerialTest {};
+class DriverCommPortTest : public SerialTest {
+ protected:
+  // A set-mode driver on a line the test writes itself, once a first sentence has been read.
+  std::unique_ptr<DriverCommPort> driver_on_written_line(Receiver& receiver, Recorder& heard) {
+    EXPECT_TRUE(gps::map_port(L"COM7:", receiver.path()));
+    auto driver = std::make_unique<DriverCommPort>(&heard, PortEntry{L"COM7:", 57600, false}, false);
+    EXPECT_TRUE(write_until_read(receiver, gsa, heard));
+    pump_for(100);
+    return driver;
+  }
+  const std::string gsa = sentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1");
+};
 
 TEST_F(DriverCommPortTest, SetModeAtAKnownRateDeliversPoints) {
   set_log(true);
@@ -138,8 +149,11 @@ TEST_F(DriverCommPortTest, AFifoIsReadAsItIsAndClosedFirstOnCancel) {
   EXPECT_TRUE(
       log_has(L"DriverCommPort::set_port COM9: 4800 GetCommStateSuccess=false baud=0 bits=0 stop=0\n"));
   driver.reset();
-  EXPECT_TRUE(
-      log_has(L"1000COM9: ReadFile could hang, performing CloseHandle\n1000COM9: after CloseHandle\n"));
+  // The reader, woken at once, may log its read's end between the two.
+  const std::wstring logged = test_support::log_text();
+  const size_t closing = logged.find(L"1000COM9: ReadFile could hang, performing CloseHandle\n");
+  ASSERT_NE(closing, std::wstring::npos);
+  EXPECT_NE(logged.find(L"1000COM9: after CloseHandle\n", closing), std::wstring::npos);
   ::close(writer);
 }
 
@@ -215,12 +229,8 @@ TEST_F(DriverCommPortTest, DeletingTheDriverWhileItsReaderWaitsEndsTheThreadAndD
 
 TEST_F(DriverCommPortTest, ABurstIsReadInFullBlocksWithoutPauses) {
   Receiver receiver(0);  // written by the test itself
-  ASSERT_TRUE(gps::map_port(L"COM7:", receiver.path()));
   Recorder heard;
-  DriverCommPort driver(&heard, PortEntry{L"COM7:", 57600, false}, false);
-  const std::string gsa = sentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1");
-  ASSERT_TRUE(write_until_read(receiver, gsa, heard));
-  pump_for(100);
+  const std::unique_ptr<DriverCommPort> driver = driver_on_written_line(receiver, heard);
   const size_t before = heard.sentences;
   std::string burst;
   size_t count = 0;
@@ -284,6 +294,40 @@ TEST_F(DriverCommPortTest, ALostReceiverIsReportedAndFoundAgainUnderItsName) {
       8000));
   EXPECT_EQ(driver.state(), Driver::POSITION);
   EXPECT_TRUE(log_has(L"COM7: the port is back\n"));
+}
+
+// A receiver switched on after the program: the saved port is tried from the start, and the
+// sentences it sent before the port was opened are read, not purged.
+TEST_F(DriverCommPortTest, AReceiverThatComesLaterIsPickedUpWithWhatItSentAlready) {
+  set_log(true);
+  ASSERT_TRUE(gps::map_port(L"COM7:", (dir_ / "not yet").string()));
+  Recorder heard;
+  DriverCommPort driver(&heard, PortEntry{L"COM7:", 57600, false}, false);
+  ASSERT_TRUE(pump_until([&] { return heard.heard(Driver::NO_GPS); }));
+  HandReceiver receiver;
+  for (int i = 0; i < 8; ++i) receiver.feed();
+  ASSERT_TRUE(gps::map_port(L"COM7:", receiver.pty().slave_path()));
+  // Nothing more is sent: the fixes come from what waited in the port.
+  ASSERT_TRUE(pump_until([&] { return heard.points.size() >= 1; }, 10000)) << heard.sentences;
+  EXPECT_TRUE(log_has(L"COM7: the port is back\n"));
+}
+
+// A silent port costs no reads: the reader waits in its read, not in a loop of short pauses.
+TEST_F(DriverCommPortTest, ASilentPortIsNotPolled) {
+  set_log(true);
+  Receiver receiver(0);
+  Recorder heard;
+  const std::unique_ptr<DriverCommPort> driver = driver_on_written_line(receiver, heard);
+  auto reads = [] {
+    const std::wstring text = test_support::log_text();
+    size_t n = 0;
+    for (size_t at = text.find(L"starting Read"); at != std::wstring::npos; at = text.find(L"starting Read", at + 1))
+      ++n;
+    return n;
+  };
+  const size_t before = reads();
+  pump_for(500);
+  EXPECT_EQ(reads(), before);
 }
 
 }  // namespace

@@ -320,6 +320,38 @@ TEST_F(Kmz, MemberNamesCannotLeaveTheTargetFolder) {
   EXPECT_FALSE(stdfs::exists("/tmp/evil.2"));
 }
 
+// Sizes are bounded before the work: a declared size over the limit writes nothing, and the limit
+// holds octet by octet.
+TEST_F(Kmz, MemberSizesAreBoundedBeforeAndWhileExtracting) {
+  const std::string level = random_octets(1000);
+  write_raw_archive(archive_, {{"track.0", level}}, true);
+  stdfs::path out = dir_ / "out";
+  stdfs::create_directories(out);
+  {
+    gps::GoogleEarthKMZ kmz(internal(archive_), gps::GoogleEarthKMZ::mode_read);
+    EXPECT_FALSE(kmz.extract(L"track.0", internal(out), 999));
+    EXPECT_TRUE(tree(out).empty());
+    EXPECT_TRUE(kmz.extract(L"track.0", internal(out), 1000));
+    EXPECT_EQ(read(out / "track.0"), level);
+    stdfs::remove(out / "track.0");
+  }
+  // The same member declaring 3 GiB (local header at 22, central directory at 24): refused before
+  // a single octet is written, whatever limit, as the room left is smaller or the limit is.
+  std::string octets = read(archive_);
+  const size_t central = octets.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(central, std::string::npos);
+  for (size_t at : {size_t{22}, central + 24}) {
+    octets[at] = 0;
+    octets[at + 1] = 0;
+    octets[at + 2] = 0;
+    octets[at + 3] = static_cast<char>(0xC0);
+  }
+  write(archive_, octets);
+  gps::GoogleEarthKMZ kmz(internal(archive_), gps::GoogleEarthKMZ::mode_read);
+  EXPECT_FALSE(kmz.extract(L"track.0", internal(out), gps::Track::max_level_size(0)));
+  EXPECT_TRUE(tree(out).empty());
+}
+
 // A damaged member, or a disk that fills during the copy, reports failure and keeps the file
 // that was already there.
 TEST_F(Kmz, DamagedMemberOrFullDiskKeepsTheExtractedFile) {

@@ -89,11 +89,11 @@ TEST_F(CrashTest, ReopeningRepairsWhatAPowerLossOrAKillLeft) {
       << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Track date=\"20080517T120000\"><Marks>"
          "<Mark name=\"\" index=\"2\" type=\"3\" value=\"0\" checked=\"true\"/>"
          "<Mark name=\"pin\" index=\"60\" type=\"5\" value=\"0\" checked=\"true\"/></Marks></Track>\n";
-  std::ofstream(today("track.xml.tmp-a1B2c3")) << "<Track";
+  std::ofstream(today("track.xml.tmp-a1B2c3d4")) << "<Track";
   const fs::path exports = dir_ / "docs" / "Morlenta";
   fs::create_directories(exports);
-  std::ofstream(exports / "2008-05-17.kmz.tmp-QWErty") << "PK";
-  std::ofstream(exports / "2008-05-17.kmz.tmp-QWErty.tmp-zxcvbn") << "PK";
+  std::ofstream(exports / "2008-05-17.kmz.tmp-QWErtyui") << "PK";
+  std::ofstream(exports / "2008-05-17.kmz.tmp-QWErtyui.tmp-zxcvbnm0") << "PK";
   std::ofstream(exports / "notes.txt") << "mine";
 
   make_document();
@@ -107,12 +107,16 @@ TEST_F(CrashTest, ReopeningRepairsWhatAPowerLossOrAKillLeft) {
   EXPECT_THAT(marks,
               ::testing::ElementsAre(std::pair{0, MarkType::Track_begin}, std::pair{2, MarkType::Disconnect},
                                      std::pair{5, MarkType::Pushpin}, std::pair{5, MarkType::Disconnect}));
-  EXPECT_FALSE(fs::exists(today("track.xml.tmp-a1B2c3")));
+  EXPECT_FALSE(fs::exists(today("track.xml.tmp-a1B2c3d4")));
+  // The documents folder is swept at start-up too, not only at the next export.
+  EXPECT_FALSE(fs::exists(exports / "2008-05-17.kmz.tmp-QWErtyui"));
+  EXPECT_FALSE(fs::exists(exports / "2008-05-17.kmz.tmp-QWErtyui.tmp-zxcvbnm0"));
+  EXPECT_EQ(read_all(today("track.0.damaged")), std::string(4096, '\0')) << "what was cut is kept";
 
   ASSERT_TRUE(document_->shut_down());
   EXPECT_TRUE(fs::exists(exports / "2008-05-17.kmz"));
-  EXPECT_FALSE(fs::exists(exports / "2008-05-17.kmz.tmp-QWErty"));
-  EXPECT_FALSE(fs::exists(exports / "2008-05-17.kmz.tmp-QWErty.tmp-zxcvbn"));
+  EXPECT_FALSE(fs::exists(exports / "2008-05-17.kmz.tmp-QWErtyui"));
+  EXPECT_FALSE(fs::exists(exports / "2008-05-17.kmz.tmp-QWErtyui.tmp-zxcvbnm0"));
   EXPECT_TRUE(fs::exists(exports / "notes.txt"));
 }
 
@@ -148,6 +152,52 @@ TEST_F(CrashTest, GarbageRecordsAtTheEndOfLevelZeroAreCut) {
     make_document();
     document_->open_today_track();
     EXPECT_EQ(points(), 4);
+  }
+}
+
+// The marks file is derived from the points: a wrong date in it costs no point, it is repaired.
+TEST_F(CrashTest, AMarksDateThatDisagreesWithThePointsIsRepairedNotObeyed) {
+  set_log(true);
+  make_document();
+  for (int i = 0; i < 5; ++i) feed(fix(i * 1000, i * 10.0));
+  const DateTime recorded = document_->track()->date;
+  document_.reset();
+  std::string xml = read_all(today("track.xml"));
+  const size_t at = xml.find("date=\"2008");
+  ASSERT_NE(at, std::string::npos);
+  xml.replace(at, 10, "date=\"2009");
+  std::ofstream(today("track.xml"), std::ios::binary | std::ios::trunc) << xml;
+  make_document();
+  document_->open_today_track();
+  ASSERT_NE(document_->track(), nullptr);
+  EXPECT_EQ(points(), 5);
+  EXPECT_FALSE(dates_differ(document_->track()->date, recorded));
+  EXPECT_THAT(log_text(), ::testing::HasSubstr(L"the marks date 2009-05-17 repaired from the first point to "
+                                               L"2008-05-17"));
+  EXPECT_FALSE(fs::exists(today("track.0.damaged")));
+}
+
+// Garbage after the points goes whole, however plausible its last record looks on its own.
+TEST_F(CrashTest, ARandomTailIsCutBackToTheLastRecordedFix) {
+  std::mt19937 random(33);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(dir_ / "tracks");
+    make_document();
+    for (int i = 0; i < 4; ++i) feed(fix(i * 1000, i * 10.0));
+    document_.reset();
+    const std::string points4 = read_all(today("track.0"));
+    std::string tail(1000 - 1000 % 32, '\0');
+    for (char& c : tail) c = static_cast<char>(random());
+    // The last record a copy of a real one, at a time shortly after: alone it looks recorded.
+    std::memcpy(tail.data() + tail.size() - 32, points4.data() + 3 * 32, 32);
+    tail[tail.size() - 32 + 24]++;
+    std::ofstream(today("track.0"), std::ios::binary | std::ios::app) << tail;
+    make_document();
+    document_->open_today_track();
+    ASSERT_EQ(points(), 4);
+    EXPECT_EQ(read_all(today("track.0")), points4);
+    EXPECT_EQ(read_all(today("track.0.damaged")), tail);
   }
 }
 

@@ -143,6 +143,20 @@ TEST_F(MarksFolder, LoadTable) {
   EXPECT_TRUE(missing.marks.empty());
 }
 
+// A marks file larger than its marks can make is damaged: kept aside whole, not read.
+TEST_F(MarksFolder, AMarksFileOverItsLimitIsKeptAsideUnread) {
+  // Well-formed, with one attribute past the limit.
+  const std::string head = "<Track date=\"20080517T101500\" junk=\"";
+  put(head + std::string(kMaxMarksFileSize, 'x') + "\"><Marks/></Track>");
+  TrackMarks marks(base());
+  EXPECT_FALSE(marks.has_date());
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "track.xml"));
+  EXPECT_GT(std::filesystem::file_size(dir_ / "track.xml.damaged"), kMaxMarksFileSize);
+  put(head + "\"><Marks/></Track>", "track.xml.damaged");
+  std::filesystem::rename(dir_ / "track.xml.damaged", dir_ / "track.xml");
+  EXPECT_TRUE(TrackMarks(base()).has_date()) << "one under the limit reads";
+}
+
 TEST(TrackMarksTest, HasDateNeedsBasePathAndDate) {
   TrackMarks marks;
   marks.date = DateTime::from_compact(L"20080517T000000");

@@ -35,6 +35,20 @@ TEST_F(SettingsTest, AFileThatCannotBeParsedIsKeptBesideTheNewOne) {
   EXPECT_FALSE(fs::exists(dir_ / "Settings.xml.damaged-2"));
 }
 
+// A settings file larger than a settings file can be is not read (its size alone refuses it) and
+// is kept aside like a damaged one.
+TEST_F(SettingsTest, AnOversizedFileIsNotReadAndIsKeptAside) {
+  // Well-formed: only its size is wrong.
+  std::ofstream(dir_ / "Settings.xml") << "<Morlenta><Settings language=\"German\"/></Morlenta>"
+                                       << std::string(kMaxSettingsFileSize, ' ');
+  set_log(true);
+  make_document().load_settings();
+  EXPECT_EQ(document_->settings.language, L"English");
+  EXPECT_NE(log_text().find(L"larger than a settings file can be"), std::wstring::npos);
+  document_->save_settings();
+  EXPECT_GT(fs::file_size(dir_ / "Settings.xml.damaged"), kMaxSettingsFileSize);
+}
+
 TEST_F(SettingsTest, LanguageNamesAreFileNamesAndTheViewModeIsRangeChecked) {
   struct Case {
     const char* language;

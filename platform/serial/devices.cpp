@@ -1,6 +1,8 @@
 // Serial device enumeration from the device folder, the kernel's tty classes and udev's by-id links.
 #include "platform/serial/devices.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +102,11 @@ std::vector<Device> list_devices(const std::string& dev_root, const std::string&
     devices.push_back(std::move(f.device));
   }
   return devices;
+}
+
+bool device_present(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
 }  // namespace platform::serial

@@ -19,4 +19,8 @@ struct Device {
 // sys_root/class/tty) and Bluetooth links (rfcomm*), in that order, each by number.
 std::vector<Device> list_devices(const std::string& dev_root = "/dev", const std::string& sys_root = "/sys");
 
+// Whether something exists at the device path now (a device file, a link to one); cheap enough
+// to ask several times a second while a lost receiver is awaited.
+bool device_present(const std::string& path);
+
 }  // namespace platform::serial

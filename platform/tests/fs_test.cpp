@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
@@ -34,7 +35,11 @@ class FsTest : public ::testing::Test {
     stdfs::remove_all(dir_);
   }
   // The internal form of a name in the folder.
-  std::wstring at(const std::string& name) const { return platform::internal_path((dir_ / name).string()); }
+  // name's "\" separates here, as it does in the internal form.
+  std::wstring at(std::string name) const {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return platform::internal_path((dir_ / name).string());
+  }
   void write(const std::string& name, const std::string& octets) const {
     std::ofstream(dir_ / name, std::ios::binary) << octets;
   }

@@ -22,6 +22,22 @@ TEST(NativePath, SeparatorsAndEncoding) {
   EXPECT_EQ(platform::internal_path("/tmp/a\xC3\xA9"), L"\\tmp\\a\u00e9");
 }
 
+// A system name holding "\\" or octets that are not UTF-8 is one component internally and comes
+// back to the same octets.
+TEST(NativePath, NamesThatAreNotTextComeBackWhole) {
+  const char* names[] = {"..\\..\\victim.kmz", "bad\xff\xfename.kmz", "\xc3", "\xed\xa0\x80", "\xc0\xaf",
+                         "\xf4\x90\x80\x80", "ok\xc3\xa9\xf0\x9f\x98\x80", "\\"};
+  for (const std::string name : names) {
+    SCOPED_TRACE(name);
+    const std::wstring internal = platform::internal_name(name);
+    EXPECT_EQ(internal.find_first_of(L"\\/"), std::wstring::npos);
+    EXPECT_EQ(platform::native_path(L"\\d\\" + internal), "/d/" + name);
+    EXPECT_EQ(platform::internal_path("/d/" + name), L"\\d\\" + internal);
+  }
+  EXPECT_EQ(platform::internal_name("a/b").find(L'\\'), std::wstring::npos);
+  EXPECT_EQ(platform::internal_name("ok\xc3\xa9"), L"ok\u00e9");
+}
+
 TEST(WriteFileAtomically, ReplacesAndLeavesNoTemporary) {
   fs::path dir = test_support::make_temp_folder("morlenta-aw-");
   std::string target = (dir / "Settings.xml").string();

@@ -1,6 +1,7 @@
 // The registry store: typed values through the text file, names without case, order, changes by
 // other writers, damaged files, the synthesised drivers key.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,6 +197,29 @@ TEST_F(RegistryStore, UnreadableFileIsNeverOverwritten) {
   EXPECT_FALSE(s.set_value(kKey, dword_value(L"x", 1)));
   EXPECT_FALSE(s.open_key(kKey, true));
   EXPECT_TRUE(fs::is_directory(file_));
+}
+
+// A FIFO in the file's place is refused at once; a file larger than a registry can be is kept
+// aside unread and said once, and the store starts afresh.
+TEST_F(RegistryStore, AFifoOrAnOversizedFileIsNotRead) {
+  fs::create_directories(fs::path(file_).parent_path());
+  ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+  {
+    Store s(file_);
+    EXPECT_FALSE(s.open_key(kKey, false));
+    EXPECT_FALSE(s.set_value(kKey, dword_value(L"x", 1)));
+  }
+  fs::remove(file_);
+  put("[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"x\"=dword:1\n");
+  fs::resize_file(file_, (4u << 20) + 1);  // sparse
+  Store s(file_);
+  EXPECT_TRUE(s.values(kKey).empty());
+  EXPECT_EQ(s.take_report(), L"registry: " + platform::text::utf8_to_utf16(file_) +
+                                 L" is larger than a registry file can be, kept as " +
+                                 platform::text::utf8_to_utf16(file_) + L".damaged");
+  EXPECT_EQ(fs::file_size(file_ + ".damaged"), (4u << 20) + 1);
+  ASSERT_TRUE(s.set_value(kKey, dword_value(L"y", 2)));
+  EXPECT_EQ(Store(file_).values(kKey).size(), 1u);
 }
 
 TEST_F(RegistryStore, ActiveDriversAreSynthesisedAndReadOnly) {
