@@ -16,6 +16,7 @@
 #include "platform/window/window.h"
 #include "ui/control.h"
 #include "ui/form.h"
+#include "ui/form_window.h"
 
 namespace pw = platform::window;
 
@@ -28,12 +29,12 @@ bool is_wait(const SessionStep& step) {
 }
 
 bool needs_argument(const std::wstring& verb) {
-  return verb != L"exit" && verb != L"signal";
+  return verb != L"exit" && verb != L"signal" && verb != L"paints";
 }
 
 bool known(const std::wstring& verb) {
   for (const wchar_t* v : {L"fixes", L"wait", L"tap", L"command", L"key", L"text", L"soft", L"screenshot",
-                           L"signal", L"print", L"exit"})
+                           L"signal", L"print", L"paints", L"exit"})
     if (verb == v) return true;
   return false;
 }
@@ -147,6 +148,11 @@ void Session::play(const SessionStep& step) {
     if (pw::save_screen_png(path)) screenshots_.push_back(path);
   } else if (step.verb == L"print") {
     printf("%s\n", platform::text::utf16_to_utf8(step.argument).c_str());
+    fflush(stdout);
+  } else if (step.verb == L"paints") {
+    const skinner::PaintCounts counts = skinner::paint_counts();
+    printf("paints %llu %llu\n", static_cast<unsigned long long>(counts.full),
+           static_cast<unsigned long long>(counts.partial));
     fflush(stdout);
   } else if (step.verb == L"signal") {
     std::raise(SIGTERM);

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""What recording costs, measured on the real binary with the main screen shown, headless:
+
+  CPU time per fix (user + system of the whole process, from /proc) while fixes arrive at 1 fix a
+  second and at 250 fixes a second on a pseudo-terminal, the log off; and the form paints per fix,
+  whole-form and partial ones (the session's "paints" step).
+
+CPU time, not wall time, so a loaded machine changes the figures little; each rate runs several
+times and the median and the smallest figure are shown.
+
+Usage: bench/recording_bench.py [BUILD_FOLDER] [--runs N] [--screenshot PNG] [--perf FOLDER]
+  BUILD_FOLDER  default build; needs Morlenta and nmea-feeder built (Release for figures)
+  --screenshot  also records a minute as fast as it goes and saves the main screen after it
+  --perf        records a call-graph profile of each measured window into FOLDER (perf record)
+"""
+import argparse
+import os
+import signal
+import statistics
+import subprocess
+import sys
+
+import program_bench as pb
+
+RATES = ((1, 60), (250, 5000))  # fixes a second, fixes measured
+
+
+def measure(rate, fixes, perf_folder=None, run=0):
+    home = pb.Home()
+    nmea = os.path.join(home.dir, "fixes.nmea")
+    # Spare seconds after the measured ones, so the session never waits for a fix that is not sent.
+    pb.hour_of_fixes(nmea, fixes + 3 + max(10, fixes // 10))
+    feeder, pty = pb.feeder(nmea, "--speed", str(rate))
+    home.registry(pty, 115200, log=False)
+    p = home.start("fixes 3; paints; print start; fixes %d; paints; print end; wait 600000" % (fixes + 3))
+    counts = []
+    cpu = []
+    profiler = None
+    for line in p.stdout:
+        line = line.strip()
+        if line.startswith("paints "):
+            counts.append([int(v) for v in line.split()[1:]])
+        elif line == "start":
+            cpu.append(pb.cpu_seconds(p.pid))
+            if perf_folder:
+                out = os.path.join(perf_folder, "perf-%d-%d.data" % (rate, run))
+                profiler = subprocess.Popen(["perf", "record", "-q", "-g", "-o", out, "-p", str(p.pid)],
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        elif line == "end":
+            cpu.append(pb.cpu_seconds(p.pid))
+            break
+    if profiler:
+        profiler.send_signal(signal.SIGINT)
+        profiler.wait()
+    pb.end(p)
+    feeder.terminate()
+    feeder.wait()
+    home.close()
+    if len(cpu) != 2 or len(counts) != 2:
+        sys.exit("recording_bench.py: the session at %d fixes/s did not finish" % rate)
+    full = (counts[1][0] - counts[0][0]) / fixes
+    partial = (counts[1][1] - counts[0][1]) / fixes
+    return (cpu[1] - cpu[0]) / fixes, full, partial
+
+
+def screenshot(path, seconds=60):
+    """A minute of fixes recorded as fast as they come, then the main screen saved."""
+    home = pb.Home()
+    nmea = os.path.join(home.dir, "minute.nmea")
+    pb.hour_of_fixes(nmea, seconds + 20)
+    feeder, pty = pb.feeder(nmea, "--speed", "20")
+    home.registry(pty, 115200, log=False)
+    p = home.start("fixes %d; wait 1500; screenshot %s; print done; exit" % (seconds, os.path.abspath(path)))
+    pb.wait_line(p, "done")
+    p.communicate(timeout=60)
+    feeder.terminate()
+    feeder.wait()
+    home.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", nargs="?", default="build")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--screenshot")
+    parser.add_argument("--perf")
+    args = parser.parse_args()
+    sys.stdout.reconfigure(line_buffering=True)
+    build = os.path.abspath(args.build)
+    pb.RUN = os.path.join(build, "run")
+    pb.PROGRAM = os.path.join(pb.RUN, "Morlenta")
+    pb.FEEDER = os.path.join(build, "tools", "nmea_feeder", "nmea-feeder")
+    for tool in (pb.PROGRAM, pb.FEEDER):
+        if not os.access(tool, os.X_OK):
+            sys.exit("recording_bench.py: build %s first" % tool)
+    if args.perf:
+        os.makedirs(args.perf, exist_ok=True)
+    for rate, fixes in RATES:
+        results = [measure(rate, fixes, args.perf, run) for run in range(args.runs)]
+        per_fix = sorted(r[0] * 1e3 for r in results)
+        full = statistics.median(r[1] for r in results)
+        partial = statistics.median(r[2] for r in results)
+        print("%3d fixes/s: CPU per fix %.3f ms (median of %d, smallest %.3f; runs %s); paints per fix: "
+              "%.2f full, %.2f partial" % (rate, statistics.median(per_fix), len(per_fix), per_fix[0],
+                                           " ".join("%.3f" % v for v in per_fix), full, partial))
+    if args.screenshot:
+        screenshot(args.screenshot)
+        print("main screen after a recorded minute: %s" % args.screenshot)
+
+
+if __name__ == "__main__":
+    main()
