@@ -5,6 +5,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "foundation/log.h"
@@ -117,7 +118,18 @@ void Session::advance() {
     pw::headless::call([this, step] { play(step); });
     ++next_;
   }
-  if (!finished() && !poll_.is_active()) poll_.start(kPollSeconds);
+  if (finished() || poll_.is_active()) return;
+  // A wait for fixes hears of them through the hints and a timed wait needs only its end, so a
+  // measured recording is not woken ten times a second by its own script.
+  double seconds = kPollSeconds;
+  if (waiting_ && pw::headless::pending_steps() == 0) {
+    const SessionStep& step = steps_[next_];
+    if (step.verb == L"fixes") return;
+    const uint32_t waited = platform::clock::tick_count() - wait_started_;
+    const auto wanted = static_cast<uint32_t>(number(step.argument));
+    seconds = std::max(0.001, (wanted > waited ? wanted - waited : 0) / 1000.0);
+  }
+  poll_.start(seconds);
 }
 
 void Session::play(const SessionStep& step) {

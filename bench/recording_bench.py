@@ -22,7 +22,7 @@ import sys
 
 import program_bench as pb
 
-RATES = ((1, 60), (250, 5000))  # fixes a second, fixes measured
+RATES = tuple((r, n) for r, n in ((1, 60), (250, 5000)) if str(r) in os.environ.get("BENCH_RATES", "1 250").split())  # fixes a second, fixes measured
 
 
 def measure(rate, fixes, perf_folder=None, run=0):

@@ -51,6 +51,31 @@ TEST_F(LogTest, FileHoldsByteOrderMarkAndTwoOctetsPerCharacter) {
                                       2 + 2 * 13));
 }
 
+TEST_F(LogTest, FileIsRotatedAtItsLimitKeepingOneOlderFile) {
+  fs::path p = dir_ / "Big.txt";
+  fs::path old = dir_ / "Big.old.txt";
+  EXPECT_EQ(os::Log<wchar_t>::old_path_of(p.wstring()), old.wstring());
+  {
+    // FF FE and 4 lines of 8 octets fill 34 octets; the fifth line starts a new file.
+    os::Log<wchar_t> log(p.wstring(), 36);
+    for (int i = 0; i < 5; ++i) log << L"ab" << i << L"\n";
+  }
+  auto utf16 = [](const std::string& text) {
+    std::string out("\xFF\xFE", 2);
+    for (char c : text) out += std::string{c, '\0'};
+    return out;
+  };
+  EXPECT_EQ(read_file(old), utf16("ab0\nab1\nab2\nab3\n"));
+  EXPECT_EQ(read_file(p), utf16("ab4\n"));
+  {
+    // The next rotation replaces the older file; a piece larger than the limit goes in whole.
+    os::Log<wchar_t> log(p.wstring(), 10);
+    log << L"first\n" << L"second line\n";
+  }
+  EXPECT_EQ(read_file(old), utf16("first\n"));
+  EXPECT_EQ(read_file(p), utf16("second line\n"));
+}
+
 TEST_F(LogTest, RetiredStreamWritesNothingAndStaysUsable) {
   fs::path p = dir_ / "y.txt";
   os::Log<wchar_t> log(p.wstring());
