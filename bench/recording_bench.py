@@ -8,17 +8,22 @@
 CPU time, not wall time, so a loaded machine changes the figures little; each rate runs several
 times and the median and the smallest figure are shown.
 
-Usage: bench/recording_bench.py [BUILD_FOLDER] [--runs N] [--screenshot PNG] [--perf FOLDER]
+Usage: bench/recording_bench.py [BUILD_FOLDER] [--runs N] [--screenshot PNG [--compare PNG]]
+                                [--perf FOLDER]
   BUILD_FOLDER  default build; needs Morlenta and nmea-feeder built (Release for figures)
   --screenshot  also records a minute as fast as it goes and saves the main screen after it
+  --compare     the screenshot must hold the same pixels as this one (another build's)
+  BENCH_RATES   in the environment: the rates to run, "1 250" by default
   --perf        records a call-graph profile of each measured window into FOLDER (perf record)
 """
 import argparse
 import os
 import signal
 import statistics
+import struct
 import subprocess
 import sys
+import zlib
 
 import program_bench as pb
 
@@ -67,15 +72,68 @@ def screenshot(path, seconds=60):
     """A minute of fixes recorded as fast as they come, then the main screen saved."""
     home = pb.Home()
     nmea = os.path.join(home.dir, "minute.nmea")
-    pb.hour_of_fixes(nmea, seconds + 20)
+    # Five seconds without a fix first, which the program may miss while it starts, then exactly a
+    # minute of fixes; the screenshot waits until the receiver is reported silent, so the screen
+    # shows the same whenever it is taken.
+    pb.hour_of_fixes(nmea, seconds)
+    fixes = open(nmea).read()
+    with open(nmea, "w", newline="") as out:
+        for s in range(100):
+            out.write(pb.sentence("GPRMC,07%02d%02d.00,V,,,,,,,140625,,,N" % (s // 60, s % 60)))
+        out.write(fixes)
     feeder, pty = pb.feeder(nmea, "--speed", "20")
     home.registry(pty, 115200, log=False)
-    p = home.start("fixes %d; wait 1500; screenshot %s; print done; exit" % (seconds, os.path.abspath(path)))
+    p = home.start("fixes %d; wait 6000; screenshot %s; print done; exit" % (seconds - 10, os.path.abspath(path)))
     pb.wait_line(p, "done")
     p.communicate(timeout=60)
     feeder.terminate()
     feeder.wait()
     home.close()
+
+
+def png_pixels(path):
+    """Width, height and the unfiltered rows of an 8-bit, non-interlaced PNG (what the program writes)."""
+    data = open(path, "rb").read()
+    pos, idat, width, height, channels = 8, b"", 0, 0, 4
+    while pos < len(data):
+        length = struct.unpack(">I", data[pos:pos + 4])[0]
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            channels = {0: 1, 2: 3, 4: 2, 6: 4}[colour]
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw, stride = zlib.decompress(idat), width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up, corner = previous[i], previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb_, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb_ and pa <= pc else up if pb_ <= pc else corner)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, channels, rows
+
+
+def compare(a, b):
+    """Whether two PNG files hold the same pixels, and how many pixels differ."""
+    wa, ha, ca, ra = png_pixels(a)
+    wb, hb, cb, rb = png_pixels(b)
+    if (wa, ha, ca) != (wb, hb, cb):
+        return False, "sizes %dx%d and %dx%d" % (wa, ha, wb, hb)
+    differ = sum(1 for y in range(ha) for x in range(wa) if ra[y][x * ca:(x + 1) * ca] != rb[y][x * ca:(x + 1) * ca])
+    return differ == 0, "%d" % differ
 
 
 def main():
@@ -84,6 +142,7 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--screenshot")
     parser.add_argument("--perf")
+    parser.add_argument("--compare", help="a PNG the screenshot must equal pixel for pixel")
     args = parser.parse_args()
     sys.stdout.reconfigure(line_buffering=True)
     build = os.path.abspath(args.build)
@@ -106,6 +165,11 @@ def main():
     if args.screenshot:
         screenshot(args.screenshot)
         print("main screen after a recorded minute: %s" % args.screenshot)
+        if args.compare:
+            same, different = compare(args.screenshot, args.compare)
+            print("the same pixels as %s: %s (%s pixels differ)" % (args.compare, "yes" if same else "NO", different))
+            if not same:
+                sys.exit(1)
 
 
 if __name__ == "__main__":
