@@ -2,8 +2,9 @@
 """What recording costs, measured on the real binary with the main screen shown, headless:
 
   CPU time per fix (user + system of the whole process, from /proc) while fixes arrive at 1 fix a
-  second and at 250 fixes a second on a pseudo-terminal, the log off; and the form paints per fix,
-  whole-form and partial ones (the session's "paints" step).
+  second and at 250 fixes a second on a pseudo-terminal, the log off, with the share of the UI
+  thread (the main thread: parsing hand-over, recording, painting) and of the others (the serial
+  reader); and the form paints per fix, whole-form and partial ones (the session's "paints" step).
 
 CPU time, not wall time, so a loaded machine changes the figures little; each rate runs several
 times and the median and the smallest figure are shown.
@@ -30,6 +31,12 @@ import program_bench as pb
 RATES = tuple((r, n) for r, n in ((1, 60), (250, 5000)) if str(r) in os.environ.get("BENCH_RATES", "1 250").split())  # fixes a second, fixes measured
 
 
+def ui_cpu_seconds(pid):
+    """The main thread's CPU time: the UI thread, which paints and records."""
+    fields = open("/proc/%d/task/%d/stat" % (pid, pid)).read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / pb.TICKS
+
+
 def measure(rate, fixes, perf_folder=None, run=0):
     home = pb.Home()
     nmea = os.path.join(home.dir, "fixes.nmea")
@@ -40,6 +47,7 @@ def measure(rate, fixes, perf_folder=None, run=0):
     p = home.start("fixes 3; paints; print start; fixes %d; paints; print end; wait 600000" % (fixes + 3))
     counts = []
     cpu = []
+    ui = []
     profiler = None
     for line in p.stdout:
         line = line.strip()
@@ -47,12 +55,14 @@ def measure(rate, fixes, perf_folder=None, run=0):
             counts.append([int(v) for v in line.split()[1:]])
         elif line == "start":
             cpu.append(pb.cpu_seconds(p.pid))
+            ui.append(ui_cpu_seconds(p.pid))
             if perf_folder:
                 out = os.path.join(perf_folder, "perf-%d-%d.data" % (rate, run))
                 profiler = subprocess.Popen(["perf", "record", "-q", "-g", "-o", out, "-p", str(p.pid)],
                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         elif line == "end":
             cpu.append(pb.cpu_seconds(p.pid))
+            ui.append(ui_cpu_seconds(p.pid))
             break
     if profiler:
         profiler.send_signal(signal.SIGINT)
@@ -65,7 +75,7 @@ def measure(rate, fixes, perf_folder=None, run=0):
         sys.exit("recording_bench.py: the session at %d fixes/s did not finish" % rate)
     full = (counts[1][0] - counts[0][0]) / fixes
     partial = (counts[1][1] - counts[0][1]) / fixes
-    return (cpu[1] - cpu[0]) / fixes, full, partial
+    return (cpu[1] - cpu[0]) / fixes, full, partial, (ui[1] - ui[0]) / fixes
 
 
 def screenshot(path, seconds=60):
@@ -157,11 +167,13 @@ def main():
     for rate, fixes in RATES:
         results = [measure(rate, fixes, args.perf, run) for run in range(args.runs)]
         per_fix = sorted(r[0] * 1e3 for r in results)
+        ui = statistics.median(r[3] * 1e3 for r in results)
         full = statistics.median(r[1] for r in results)
         partial = statistics.median(r[2] for r in results)
         print("%3d fixes/s: CPU per fix %.3f ms (median of %d, smallest %.3f; runs %s); paints per fix: "
-              "%.2f full, %.2f partial" % (rate, statistics.median(per_fix), len(per_fix), per_fix[0],
-                                           " ".join("%.3f" % v for v in per_fix), full, partial))
+              "%.2f full, %.2f partial; UI thread %.3f ms, the other threads %.3f ms"
+              % (rate, statistics.median(per_fix), len(per_fix), per_fix[0], " ".join("%.3f" % v for v in per_fix),
+                 full, partial, ui, statistics.median(per_fix) - ui))
     if args.screenshot:
         screenshot(args.screenshot)
         print("main screen after a recorded minute: %s" % args.screenshot)

@@ -32,8 +32,12 @@ void TimerImpl::RunL() {
 
 void TimerImpl::DoCancel() {
   CActiveScheduler* scheduler = CActiveScheduler::instance();
-  // Not yet due: off the list and idle at once, which ends the cancel's wait.
-  if (scheduler->withdraw_timer(this)) return;
+  // Not yet due: off the list and idle at once, which ends the cancel's wait; the window timer
+  // follows the list (disarmed when this was the last timer).
+  if (scheduler->withdraw_timer(this)) {
+    scheduler->process_timers();
+    return;
+  }
   // Due now: the next look at the list completes it, and the cancel drops that completion.
   due_tick_ = platform::clock::tick_count();
   scheduler->process_timers();
