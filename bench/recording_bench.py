@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What recording costs, measured on the real binary with the main screen shown, headless:
 
-  CPU time per fix (user + system of the whole process, from /proc) while fixes arrive at 1 fix a
+  CPU time per fix (of the whole process, from the scheduler's counts in /proc) while fixes arrive at 1 fix a
   second and at 250 fixes a second on a pseudo-terminal, the log off, with the share of the UI
   thread (the main thread: parsing hand-over, recording, painting) and of the others (the serial
   reader); and the form paints per fix, whole-form and partial ones (the session's "paints" step).
@@ -31,10 +31,19 @@ import program_bench as pb
 RATES = tuple((r, n) for r, n in ((1, 60), (250, 5000)) if str(r) in os.environ.get("BENCH_RATES", "1 250").split())  # fixes a second, fixes measured
 
 
-def ui_cpu_seconds(pid):
-    """The main thread's CPU time: the UI thread, which paints and records."""
-    fields = open("/proc/%d/task/%d/stat" % (pid, pid)).read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / pb.TICKS
+def thread_cpu_seconds(pid):
+    """CPU time of the process's threads (all of them, the main one), to the nanosecond: the
+    scheduler's own count, finer than the clock ticks of /proc/PID/stat. The threads alive now."""
+    total = main = 0.0
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            ns = int(open("/proc/%d/task/%s/schedstat" % (pid, tid)).read().split()[0])
+        except (OSError, ValueError, IndexError):
+            continue
+        total += ns / 1e9
+        if int(tid) == pid:
+            main = ns / 1e9
+    return total, main
 
 
 def measure(rate, fixes, perf_folder=None, run=0):
@@ -46,23 +55,20 @@ def measure(rate, fixes, perf_folder=None, run=0):
     home.registry(pty, 115200, log=False)
     p = home.start("fixes 3; paints; print start; fixes %d; paints; print end; wait 600000" % (fixes + 3))
     counts = []
-    cpu = []
-    ui = []
+    threads = []
     profiler = None
     for line in p.stdout:
         line = line.strip()
         if line.startswith("paints "):
             counts.append([int(v) for v in line.split()[1:]])
         elif line == "start":
-            cpu.append(pb.cpu_seconds(p.pid))
-            ui.append(ui_cpu_seconds(p.pid))
+            threads.append(thread_cpu_seconds(p.pid))
             if perf_folder:
                 out = os.path.join(perf_folder, "perf-%d-%d.data" % (rate, run))
                 profiler = subprocess.Popen(["perf", "record", "-q", "-g", "-o", out, "-p", str(p.pid)],
                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         elif line == "end":
-            cpu.append(pb.cpu_seconds(p.pid))
-            ui.append(ui_cpu_seconds(p.pid))
+            threads.append(thread_cpu_seconds(p.pid))
             break
     if profiler:
         profiler.send_signal(signal.SIGINT)
@@ -71,11 +77,11 @@ def measure(rate, fixes, perf_folder=None, run=0):
     feeder.terminate()
     feeder.wait()
     home.close()
-    if len(cpu) != 2 or len(counts) != 2:
+    if len(threads) != 2 or len(counts) != 2:
         sys.exit("recording_bench.py: the session at %d fixes/s did not finish" % rate)
     full = (counts[1][0] - counts[0][0]) / fixes
     partial = (counts[1][1] - counts[0][1]) / fixes
-    return (cpu[1] - cpu[0]) / fixes, full, partial, (ui[1] - ui[0]) / fixes
+    return ((threads[1][0] - threads[0][0]) / fixes, full, partial, (threads[1][1] - threads[0][1]) / fixes)
 
 
 def screenshot(path, seconds=60):
