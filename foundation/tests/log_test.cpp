@@ -13,6 +13,7 @@
 #include "foundation/path.h"
 #include "foundation/registry.h"
 #include "foundation/report.h"
+#include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/native_path.h"
 #include "platform/registry.h"
@@ -130,6 +131,24 @@ TEST_F(LogTest, SwitchedOnAndOffByTheRegistryValue) {
                                          4));  // created anew
   liba::registry_write_dword(key, L"Log", 0);
   log_stream();
+}
+
+TEST_F(LogTest, AnotherProcessSwitchingTheLogIsSeenWithinASecondNotAtEveryCall) {
+  platform::clock::use_virtual_clock(true, 5000);
+  const wchar_t* key = L"HKEY_CURRENT_USER\\Software\\Ostrel";
+  liba::registry_write_dword(key, L"Log", 0);
+  liba::TextOStream<wchar_t>* off = &log_stream();
+  // Written from outside: this process's change count does not move.
+  put("registry", "; written by another process\n[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n");
+  platform::clock::advance(999);
+  EXPECT_EQ(&log_stream(), off) << "looked at once a second only";
+  platform::clock::advance(1);
+  EXPECT_NE(&log_stream(), off) << "the new value after a second";
+  EXPECT_TRUE(log_enabled());
+  liba::registry_write_dword(key, L"Log", 0);
+  EXPECT_FALSE(log_enabled()) << "a change made here is seen at once";
+  log_stream();
+  platform::clock::use_virtual_clock(false);
 }
 
 TEST_F(LogTest, ReportWritesTheLineToTheLogBeforeEnding) {
