@@ -5,6 +5,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "foundation/log.h"
@@ -16,6 +17,7 @@
 #include "platform/window/window.h"
 #include "ui/control.h"
 #include "ui/form.h"
+#include "ui/form_window.h"
 
 namespace pw = platform::window;
 
@@ -28,12 +30,12 @@ bool is_wait(const SessionStep& step) {
 }
 
 bool needs_argument(const std::wstring& verb) {
-  return verb != L"exit" && verb != L"signal";
+  return verb != L"exit" && verb != L"signal" && verb != L"paints";
 }
 
 bool known(const std::wstring& verb) {
   for (const wchar_t* v : {L"fixes", L"wait", L"form", L"tap", L"command", L"key", L"text", L"soft", L"screenshot",
-                           L"signal", L"print", L"exit"})
+                           L"signal", L"print", L"paints", L"exit"})
     if (verb == v) return true;
   return false;
 }
@@ -129,7 +131,18 @@ void Session::advance() {
     });
     ++next_;
   }
-  if (!finished() && !poll_.is_active()) poll_.start(kPollSeconds);
+  if (finished() || poll_.is_active()) return;
+  // A wait for fixes hears of them through the hints and a timed wait needs only its end, so a
+  // measured recording is not woken ten times a second by its own script.
+  double seconds = kPollSeconds;
+  if (waiting_ && pw::headless::pending_steps() == 0) {
+    const SessionStep& step = steps_[next_];
+    if (step.verb == L"fixes") return;
+    const uint32_t waited = platform::clock::tick_count() - wait_started_;
+    const auto wanted = static_cast<uint32_t>(number(step.argument));
+    seconds = std::max(0.001, (wanted > waited ? wanted - waited : 0) / 1000.0);
+  }
+  poll_.start(seconds);
 }
 
 void Session::play(const SessionStep& step) {
@@ -160,6 +173,11 @@ void Session::play(const SessionStep& step) {
     if (pw::save_screen_png(path)) screenshots_.push_back(path);
   } else if (step.verb == L"print") {
     printf("%s\n", platform::text::utf16_to_utf8(step.argument).c_str());
+    fflush(stdout);
+  } else if (step.verb == L"paints") {
+    const skinner::PaintCounts counts = skinner::paint_counts();
+    printf("paints %llu %llu\n", static_cast<unsigned long long>(counts.full),
+           static_cast<unsigned long long>(counts.partial));
     fflush(stdout);
   } else if (step.verb == L"signal") {
     std::raise(SIGTERM);

@@ -21,6 +21,7 @@
 //   soft N           soft key 1 or 2
 //   screenshot PATH  the device screen as a PNG file
 //   print WORDS      a line on the standard output (for whoever runs the program)
+//   paints           "paints FULL PARTIAL": the form paints so far, whole-form and smaller ones
 //   signal           a SIGTERM to the program itself
 //   exit             close the main screen, once no dialog is open over it
 struct SessionStep {

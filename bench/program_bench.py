@@ -63,8 +63,8 @@ class Home:
                         TZ="UTC")
         self.registry("")
 
-    def registry(self, port, baud=4800):
-        text = '[HKEY_CURRENT_USER\\Software\\Ostrel]\n"Log"=dword:1\n'
+    def registry(self, port, baud=4800, log=True):
+        text = '[HKEY_CURRENT_USER\\Software\\Ostrel]\n"Log"=dword:%d\n' % (1 if log else 0)
         if port:
             text += ('[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS]\n"port"=string:"COM4:"\n"baudrate"=dword:%d\n'
                      '[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS\\Ports]\n"COM4:"=string:"%s"\n' % (baud, port))
@@ -190,4 +190,5 @@ def main():
     print("CPU per fix at 1 Hz: %.2f ms" % (cpu_per_fix() * 1e3))
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ pw::LRESULT scheduler_proc(pw::HWND window, pw::UINT message, pw::WPARAM wparam,
       if (message == kCompleted)
         scheduler->process_actives();
       else
-        scheduler->process_timers();
+        scheduler->on_window_timer();
     }
   }
   return pw::def_window_proc(window, message, wparam, lparam);
@@ -66,6 +67,8 @@ class CActiveScheduler::Impl {
   std::atomic<bool> completion_log{false};
   int running = 0;                 // RunL calls on the UI thread's stack
   std::vector<Deferred> deferred;  // UI thread only
+  // The tick the window timer is armed for; none while it is not armed. UI thread only.
+  std::optional<uint32_t> armed_due;
 };
 
 // ---- CActive --------------------------------------------------------------------------------
@@ -226,8 +229,27 @@ void CActiveScheduler::add_timer(liba::TimerImpl* timer) {
   impl_->timers.push_back(timer);
 }
 
+bool CActiveScheduler::withdraw_timer(liba::TimerImpl* timer) {
+  auto& timers = impl_->timers;
+  auto it = std::find(timers.begin(), timers.end(), timer);
+  if (it == timers.end()) return false;
+  ScopedLock hold(impl_->lock);
+  if (!timer->active_.load() || timer->pending_) return false;
+  timers.erase(it);
+  timer->active_.store(false);
+  interlocked_decrement(&impl_->active_counter);
+  return true;
+}
+
 void CActiveScheduler::process_timers() {
-  pw::kill_timer(impl_->window, kWindowTimer);
+  process_timers(false);
+}
+
+void CActiveScheduler::on_window_timer() {
+  process_timers(true);
+}
+
+void CActiveScheduler::process_timers(bool fired) {
   const uint32_t now = platform::clock::tick_count();
   // Whether any timer waits is kept apart from the wait itself, so no wait, however long, can pass
   // for "no timer".
@@ -246,7 +268,15 @@ void CActiveScheduler::process_timers() {
       ++it;
     }
   }
-  if (waiting) pw::set_timer(impl_->window, kWindowTimer, wait);
+  // A timer re-armed for a later period leaves the window timer as it is when the nearest due
+  // tick did not move (the window system is not asked at every start and stop).
+  const std::optional<uint32_t> due = waiting ? std::optional<uint32_t>(now + wait) : std::nullopt;
+  if (!fired && due == impl_->armed_due) return;
+  if (due)
+    pw::set_timer(impl_->window, kWindowTimer, wait);
+  else if (impl_->armed_due || fired)
+    pw::kill_timer(impl_->window, kWindowTimer);
+  impl_->armed_due = due;
 }
 
 void CActiveScheduler::delete_later(std::function<void()> action) {

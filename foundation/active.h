@@ -74,6 +74,8 @@ class CActiveScheduler {
   void cancel(CActive* object);
   // Completes every timer that is due and arms the window timer for the nearest of the others.
   void process_timers();
+  // The same after the window timer fired: it is armed again whatever it was armed for.
+  void on_window_timer();
 
   // The launcher's two extra log lines: one before each RunL and one in each notify.
   void set_completion_log(bool on);
@@ -92,6 +94,9 @@ class CActiveScheduler {
 
   // The timers' side, for liba::Timer only: append a started timer to the list.
   void add_timer(liba::TimerImpl* timer);
+  // Takes an active timer that is not yet due off the list and makes it idle, with no completion
+  // and no message; false when it is not on the list (already completed, or never started).
+  bool withdraw_timer(liba::TimerImpl* timer);
 
   class Impl;
 
@@ -100,6 +105,7 @@ class CActiveScheduler {
   bool complete(CActive* object, bool strict);
   // Runs the deferred actions that may run now (every one when everything is set).
   void run_deferred(bool everything);
+  void process_timers(bool fired);
 
   std::unique_ptr<Impl> impl_;
 };

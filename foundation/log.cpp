@@ -4,6 +4,7 @@
 #include <atomic>
 #include <vector>
 
+#include "foundation/file_ops.h"
 #include "foundation/registry.h"
 #include "foundation/text.h"
 #include "platform/clock.h"
@@ -43,10 +44,15 @@ TextOStream<wchar_t>& operator<<(TextOStream<wchar_t>& s, double value) {
 
 namespace os {
 
-TextOStreamFile<wchar_t>::TextOStreamFile(const std::wstring& path)
-    : file_(std::make_unique<File>(path, File::mode_write)) {
+TextOStreamFile<wchar_t>::TextOStreamFile(const std::wstring& path) : path_(path) {
+  open();
+}
+
+void TextOStreamFile<wchar_t>::open() {
+  file_ = std::make_unique<File>(path_, File::mode_write);
   static const unsigned char bom[2] = {0xFF, 0xFE};
   file_->write(bom, 2);
+  written_ = 2;
 }
 
 void TextOStreamFile<wchar_t>::write(const wchar_t* begin, const wchar_t* end) {
@@ -54,6 +60,14 @@ void TextOStreamFile<wchar_t>::write(const wchar_t* begin, const wchar_t* end) {
   std::string octets =
       platform::text::wide_to_utf16le(std::wstring_view(begin, static_cast<size_t>(end - begin)));
   file_->write(octets.data(), static_cast<int>(octets.size()));
+  written_ += octets.size();
+}
+
+void TextOStreamFile<wchar_t>::rotate(const std::wstring& old_path) {
+  file_.reset();
+  delete_file(old_path);
+  FileInfo(path_).move_to(old_path);
+  open();
 }
 
 void TextOStreamFile<wchar_t>::flush() {
@@ -64,8 +78,23 @@ void TextOStreamFile<wchar_t>::close() {
   file_.reset();
 }
 
+Log<wchar_t>::Log(const std::wstring& path, uint64_t size_limit)
+    : TextOStreamFile<wchar_t>(path), old_path_(old_path_of(path)), size_limit_(size_limit) {}
+
+std::wstring Log<wchar_t>::old_path_of(const std::wstring& path) {
+  const std::wstring suffix = L".txt";
+  if (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+    return path.substr(0, path.size() - suffix.size()) + L".old" + suffix;
+  return path + L".old";
+}
+
 void Log<wchar_t>::write(const wchar_t* begin, const wchar_t* end) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (retired_ || end <= begin) return;
+  // Two octets a character: a piece that would pass the limit starts the next file, unless the
+  // file holds nothing but its FF FE yet (a piece larger than the limit goes in whole).
+  const uint64_t octets = 2 * static_cast<uint64_t>(end - begin);
+  if (written() > 2 && written() + octets > size_limit_) rotate(old_path_);
   TextOStreamFile<wchar_t>::write(begin, end);
 }
 
@@ -76,6 +105,7 @@ void Log<wchar_t>::flush() {
 
 void Log<wchar_t>::retire() {
   std::lock_guard<std::recursive_mutex> hold(lock_);
+  retired_ = true;
   close();
 }
 
@@ -98,9 +128,10 @@ LogState& state() {
   return *s;
 }
 
-// Reading "Log" costs file checks and allocations: the answer is kept for 100 ms of the tick
-// clock, or until this process changes the registry.
-constexpr uint32_t kLogCheckMs = 100;
+// Reading "Log" costs a key look-up, allocations and the store's look at its file: the answer is
+// kept for a second of the tick clock, or until this process changes the registry, so no log call
+// on the per-fix path touches the file system.
+constexpr uint32_t kLogCheckMs = 1000;
 std::atomic<bool> g_checked{false};
 std::atomic<bool> g_on{false};
 std::atomic<uint32_t> g_checked_tick{0};

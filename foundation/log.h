@@ -1,8 +1,11 @@
 // The program-wide log: a wide-text output stream switched between a UTF-16LE file beside the
 // program and a stream that discards everything, by the registry value "Log" (looked at again
-// after every change made in this process and at most every 100 ms of the tick clock otherwise).
+// after every change made in this process and at most once a second of the tick clock otherwise;
+// the registry store itself reads its file again only when the file's modification time changed).
+// The log file is rotated at a few megabytes: one older file is kept beside it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,19 +55,31 @@ class TextOStreamFile<wchar_t> : public liba::TextOStream<wchar_t> {
  protected:
   // Closes the file; later writes do nothing.
   void close();
+  // Octets in the file so far, the FF FE included.
+  uint64_t written() const { return written_; }
+  // Closes the file, moves it to old_path (replacing an older one there) and starts the file anew.
+  void rotate(const std::wstring& old_path);
 
  private:
+  void open();
+  std::wstring path_;
   std::unique_ptr<File> file_;
+  uint64_t written_ = 0;
 };
 
 template <class Ch>
 class Log;
 
-// The log file: each write and flush is atomic with respect to the others.
+// The log file: each write and flush is atomic with respect to the others. A write that would take
+// the file past size_limit octets first moves it to "<path without .txt>.old.txt" (so a log
+// switched on all day stays bounded: at most twice the limit on disk) and starts it anew.
 template <>
 class Log<wchar_t> : public TextOStreamFile<wchar_t> {
  public:
-  explicit Log(const std::wstring& path) : TextOStreamFile<wchar_t>(path) {}
+  static constexpr uint64_t default_size_limit = 4u << 20;
+  explicit Log(const std::wstring& path, uint64_t size_limit = default_size_limit);
+  // Where the older file goes.
+  static std::wstring old_path_of(const std::wstring& path);
   void write(const wchar_t* begin, const wchar_t* end) override;
   void flush() override;
   // Closes the file under the lock; a writer still holding this stream then writes nothing.
@@ -72,6 +87,9 @@ class Log<wchar_t> : public TextOStreamFile<wchar_t> {
 
  private:
   std::recursive_mutex lock_;
+  std::wstring old_path_;
+  uint64_t size_limit_;
+  bool retired_ = false;
 };
 
 }  // namespace os

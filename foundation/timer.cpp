@@ -15,10 +15,12 @@ uint32_t TimerImpl::milliseconds(double seconds) {
 }
 
 void TimerImpl::after(double seconds) {
-  if (IsActive()) Cancel();
+  CActiveScheduler* scheduler = CActiveScheduler::instance();
+  // A period not yet due is simply taken off the list: no completion to wait for.
+  if (IsActive() && !(scheduler && scheduler->withdraw_timer(this))) Cancel();
   due_tick_ = platform::clock::tick_count() + milliseconds(seconds);
   SetActive();
-  CActiveScheduler* scheduler = CActiveScheduler::instance();
+  scheduler = CActiveScheduler::instance();
   scheduler->add_timer(this);
   scheduler->process_timers();
 }
@@ -29,9 +31,16 @@ void TimerImpl::RunL() {
 }
 
 void TimerImpl::DoCancel() {
+  CActiveScheduler* scheduler = CActiveScheduler::instance();
+  // Not yet due: off the list and idle at once, which ends the cancel's wait; the window timer
+  // follows the list (disarmed when this was the last timer).
+  if (scheduler->withdraw_timer(this)) {
+    scheduler->process_timers();
+    return;
+  }
   // Due now: the next look at the list completes it, and the cancel drops that completion.
   due_tick_ = platform::clock::tick_count();
-  CActiveScheduler::instance()->process_timers();
+  scheduler->process_timers();
 }
 
 Timer::Timer(Listener* listener) : impl_(std::make_unique<Impl>(this)), listener_(listener) {}

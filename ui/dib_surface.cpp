@@ -1,6 +1,8 @@
 // The 32-bit surface AGG renders into.
 #include "ui/dib_surface.h"
 
+#include <algorithm>
+
 #include "platform/gdi/dc.h"
 #include "ui/picture.h"
 
@@ -39,6 +41,11 @@ void DibSurface::make_opaque() {
   uint32_t* p = bitmap_->pixels();
   const size_t count = static_cast<size_t>(bitmap_->width()) * bitmap_->height();
   for (size_t i = 0; i < count; ++i) p[i] |= 0xFF000000u;
+}
+
+void DibSurface::copy_pixels_from(const DibSurface& other) {
+  if (!bitmap_ || !other.bitmap_ || other.size_ != size_) return;
+  std::copy_n(other.bitmap_->pixels(), static_cast<size_t>(size_.x) * size_.y, bitmap_->pixels());
 }
 
 void DibSurface::blit(Canvas& canvas, Point position) const {

@@ -29,6 +29,8 @@ class DibSurface {
   void fill(Color color);
   // Sets every alpha byte to 255.
   void make_opaque();
+  // Every pixel, alpha too, becomes the other surface's; nothing when the sizes differ.
+  void copy_pixels_from(const DibSurface& other);
   // Copies the whole surface to the canvas with its top-left corner at position (alpha unused).
   void blit(Canvas& canvas, Point position) const;
   // A new canvas on the surface, compatible with the screen, of the surface's size; the caller

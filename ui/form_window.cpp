@@ -336,6 +336,14 @@ void FormImpl::invalidate_all() {
   invalidate(dirty_origin_, dirty_size_);
 }
 
+namespace {
+PaintCounts g_paints;
+}  // namespace
+
+PaintCounts paint_counts() {
+  return g_paints;
+}
+
 void FormImpl::paint() {
   pw::PAINTSTRUCT ps;
   pw::HDC dc = pw::begin_paint(window_, &ps);
@@ -355,6 +363,10 @@ void FormImpl::paint() {
       Canvas canvas(std::make_unique<RSCanvasImpl>(dc, back_buffer_, Point{client.width(), client.height()}));
       if (fresh) canvas.fill_rect({0, 0}, {client.width(), client.height()}, Color{0, 255, 255, 255});
       if (dirty_size_ != Point{}) {
+        const bool whole = dirty_origin_.x <= 0 && dirty_origin_.y <= 0 &&
+                           dirty_origin_.x + dirty_size_.x >= form_size.x &&
+                           dirty_origin_.y + dirty_size_.y >= form_size.y;
+        ++(whole ? g_paints.full : g_paints.partial);
         canvas.push_clip(dirty_origin_, dirty_size_);
         ClipScope scope(canvas);
         form.background().draw(canvas, {0, 0}, form_size);
@@ -370,6 +382,7 @@ void FormImpl::paint() {
         end = max(dirty_origin_ + dirty_size_, end);
       }
       Canvas canvas(std::make_unique<CanvasImpl>(dc, origin, end - origin));
+      ++g_paints.full;
       canvas.fill_rect(origin, end - origin, Color{255, 0, 255, 255});
       form.background().draw(canvas, {0, 0}, form_size);
       form.paint(canvas, origin, end - origin);

@@ -37,6 +37,14 @@ inline constexpr UINT WM_FORM_COPY_DATA = 0x0400 + 34;  // a queued WM_COPYDATA 
 // when one lies inside; none when the record is malformed (data missing or too long).
 std::optional<std::wstring> copy_data_text(const void* data, uint32_t octets);
 
+// The form paints since the program started: those that repainted the whole form and those that
+// repainted less (the recording benchmark's figure).
+struct PaintCounts {
+  uint64_t full = 0;
+  uint64_t partial = 0;
+};
+PaintCounts paint_counts();
+
 class FormImpl : public ControlSubclass {
  public:
   // Creates and subscribes the window; reads "Flicker"; builds the menu manager.

@@ -26,7 +26,7 @@ class ControlTrack::Rasterizer {
   explicit Rasterizer(skinner::DibSurface& image) : pixels_(image.rows()), base_(pixels_) {
     rasterizer_.filling_rule(agg::fill_non_zero);
   }
-  void polygon(const double (&xy)[12], skinner::Color color, int alpha) {
+  void polygon(const double* xy, skinner::Color color, int alpha) {
     rasterizer_.move_to_d(xy[0], xy[1]);
     for (int k = 2; k < 12; k += 2) rasterizer_.line_to_d(xy[k], xy[k + 1]);
     rasterizer_.close_polygon();
@@ -108,17 +108,44 @@ void ControlTrack::paint(skinner::Canvas& canvas, Point dirty_origin, Point dirt
 }
 
 void ControlTrack::render_image(Stopwatch& watch) {
-  image_->fill(background_);
   if (!image_->has_pixels()) return;
-  Rasterizer rasterizer(*image_);
+  // The strokes in drawing order: the first pass, the top pass, a lone point's diamond.
+  std::vector<Stroke> strokes;
+  strokes.reserve(items_.size());
   const size_t n = items_.size();
+  Stroke stroke;
   for (size_t i = 0; i + 1 < n; ++i)
-    if (items_[i].joined && !items_[i].style.top) draw_segment(rasterizer, i);
-  log_stream() << L"ControlTrack::paint1 " << watch.lap() << L"\n";
+    if (!items_[i].style.top && segment_stroke(i, stroke)) strokes.push_back(stroke);
+  const size_t first_pass = strokes.size();
   for (size_t i = 0; i + 1 < n; ++i)
-    if (items_[i].joined && items_[i].style.top) draw_segment(rasterizer, i);
-  log_stream() << L"ControlTrack::paint2 " << watch.lap() << L"\n";
-  if (n == 1) draw_segment(rasterizer, 0);
+    if (items_[i].style.top && segment_stroke(i, stroke)) strokes.push_back(stroke);
+  if (n == 1 && segment_stroke(0, stroke)) strokes.push_back(stroke);
+  // What is drawn already stays when the new strokes only follow it: the same pixels as drawing
+  // everything anew, since every stroke is blended onto what the ones before it left.
+  const bool extends = lines_ && lines_->size() == image_->size() && lines_background_ == background_ &&
+                       strokes_.size() <= strokes.size() &&
+                       std::equal(strokes_.begin(), strokes_.end(), strokes.begin());
+  size_t from = strokes_.size();
+  if (!extends) {
+    if (!lines_ || lines_->size() != image_->size()) lines_ = std::make_unique<skinner::DibSurface>(size());
+    lines_->fill(background_);
+    lines_background_ = background_;
+    from = 0;
+    ++full_renders_;
+  }
+  if (lines_->has_pixels()) {
+    Rasterizer rasterizer(*lines_);
+    auto draw = [&](size_t begin, size_t end) {
+      for (size_t k = std::max(begin, from); k < end; ++k)
+        rasterizer.polygon(strokes[k].polygon, strokes[k].color, strokes[k].alpha);
+    };
+    draw(0, first_pass);
+    log_stream() << L"ControlTrack::paint1 " << watch.lap() << L"\n";
+    draw(first_pass, strokes.size());
+    log_stream() << L"ControlTrack::paint2 " << watch.lap() << L"\n";
+    image_->copy_pixels_from(*lines_);
+  }
+  strokes_ = std::move(strokes);
   skinner::Canvas canvas(image_->create_canvas());
   for (const Item& item : items_)
     if (!item.style.pointer) draw_icons(canvas, item);
@@ -145,9 +172,9 @@ void pull_into_range(double& px, double& py) {
 
 }  // namespace
 
-void ControlTrack::draw_segment(Rasterizer& rasterizer, size_t i) const {
+bool ControlTrack::segment_stroke(size_t i, Stroke& stroke) const {
   const size_t n = items_.size();
-  if (i >= n || !items_[i].joined) return;
+  if (i >= n || !items_[i].joined) return false;
   const Item& item = items_[i];
   const Item& next = items_[std::min(i + 1, n - 1)];
   const double w = item.style.wide ? big_width_ : small_width_;
@@ -162,6 +189,7 @@ void ControlTrack::draw_segment(Rasterizer& rasterizer, size_t i) const {
   // A band of half-width w around the segment with a pointed cap w beyond each end.
   const double polygon[12] = {x1 - a, y1 + b, x2 - a, y2 + b, x2 + b, y2 + a,
                               x2 + a, y2 - b, x1 + a, y1 - b, x1 - b, y1 - a};
+  std::copy(std::begin(polygon), std::end(polygon), stroke.polygon);
   skinner::Color color{0, 0, 0, 255};
   if (!palette_.empty()) {
     const auto size = static_cast<int64_t>(palette_.size());
@@ -170,7 +198,9 @@ void ControlTrack::draw_segment(Rasterizer& rasterizer, size_t i) const {
     if (k < 0) k += size;
     color = palette_[static_cast<size_t>(k)];
   }
-  rasterizer.polygon(polygon, color, next.style.dimmed ? dimmed_alpha : 255);
+  stroke.color = color;
+  stroke.alpha = next.style.dimmed ? dimmed_alpha : 255;
+  return true;
 }
 
 void ControlTrack::draw_icons(skinner::Canvas& canvas, const Item& item) const {

@@ -91,13 +91,24 @@ class ControlTrack : public skinner::Control {
   bool is_stale() const { return stale_; }
   // The cached rendering (for tests and the benchmark).
   const skinner::DibSurface& image() const { return *image_; }
+  // How often the segments were drawn again from the first one (for tests): a redraw whose items
+  // only add segments after those drawn before draws just the new ones.
+  int full_renders() const { return full_renders_; }
   // The picture of a mark type; the empty picture for a type without one (outside 2 to 6 too).
   const skinner::Picture& mark_picture(int32_t type) const;
 
  private:
   class Rasterizer;
+  // One segment's polygon as it reaches the rasterizer.
+  struct Stroke {
+    double polygon[12];
+    skinner::Color color;
+    int alpha;
+    friend bool operator==(const Stroke&, const Stroke&) = default;
+  };
   void render_image(Stopwatch& watch);
-  void draw_segment(Rasterizer& rasterizer, size_t i) const;
+  // Segment i's stroke; false when none is drawn for it.
+  bool segment_stroke(size_t i, Stroke& stroke) const;
   void draw_icons(skinner::Canvas& canvas, const Item& item) const;
   void draw_icon(skinner::Canvas& canvas, const skinner::Picture& picture, const Item& item) const;
 
@@ -111,6 +122,12 @@ class ControlTrack : public skinner::Control {
   bool pressed_ = false;
   skinner::Point press_point_;
   std::unique_ptr<skinner::DibSurface> image_;
+  // The segments alone, before the icons go on top: what `strokes_` drew on `lines_background_`,
+  // in drawing order. A new point that only extends the line adds its strokes to it.
+  std::unique_ptr<skinner::DibSurface> lines_;
+  std::vector<Stroke> strokes_;
+  skinner::Color lines_background_{0, 0, 0, 255};
+  int full_renders_ = 0;
   bool stale_ = true;
   skinner::Point drag_offset_;
   Listener* listener_ = nullptr;

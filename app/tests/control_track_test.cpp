@@ -228,6 +228,57 @@ TEST_F(ControlTrackTest, ImageIsRebuiltOnlyAfterRedrawOrANewSize) {
   EXPECT_EQ(image_rgb(30, 60), kGreen) << "drawn about the new centre";
 }
 
+TEST_F(ControlTrackTest, ANewPointThatExtendsTheLineAddsItsSegmentToTheKeptImage) {
+  Style pin = colour(0);
+  pin.mark_type = MarkType::Pushpin;
+  Style current = colour(1);
+  current.wide = current.top = true;
+  Style pointer = Style::pointer_style();
+  // The main screen's shape: an older run, the current one on top, the pointer at the end.
+  const std::vector<Item> line = {item(-40, -20, 0, true, pin), item(-20, -10.5, 1, true), item(-5.3, 0, 2, true, current),
+                                  item(3.7, 2.2, 3, true, current)};
+  auto extended = [&](std::vector<Item> items, std::vector<Item> more) {
+    items.insert(items.end(), more.begin(), more.end());
+    return items;
+  };
+  // Paints the items once, as a redraw does; the image's pixels afterwards.
+  auto paint = [&](ControlTrack& track, const std::vector<Item>& items) {
+    track.items() = items;
+    track.redraw();
+    skinner::DibSurface target({240, 260});
+    skinner::Canvas canvas(target.create_canvas());
+    track.paint(canvas, {0, 0}, {240, 260});
+    const auto& b = *track.image().bitmap();
+    return std::vector<uint32_t>(b.pixels(), b.pixels() + b.width() * b.height());
+  };
+  struct Case {
+    const char* what;
+    std::vector<Item> next;
+    int full_renders;  // after the first paint and this one
+  };
+  const std::vector<Item> first = extended(line, {item(9.1, 7.4, 4, false, pointer)});
+  const Case cases[] = {
+      {"a new top segment only extends the line",
+       extended(line, {item(9.1, 7.4, 4, true, current), item(15, 9.6, 5, false, pointer)}), 1},
+      {"the same items again", first, 1},
+      {"a new segment in the first pass is drawn before the top ones",
+       {item(-40, -20, 0, true, pin), item(-20, -10.5, 1, true), item(-10, -4, 2, true),
+        item(-5.3, 0, 3, true, current), item(9.1, 7.4, 4, false, pointer)},
+       2},
+      {"a pan moves every segment", {item(-39.5, -20, 0, true, pin), item(-19.5, -10.5, 1, false, pointer)}, 2},
+  };
+  for (const Case& c : cases) {
+    track_.reset();
+    ControlTrack& kept = make_track();
+    paint(kept, first);
+    const std::vector<uint32_t> incremental = paint(kept, c.next);
+    EXPECT_EQ(kept.full_renders(), c.full_renders) << c.what;
+    track_.reset();
+    track_ = std::make_unique<ControlTrack>(*form_, L"ctrlTrack");
+    EXPECT_EQ(paint(*track_, c.next), incremental) << c.what << ": the pixels of a drawing from scratch";
+  }
+}
+
 TEST_F(ControlTrackTest, PaintLogsTheTimeOfEachStepAndACopyOnlyTheLast) {
   ControlTrack& t = make_track();
   test_support::set_log(true);

@@ -13,6 +13,7 @@
 #include "foundation/path.h"
 #include "foundation/registry.h"
 #include "foundation/report.h"
+#include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/native_path.h"
 #include "platform/registry.h"
@@ -49,6 +50,31 @@ TEST_F(LogTest, FileHoldsByteOrderMarkAndTwoOctetsPerCharacter) {
                                       "0\0"
                                       "\xE9\0",
                                       2 + 2 * 13));
+}
+
+TEST_F(LogTest, FileIsRotatedAtItsLimitKeepingOneOlderFile) {
+  fs::path p = dir_ / "Big.txt";
+  fs::path old = dir_ / "Big.old.txt";
+  EXPECT_EQ(os::Log<wchar_t>::old_path_of(p.wstring()), old.wstring());
+  {
+    // FF FE and 4 lines of 8 octets fill 34 octets; the fifth line starts a new file.
+    os::Log<wchar_t> log(p.wstring(), 36);
+    for (int i = 0; i < 5; ++i) log << L"ab" << i << L"\n";
+  }
+  auto utf16 = [](const std::string& text) {
+    std::string out("\xFF\xFE", 2);
+    for (char c : text) out += std::string{c, '\0'};
+    return out;
+  };
+  EXPECT_EQ(read_file(old), utf16("ab0\nab1\nab2\nab3\n"));
+  EXPECT_EQ(read_file(p), utf16("ab4\n"));
+  {
+    // The next rotation replaces the older file; a piece larger than the limit goes in whole.
+    os::Log<wchar_t> log(p.wstring(), 10);
+    log << L"first\n" << L"second line\n";
+  }
+  EXPECT_EQ(read_file(old), utf16("first\n"));
+  EXPECT_EQ(read_file(p), utf16("second line\n"));
 }
 
 TEST_F(LogTest, RetiredStreamWritesNothingAndStaysUsable) {
@@ -105,6 +131,24 @@ TEST_F(LogTest, SwitchedOnAndOffByTheRegistryValue) {
                                          4));  // created anew
   liba::registry_write_dword(key, L"Log", 0);
   log_stream();
+}
+
+TEST_F(LogTest, AnotherProcessSwitchingTheLogIsSeenWithinASecondNotAtEveryCall) {
+  platform::clock::use_virtual_clock(true, 5000);
+  const wchar_t* key = L"HKEY_CURRENT_USER\\Software\\Ostrel";
+  liba::registry_write_dword(key, L"Log", 0);
+  liba::TextOStream<wchar_t>* off = &log_stream();
+  // Written from outside: this process's change count does not move.
+  put("registry", "; written by another process\n[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n");
+  platform::clock::advance(999);
+  EXPECT_EQ(&log_stream(), off) << "looked at once a second only";
+  platform::clock::advance(1);
+  EXPECT_NE(&log_stream(), off) << "the new value after a second";
+  EXPECT_TRUE(log_enabled());
+  liba::registry_write_dword(key, L"Log", 0);
+  EXPECT_FALSE(log_enabled()) << "a change made here is seen at once";
+  log_stream();
+  platform::clock::use_virtual_clock(false);
 }
 
 TEST_F(LogTest, ReportWritesTheLineToTheLogBeforeEnding) {

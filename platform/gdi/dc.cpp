@@ -76,6 +76,13 @@ inline uint32_t combine(uint32_t d, uint32_t s) {
   if constexpr (Rop == SRCAND) return d & (s | kAlpha);
 }
 
+// One row of a blit: whole rows at a time, in a loop the compiler turns into vector code (the
+// rows never overlap; a copy within one surface goes through a scratch copy first).
+template <uint32_t Rop>
+inline void combine_row(uint32_t* __restrict d, const uint32_t* __restrict s, int n) {
+  for (int i = 0; i < n; ++i) d[i] = combine<Rop>(d[i], s[i]);
+}
+
 // Runs `body` with the raster operation as a compile-time constant; false when unknown.
 template <typename Body>
 bool with_rop(uint32_t rop, Body&& body) {
@@ -133,7 +140,7 @@ bool bit_blt(DeviceContext& dc, int x, int y, int w, int h, const Surface& src, 
       uint32_t* d = &dst.at(r.left, ty);
       const uint32_t* s = scratch.empty() ? &src.at(r.left + dx, ty + dy)
                                           : scratch.data() + static_cast<size_t>(ty - r.top) * r.width();
-      for (int i = 0; i < r.width(); ++i) d[i] = combine<Rop>(d[i], s[i]);
+      combine_row<Rop>(d, s, r.width());
     }
   });
 }
@@ -176,9 +183,10 @@ void fill_rect(DeviceContext& dc, const Rect& rect, Color c) {
   if (r.empty()) return;
   const uint32_t rgb_part = (uint32_t{red_of(c)} << 16) | (uint32_t{green_of(c)} << 8) | blue_of(c);
   Surface& s = dc.surface();
+  const int width = r.width();
   for (int y = r.top; y < r.bottom; ++y) {
-    uint32_t* d = &s.at(r.left, y);
-    for (int i = 0; i < r.width(); ++i) d[i] = (d[i] & kAlpha) | rgb_part;
+    uint32_t* __restrict d = &s.at(r.left, y);
+    for (int i = 0; i < width; ++i) d[i] = (d[i] & kAlpha) | rgb_part;
   }
 }
 

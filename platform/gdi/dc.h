@@ -39,7 +39,12 @@ class DeviceContext {
   // The clip in force: the clip rectangle within the surface (the whole surface after reset).
   Rect clip_box() const;
   // Drops the clip rectangle: the whole surface can be drawn.
-  void reset_clip() { clip_.reset(); }
+  void reset_clip() {
+    clip_.reset();
+    clip_reset_ = true;
+  }
+  // Whether reset_clip ran on this context: drawing may then have reached past its first clip.
+  bool clip_was_reset() const { return clip_reset_; }
   // The clip becomes its common part with r.
   void intersect_clip(const Rect& r);
 
@@ -59,6 +64,7 @@ class DeviceContext {
   std::shared_ptr<Surface> surface_;
   bool external_;
   std::optional<Rect> clip_;
+  bool clip_reset_ = false;
   std::shared_ptr<const font::Font> font_;
   Color text_color_ = rgb(0, 0, 0);
   Color bk_color_ = rgb(255, 255, 255);

@@ -40,6 +40,12 @@ class Backend {
   // UI thread: the composed device screen changed; called before the loop sleeps, at most once
   // per change. The surface stays valid until the next screen_size_changed.
   virtual void present(const gdi::Surface& screen) { (void)screen; }
+  // The same when only `changed` (screen pixels) differs from the screen shown last; a backend
+  // that can update part of its picture overrides it.
+  virtual void present_area(const gdi::Surface& screen, const gdi::Rect& changed) {
+    (void)changed;
+    present(screen);
+  }
   // UI thread: set_screen_size changed the device screen (before the windows hear of it).
   virtual void screen_size_changed(int width, int height) {
     (void)width;

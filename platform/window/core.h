@@ -46,6 +46,7 @@ struct Window {
   int x = 0, y = 0, width = 0, height = 0;
   std::vector<HWND> children;                            // topmost first
   RECT invalid;                                          // the update rectangle; empty: nothing to paint
+  RECT painting;                                         // the update rectangle of the paint under way
   std::shared_ptr<gdi::Surface> surface;                 // null while a side is 0
   std::unique_ptr<gdi::DeviceContext> paint_dc;          // between begin_paint and end_paint
   std::vector<std::unique_ptr<gdi::DeviceContext>> dcs;  // get_dc's, until release_dc
@@ -120,6 +121,7 @@ struct State {
   std::shared_ptr<gdi::Surface> screen_surface;
   std::vector<std::unique_ptr<gdi::DeviceContext>> screen_dcs;
   bool screen_stale = true;  // compose again before the screen is read
+  RECT screen_damage;        // when not stale: the screen area to compose again (empty: none)
   bool unpresented = true;   // the backend has not been shown the latest screen
   input::ShellKeyHook shell_key_hook;
   ShellEventHook shell_event_hook;
@@ -175,6 +177,8 @@ std::optional<uint32_t> next_timer_step();  // the same, taking the lock
 // The screen's size, work area and input panel, filled from the device on first use.
 void ensure_screen_locked(State& s);
 void mark_screen_locked(State& s);  // the screen must be composed again
+// Only this part of a visible window changed (its client pixels): that area is composed again.
+void mark_screen_area_locked(State& s, HWND window, const RECT& area);
 // Before the UI thread sleeps: shows the backend the screen when it changed. Unlocked.
 void present_if_changed();
 // Z-order: a top-level window to the top of its band (topmost or not) with the windows it owns

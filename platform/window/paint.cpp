@@ -74,19 +74,45 @@ void compose_window_locked(core::State& s, gdi::DeviceContext& dc, HWND window, 
   }
 }
 
-const gdi::Surface& compose_locked(core::State& s) {
-  core::ensure_screen_locked(s);
-  if (s.screen_stale) {
-    s.screen_stale = false;
-    s.screen_surface->fill(0xFF000000);
-    auto dc = gdi::DeviceContext::over(s.screen_surface);
-    for (auto it = s.z_order.rbegin(); it != s.z_order.rend(); ++it) {
-      core::Window* w = find_locked(s, *it);
-      if (w->style & WS_VISIBLE)
-        compose_window_locked(s, *dc, *it, POINT{w->x, w->y}, s.screen_surface->bounds());
-    }
+// Composes the windows again inside `area` only; what lies outside stays as it was.
+void compose_area_locked(core::State& s, RECT area) {
+  area = gdi::intersect(area, s.screen_surface->bounds());
+  if (area.empty()) return;
+  for (int y = area.top; y < area.bottom; ++y)
+    std::fill_n(&s.screen_surface->at(area.left, y), area.width(), 0xFF000000u);
+  auto dc = gdi::DeviceContext::over(s.screen_surface);
+  for (auto it = s.z_order.rbegin(); it != s.z_order.rend(); ++it) {
+    core::Window* w = find_locked(s, *it);
+    if (w->style & WS_VISIBLE) compose_window_locked(s, *dc, *it, POINT{w->x, w->y}, area);
   }
+}
+
+// The changed part of the screen since the last composition; composes it.
+RECT compose_changed_locked(core::State& s) {
+  core::ensure_screen_locked(s);
+  RECT changed = s.screen_damage;
+  if (s.screen_stale) changed = s.screen_surface->bounds();
+  s.screen_stale = false;
+  s.screen_damage = RECT{};
+  compose_area_locked(s, changed);
+  return gdi::intersect(changed, s.screen_surface->bounds());
+}
+
+const gdi::Surface& compose_locked(core::State& s) {
+  compose_changed_locked(s);
   return *s.screen_surface;
+}
+
+// A window's client origin on the screen.
+POINT screen_origin_locked(core::State& s, const core::Window& window) {
+  POINT origin{window.x, window.y};
+  for (const core::Window* w = &window; w->parent;) {
+    w = find_locked(s, w->parent);
+    if (!w) break;
+    origin.x += w->x;
+    origin.y += w->y;
+  }
+  return origin;
 }
 
 void send_to_top_level(UINT message, WPARAM wparam) {
@@ -114,16 +140,30 @@ void mark_screen_locked(State& s) {
   s.screen_stale = s.unpresented = true;
 }
 
+void mark_screen_area_locked(State& s, HWND window, const RECT& area) {
+  Window* w = find_locked(s, window);
+  if (!w) return;
+  const RECT part = gdi::intersect(area, client_of(*w));
+  if (part.empty()) return;
+  const POINT origin = screen_origin_locked(s, *w);
+  s.screen_damage = unite(s.screen_damage, RECT{part.left + origin.x, part.top + origin.y,
+                                                part.right + origin.x, part.bottom + origin.y});
+  s.unpresented = true;
+}
+
 void present_if_changed() {
   auto& s = state();
   const gdi::Surface* screen = nullptr;
+  RECT changed;
   {
     std::lock_guard<std::mutex> hold(s.lock);
     if (!s.unpresented) return;
     s.unpresented = false;
-    screen = &compose_locked(s);
+    changed = compose_changed_locked(s);
+    screen = s.screen_surface.get();
   }
-  backend().present(*screen);
+  // Nothing visible changed (a paint of a window that another covers, say): nothing to show.
+  if (!changed.empty()) backend().present_area(*screen, changed);
 }
 
 bool take_paint_locked(State& s, const Filter& filter, MSG* msg) {
@@ -200,6 +240,7 @@ HDC begin_paint(HWND window, PAINTSTRUCT* paint) {
   w->paint_dc = context_over(*w);
   w->paint_dc->intersect_clip(w->invalid);
   if (paint) *paint = PAINTSTRUCT{w->paint_dc.get(), false, w->invalid};
+  w->painting = w->invalid;
   w->invalid = RECT{};
   return w->paint_dc.get();
 }
@@ -209,8 +250,12 @@ bool end_paint(HWND window, const PAINTSTRUCT*) {
   std::lock_guard<std::mutex> hold(s.lock);
   core::Window* w = find_locked(s, window);
   if (!w || !w->paint_dc) return false;
+  // The paint's context was clipped to the update rectangle: nothing outside it changed, unless
+  // the painter dropped that clip.
+  const RECT changed = w->paint_dc->clip_was_reset() ? client_of(*w) : w->painting;
   w->paint_dc.reset();
-  if (core::visible_locked(s, window)) core::mark_screen_locked(s);
+  if (core::visible_locked(s, window)) core::mark_screen_area_locked(s, window, changed);
+  w->painting = RECT{};
   return true;
 }
 

@@ -329,7 +329,8 @@ void ControlEdit::on_pointer_leave() {
 
 bool ControlEdit::on_text(const std::wstring& text) {
   if (!impl_ || !impl_->skinned) return false;
-  log_stream() << L"on_text" << text << L"\n";
+  // What is typed may be a password or a private note: the log never holds it.
+  log_stream() << L"on_text\n";
   if (readonly_) return false;
   if (pointer_pressed_) return true;
   // Nothing typed changes nothing (it never clears the field).

@@ -146,7 +146,9 @@ void ControlEditNativeImpl::on_en_change() {
   control_->anchor_ = std::clamp(control_->anchor_, 0, control_->length());
   control_->caret_ = std::clamp(control_->caret_, 0, control_->length());
   control_->on_text_change();
-  log_stream() << L"ControlEditNativeImpl::on_en_change text=" << control_->text_ << L"\n";
+  // The field's text is what the user typed: only its length goes to the log.
+  log_stream() << L"ControlEditNativeImpl::on_en_change length=" << static_cast<int>(control_->text_.size())
+               << L"\n";
 }
 
 LRESULT ControlEditNativeImpl::ControlEditParentMonitor::on_message(UINT message, WPARAM wparam,

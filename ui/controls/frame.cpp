@@ -239,7 +239,20 @@ void ControlPicture::reload_properties() {
   read_properties();
 }
 
+namespace {
+
+// The same bitmaps with the same corners draw the same pixels.
+bool same_picture(const Picture& a, const Picture& b) {
+  return a.get_bitmap() == b.get_bitmap() && a.source_origin() == b.source_origin() &&
+         a.inner_origin() == b.inner_origin() && a.inner_end() == b.inner_end() &&
+         a.source_end() == b.source_end() && a.stretch() == b.stretch();
+}
+
+}  // namespace
+
 void ControlPicture::set_picture(const Picture& picture) {
+  // An indicator shown again with its picture, or blanked while blank, repaints nothing.
+  if (same_picture(*picture_, picture)) return;
   *picture_ = picture;
   invalidate();
 }

@@ -10,6 +10,7 @@
 #include "platform/window/backend.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/edit.h"
+#include "tests/support/log.h"
 #include "ui/menu_item.h"
 #include "ui/tests/controls/controls_fixture.h"
 
@@ -162,6 +163,17 @@ TEST_F(EditTest, TypedTextReplacesTheSelectionAndEmptyTextIsIgnored) {
   EXPECT_FALSE(edit.on_text(L"y"));
   EXPECT_TRUE(edit.on_key_down(skinner::KEY_BACKSPACE));
   EXPECT_EQ(edit.get_text(), L"abc x");
+}
+
+TEST_F(EditTest, TypedTextNeverReachesTheLog) {
+  RecordingForm& form = make();
+  ControlEdit edit(form, L"edt");
+  test_support::set_log(true);
+  EXPECT_TRUE(edit.on_text(L"s3cret"));
+  EXPECT_EQ(edit.get_text(), L"s3cret");
+  EXPECT_TRUE(test_support::log_has(L"on_text\n"));
+  EXPECT_EQ(test_support::log_text().find(L"s3cret"), std::wstring::npos);
+  test_support::set_log(false);
 }
 
 TEST_F(EditTest, DoubleTapSelectsAWordAndTheSpaceAfterIt) {
@@ -381,8 +393,9 @@ TEST_F(EditTest, NativeFieldFollowsItsEditWindow) {
   platform::window::send_message(window, platform::window::WM_CHAR, 'Z', 0);
   EXPECT_EQ(edit.get_text(), L"aZc");
   EXPECT_THAT(form.take(), ElementsAre("on_text_change_broadcast edt"));
-  EXPECT_NE(test_support::log_text().find(L"ControlEditNativeImpl::on_en_change text=aZc\n"),
-            std::string::npos);
+  // The log tells the change, never the typed text.
+  EXPECT_TRUE(test_support::log_has(L"ControlEditNativeImpl::on_en_change length=3\n"));
+  EXPECT_EQ(test_support::log_text().find(L"aZc"), std::wstring::npos);
   // The field does not edit text itself here.
   EXPECT_FALSE(edit.on_text(L"q"));
   EXPECT_FALSE(edit.on_key_down(skinner::KEY_LEFT));
