@@ -348,6 +348,10 @@ UINT track_popup_menu(HMENU menu, UINT flags, int x, int y, HWND owner) {
     t.switching = false;
     MessageLoopScope scope;
     while (!t.done) {
+      if (close_all_in_force()) {
+        t.chosen = 0;  // dismissed: the program is ending
+        break;
+      }
       MSG m;
       if (!get_message(&m)) break;  // the quit stays in force for the loops outside
       if (take_input(t, m)) continue;

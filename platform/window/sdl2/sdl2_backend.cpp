@@ -14,7 +14,6 @@
 #include "platform/window/menubar.h"
 #include "platform/window/message_box.h"
 #include "platform/window/shell.h"
-#include "platform/window/shell_signal.h"
 #include "platform/window/window.h"
 
 namespace platform::window {
@@ -280,15 +279,8 @@ class Sdl2Backend final : public Backend {
     return text != nullptr;
   }
 
-  void close_main() {
-    HWND main = close_target();
-    if (!main) {
-      // No main window registered: the form at the bottom of the active window's owner chain.
-      main = get_active_window();
-      while (main && get_owner(main)) main = get_owner(main);
-    }
-    if (main) post_message(main, WM_CLOSE, 0, 0);
-  }
+  // The title bar's close: every open screen ends through its own cancel path, then the main form.
+  void close_main() { request_close_all(); }
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

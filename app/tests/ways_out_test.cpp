@@ -1,0 +1,122 @@
+// Every way out from every screen the program can show, on the real program headless: SIGTERM,
+// SIGINT and the desktop window's close each end whatever runs, innermost first, and then the
+// main screen the normal way, so the settings are saved and the day's track stored every time.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/receiver.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ChildProcess;
+
+const fs::path kRun = MORLENTA_RUN_DIR;
+
+struct Screen {
+  const char* name;
+  // Steps after the first fixes that leave the screen open; "New" first stores an archive for the
+  // list to show.
+  const char* steps;
+  bool stored_before = false;  // the list's screens: an archive is kept from before
+};
+
+// The list's keys: Enter opens a row's popup, Down moves to its next entry.
+const Screen kScreens[] = {
+    {"Main", ""},
+    {"PushpinNote", "command Pushpin; wait 300"},
+    {"About", "command About; wait 300"},
+    {"GpsScanner", "command GPS_settings; wait 300"},
+    {"GpsScannerSearching", "command GPS_settings; soft 1; wait 500"},
+    {"ManualPort", "command GPS_settings; tap btnManual; wait 300"},
+    {"List", "command New; fixes 2; command Analyse; wait 300", true},
+    {"ListPopup", "command New; fixes 2; command Analyse; key 13; wait 300", true},
+    {"DeleteQuestion", "command New; fixes 2; command Analyse; key 13; key 40; key 40; key 40; key 13; wait 300",
+     true},
+    {"RenameField", "command New; fixes 2; command Analyse; key 13; key 40; key 40; key 13; wait 300", true},
+    {"ViewerWithMenu", "command New; fixes 2; command Analyse; key 13; key 40; key 13; wait 1500; soft 1; wait 300",
+     true},
+    {"Statistics",
+     "command New; fixes 2; command Analyse; key 13; key 40; key 13; wait 1500; soft 1; key 40; key 13; wait 500",
+     true},
+};
+
+enum class Way { sigterm, sigint, window_close };
+
+struct Case {
+  Screen screen;
+  Way way;
+};
+
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+  const char* way = info.param.way == Way::sigterm ? "Sigterm" : info.param.way == Way::sigint ? "Sigint" : "Close";
+  return std::string(info.param.screen.name) + "_" + way;
+}
+
+std::vector<Case> all_cases() {
+  std::vector<Case> cases;
+  for (const Screen& s : kScreens)
+    for (Way w : {Way::sigterm, Way::sigint, Way::window_close}) cases.push_back({s, w});
+  return cases;
+}
+
+class WaysOut : public test_support::TempHomeTest, public ::testing::WithParamInterface<Case> {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    fs::copy(kRun / "skins", dir_ / "skins", fs::copy_options::recursive);
+    for (const char* f : {"English.lng", "German.lng", "portal.txt"}) fs::copy_file(kRun / f, dir_ / f);
+    fs::create_directories(dir_ / "docs");
+    set("MORLENTA_BACKEND", "headless");
+    set("MORLENTA_SCREEN", "240x320");
+    set("MORLENTA_DEVICE", "pocketpc");
+  }
+
+  std::vector<fs::path> archives() const {
+    std::vector<fs::path> found;
+    if (fs::exists(dir_ / "docs" / "Morlenta"))
+      for (const auto& e : fs::directory_iterator(dir_ / "docs" / "Morlenta"))
+        if (e.path().extension() == ".kmz") found.push_back(e.path());
+    return found;
+  }
+};
+
+TEST_P(WaysOut, SaveTheSettingsAndStoreTheTrack) {
+  const Case& c = GetParam();
+  test_support::Receiver receiver(4800);
+  ASSERT_TRUE(receiver.ok());
+  put("registry",
+      "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"
+      "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS]\n\"port\"=string:\"COM4:\"\n\"baudrate\"=dword:4800\n"
+      "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS\\Ports]\n\"COM4:\"=string:\"" +
+          receiver.path() + "\"\n");
+  std::string session = "fixes 3; ";
+  if (*c.screen.steps) session += std::string(c.screen.steps) + "; ";
+  session += "screenshot " + (dir_ / "open.png").string() + "; print ready; ";
+  if (c.way == Way::window_close) session += "close; ";
+  session += "wait 120000";
+  setenv("MORLENTA_SESSION", session.c_str(), 1);
+  ChildProcess child(MORLENTA_PROGRAM, {});
+  unsetenv("MORLENTA_SESSION");
+  ASSERT_EQ(child.line(60'000), std::optional<std::string>("ready"));
+  if (c.way != Way::window_close) kill(child.pid(), c.way == Way::sigterm ? SIGTERM : SIGINT);
+  std::vector<std::string> lines;
+  while (auto l = child.line(60'000)) lines.push_back(*l);
+  EXPECT_EQ(child.wait(), 0);
+  bool stored = false;
+  for (const std::string& l : lines) stored = stored || l.rfind("Track archive: ", 0) == 0;
+  EXPECT_TRUE(stored) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(fs::exists(dir_ / "Settings.xml"));
+  // The one stored before is still there: a question is answered by its cancel, never Yes.
+  EXPECT_EQ(archives().size(), c.screen.stored_before ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, WaysOut, ::testing::ValuesIn(all_cases()), case_name);
+
+}  // namespace
