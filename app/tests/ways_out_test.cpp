@@ -66,7 +66,8 @@ std::vector<Case> all_cases() {
   return cases;
 }
 
-class WaysOut : public test_support::TempHomeTest, public ::testing::WithParamInterface<Case> {
+// The program's data in a temporary home, the screen of a Pocket PC.
+class ProgramHome : public test_support::TempHomeTest {
  protected:
   void SetUp() override {
     TempHomeTest::SetUp();
@@ -85,7 +86,17 @@ class WaysOut : public test_support::TempHomeTest, public ::testing::WithParamIn
         if (e.path().extension() == ".kmz") found.push_back(e.path());
     return found;
   }
+
+  // The log as UTF-8.
+  std::string log() const {
+    const std::string raw = get("Morlenta.txt");
+    std::string narrow;
+    for (size_t i = 2; i + 1 < raw.size(); i += 2) narrow += raw[i];
+    return narrow;
+  }
 };
+
+class WaysOut : public ProgramHome, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(WaysOut, SaveTheSettingsAndStoreTheTrack) {
   const Case& c = GetParam();
@@ -118,5 +129,37 @@ TEST_P(WaysOut, SaveTheSettingsAndStoreTheTrack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, WaysOut, ::testing::ValuesIn(all_cases()), case_name);
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+using HandOver = ProgramHome;
+
+// A second start while About is open: About stays in front with its own bars, so the right soft
+// key afterwards is About's (none), not the main screen's Pushpin opening a note beneath it.
+TEST_F(HandOver, LeavesTheOpenDialogInFront) {
+  put("registry", "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n");
+  setenv("MORLENTA_SESSION", "command About; print ready; wait 3000; print handed; soft 2; wait 300; close", 1);
+  ChildProcess first(MORLENTA_PROGRAM, {});
+  ASSERT_EQ(first.line(60'000), std::optional<std::string>("ready"));
+  const fs::path other = dir_ / "other";
+  fs::create_directories(other);
+  fs::copy(dir_ / "skins", other / "skins", fs::copy_options::recursive);
+  set("MORLENTA_APP_PATH", other.string());
+  setenv("MORLENTA_SESSION", "exit", 1);
+  ChildProcess second(MORLENTA_PROGRAM, {"--open", "x"});
+  EXPECT_EQ(second.wait(), 0);
+  unsetenv("MORLENTA_SESSION");
+  set("MORLENTA_APP_PATH", dir_.string());
+  EXPECT_EQ(first.line(60'000), std::optional<std::string>("handed"));
+  EXPECT_EQ(first.wait(), 0);
+  const std::string text = log();
+  EXPECT_NE(text.find("FormMain::on_copy_data(--open x)"), std::string::npos);
+  // The main screen's loop and About's, no third.
+  EXPECT_EQ(count(text, "Form::do_modal: 3"), 2u) << text;
+}
 
 }  // namespace
