@@ -163,3 +163,26 @@ TEST_F(HandOver, LeavesTheOpenDialogInFront) {
 }
 
 }  // namespace
+
+namespace {
+
+using Terminal = ProgramHome;
+
+// Headless without a session the program says once what it does, where its files go and how it
+// ends; Ctrl+C then ends it the normal way.
+TEST_F(Terminal, AHeadlessRunWithoutASessionSaysSoOnce) {
+  unsetenv("MORLENTA_SESSION");
+  ChildProcess child(MORLENTA_PROGRAM, {});
+  const std::optional<std::string> line = child.line(60'000);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->rfind("Morlenta records headless", 0), 0u) << *line;
+  EXPECT_NE(line->find(dir_.string()), std::string::npos) << *line;
+  EXPECT_NE(line->find((dir_ / "docs" / "Morlenta").string()), std::string::npos) << *line;
+  EXPECT_NE(line->find("Ctrl+C"), std::string::npos) << *line;
+  kill(child.pid(), SIGINT);
+  EXPECT_EQ(child.line(60'000), std::nullopt);
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "Settings.xml"));
+}
+
+}  // namespace
