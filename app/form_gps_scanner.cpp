@@ -213,6 +213,9 @@ void FormGPSScanner::on_finder_finished(gps::DriverCommPortFinder* finder) {
   stop_key_.set_visible(false);
   progress_.set_visible(false);
   show_port();
+  // Found or not, the user can leave with OK or choose by hand again.
+  ok_key_.set_visible(true);
+  btn_manual_.set_visible(true);
 }
 
 void FormGPSScanner::on_finder_progress(gps::DriverCommPortFinder* finder, double fraction) {

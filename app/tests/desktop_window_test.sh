@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The desktop window under Xvfb: Morlenta opens it with the device screen drawn, and a close of the
 # window (as a title bar's button sends it) while a dialog (the pushpin note, the right soft key F2)
-# is open ends the dialog and then the program the normal way, settings written.
+# is open ends the dialog and then the program the normal way, settings written; a small window
+# shows the whole device screen.
 # Usage: desktop_window_test.sh PROGRAM RUN_FOLDER HELPER
 set -euo pipefail
 program=$1 run=$2 helper=$3
@@ -28,6 +29,17 @@ sleep 1
 colours=\$(python3 "$helper" colours "\$window")
 echo "window \$window, \$colours colours"
 [ "\$colours" -ge 4 ] || { echo "the window shows no screen"; kill \$pid; exit 1; }
+# A small window shows the whole device screen, letterboxed: the top bar at its top edge and the
+# soft keys at its bottom edge, nothing cut off.
+xdotool windowsize "\$window" 300 300
+sleep 1
+rows=\$(python3 "$helper" rows "\$window")
+echo "small window: \$rows"
+set -- \$rows
+[ "\$1" = 300x300 ] || { echo "the window was not made small"; kill \$pid; exit 1; }
+top=\${2%@*} bottom=\${!#}
+bottom=\${bottom%@*}
+[ "\$top" = "\$bottom" ] && [ "\$top" != 303030 ] || { echo "the small window cuts a bar off"; kill \$pid; exit 1; }
 xdotool key --window "\$window" F2
 for _ in \$(seq 50); do
   [ "\$(grep -c -a 'F.o.r.m.:.:.d.o._.m.o.d.a.l.:. .3' "$home/Morlenta.txt" 2>/dev/null)" -ge 2 ] && break

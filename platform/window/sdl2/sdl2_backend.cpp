@@ -189,8 +189,16 @@ class Sdl2Backend final : public Backend {
     texture_ =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
     SDL_RenderSetLogicalSize(renderer_, width_, height_);
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    fit();
     return texture_ != nullptr;
+  }
+
+  // The device screen fills the window on both sides, letterboxed: by a whole factor when the
+  // window holds it once at least (sharp pixels), else shrunk to fit, never cut.
+  void fit() {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_RenderSetIntegerScale(renderer_, w >= width_ && h >= height_ ? SDL_TRUE : SDL_FALSE);
   }
 
   void redraw(bool show = true) {
@@ -210,6 +218,7 @@ class Sdl2Backend final : public Backend {
         return false;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) close_main();
+        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) fit();
         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           redraw();
         return false;
