@@ -186,3 +186,32 @@ TEST_F(Terminal, AHeadlessRunWithoutASessionSaysSoOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+using Popups = ProgramHome;
+
+// The list's row popup is open when Open (the left soft key) is pressed: the popup goes first, so
+// the viewer that opens runs on its own and its menu (the same key) opens.
+TEST_F(Popups, ASoftKeyOverAPopupActsOnceThePopupHasGone) {
+  test_support::Receiver receiver(4800);
+  ASSERT_TRUE(receiver.ok());
+  put("registry",
+      "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"
+      "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS]\n\"port\"=string:\"COM4:\"\n\"baudrate\"=dword:4800\n"
+      "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS\\Ports]\n\"COM4:\"=string:\"" +
+          receiver.path() + "\"\n");
+  setenv("MORLENTA_SESSION",
+         "fixes 3; command New; fixes 2; command Analyse; key 13; wait 300; soft 1; wait 1500; soft 1; wait 300; "
+         "print ready; close",
+         1);
+  ChildProcess child(MORLENTA_PROGRAM, {});
+  unsetenv("MORLENTA_SESSION");
+  EXPECT_EQ(child.line(60'000), std::optional<std::string>("ready"));
+  while (child.line(60'000)) {
+  }
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_NE(log().find("FormView::before_menu_popup_broadcast"), std::string::npos);
+}
+
+}  // namespace
