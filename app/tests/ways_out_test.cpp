@@ -215,3 +215,25 @@ TEST_F(Popups, ASoftKeyOverAPopupActsOnceThePopupHasGone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A saved port whose device is missing: the GPS screen names the device and the reason, the log
+// has the line, and the terminal gets it once however often the screen shows it.
+TEST_F(Terminal, AMissingDeviceIsNamedWithItsReason) {
+  put("registry",
+      "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"
+      "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS]\n\"port\"=string:\"COM4:\"\n\"baudrate\"=dword:4800\n"
+      "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS\\Ports]\n\"COM4:\"=string:\"" +
+          (dir_ / "ttyUSB9").string() + "\"\n");
+  setenv("MORLENTA_SESSION", "command GPS_settings; wait 500; key 27; wait 300; command GPS_settings; wait 500; close",
+         1);
+  const std::string command = std::string("'") + MORLENTA_PROGRAM + "' >/dev/null 2>'" + (dir_ / "err.txt").string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  unsetenv("MORLENTA_SESSION");
+  const std::string line = "COM4: " + (dir_ / "ttyUSB9").string() + ": not found";
+  EXPECT_EQ(get("err.txt"), "Morlenta: GPS " + line + "\n");
+  EXPECT_NE(log().find("FormGPSScanner: " + line), std::string::npos);
+}
+
+}  // namespace
