@@ -1,7 +1,12 @@
 // The GPS setup dialog and the main screen's way into it.
 #include "app/form_gps_scanner.h"
 
+#include <stdio.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <set>
+#include <system_error>
 
 #include "app/dialogs/form_message.h"
 #include "app/form_gps_manual.h"
@@ -9,7 +14,10 @@
 #include "foundation/application.h"
 #include "foundation/log.h"
 #include "gps/driver_comm_port.h"
+#include "gps/port_names.h"
 #include "model/document.h"
+#include "platform/serial/port.h"
+#include "platform/text.h"
 
 namespace gps::controls {
 namespace {
@@ -25,6 +33,19 @@ int identity(const void* object) {
 // Points a driver's later events at the listener; only NMEA drivers can be told.
 void set_listener(gps::Driver* driver, gps::Driver::Listener* listener) {
   if (auto* nmea = dynamic_cast<gps::DriverNMEA*>(driver)) nmea->set_listener(listener);
+}
+
+// Why the port's device cannot be read, tried the way the driver opens it; empty when it opens
+// (the receiver is then silent or busy, not missing).
+std::wstring device_problem(const skinner::Properties& p, const std::string& path) {
+  platform::serial::Port probe;
+  if (probe.open(path)) return L"";
+  const int error = probe.error();
+  if (error == ENOENT || error == ENODEV || error == ENXIO) return p.translate(L"Port_not_found", L"not found");
+  if (error == EACCES || error == EPERM)
+    return p.translate(L"Port_permission_denied", L"permission denied: add yourself to the dialout group");
+  if (error == EBUSY) return L"";  // held: by the driver itself or another program, so it exists
+  return platform::text::utf8_to_utf16(std::generic_category().message(error));
 }
 
 }  // namespace
@@ -99,10 +120,30 @@ void FormGPSScanner::show_port() {
     port_text_.set_text(get_properties().translate(L"No_GPS_chosen"));
     return;
   }
-  if (chosen_.name.empty() || chosen_.rate == 0)
+  if (chosen_.name.empty() || chosen_.rate == 0) {
     port_text_.set_text(L"");
-  else
-    port_text_.set_text(chosen_.name + L" @ " + std::to_wstring(chosen_.rate));
+    return;
+  }
+  const std::wstring port = chosen_.name + L" @ " + std::to_wstring(chosen_.rate);
+  if (driver_->state() != gps::Driver::NO_GPS) {
+    port_text_.set_text(port);
+    return;
+  }
+  // The red cross alone does not tell the user what to mend: the device and the reason do.
+  const std::string path = gps::port_device_path(chosen_.name);
+  const std::wstring reason = path.empty() ? get_properties().translate(L"Port_not_found", L"not found")
+                                           : device_problem(get_properties(), path);
+  if (reason.empty()) {
+    port_text_.set_text(port);
+    return;
+  }
+  const std::wstring line =
+      chosen_.name + L" " + (path.empty() ? std::wstring() : platform::text::utf8_to_utf16(path) + L": ") + reason;
+  port_text_.set_text(line);
+  log(L"FormGPSScanner: " + line + L"\n");
+  // The terminal hears of each once: the screen may show it many times.
+  static std::set<std::wstring> told;
+  if (told.insert(line).second) fprintf(stderr, "Morlenta: GPS %s\n", platform::text::utf16_to_utf8(line).c_str());
 }
 
 void FormGPSScanner::load_settings() {
@@ -202,6 +243,7 @@ void FormGPSScanner::on_point(gps::Driver* driver, const gps::Point& point, cons
 void FormGPSScanner::on_gps_change(gps::Driver* driver) {
   log_pair(L"FormGPSScanner::on_gps_change ", outer_, driver);
   gps::ControlGroup::on_gps_change(driver);
+  if (driver && driver == driver_.get() && !search_) show_port();
   if (outer_) outer_->on_gps_change(driver);
   log(L"FormGPSScanner::on_gps_change stop\n");
 }
@@ -213,6 +255,9 @@ void FormGPSScanner::on_finder_finished(gps::DriverCommPortFinder* finder) {
   stop_key_.set_visible(false);
   progress_.set_visible(false);
   show_port();
+  // Found or not, the user can leave with OK or choose by hand again.
+  ok_key_.set_visible(true);
+  btn_manual_.set_visible(true);
 }
 
 void FormGPSScanner::on_finder_progress(gps::DriverCommPortFinder* finder, double fraction) {

@@ -24,7 +24,8 @@
 
 namespace {
 
-constexpr wchar_t kProductText[] = L"Morlenta 0.1\nGPS track recorder";
+// The product line under the name and version comes from the language file.
+constexpr wchar_t kProductName[] = L"Morlenta 0.1\n";
 
 // Collects the names of the files it is shown.
 class LanguageFinder : public os::Finder {
@@ -262,7 +263,8 @@ void FormMain::on_menu_item_click_broadcast(const std::wstring& id) {
   } else if (id == L"Help") {
     os::execute_file(L"%app_path%/" + get_properties().translate(L"Help_link"), L"");
   } else if (id == L"About") {
-    dialogs::FormAbout about(this, document_.dialog_properties(), L"FormAbout", kProductText);
+    dialogs::FormAbout about(this, document_.dialog_properties(), L"FormAbout",
+                             kProductName + document_.dialog_properties().translate(L"About_product"));
     about.do_modal();
   } else if (id == L"Exit") {
     close();

@@ -2,6 +2,7 @@
 // settings, the skin check, the main screen, today's track and the GPS), the main screen's modal
 // run, and the shut-down in reverse order that stores what was recorded.
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <memory>
@@ -87,6 +88,39 @@ std::wstring skins_fit(Document& document, bool main_loaded, bool dialogs_loaded
          document.translate(loaded ? L"Skin_unsuited" : L"Skin_damaged");
 }
 
+constexpr char kUsage[] =
+    "Usage: Morlenta [ARGUMENT...]\n"
+    "Records the track of the GPS receiver on the saved port and shows it; with a display in a\n"
+    "desktop window, else headless (MORLENTA_BACKEND=headless|sdl2 chooses). Arguments of a second\n"
+    "start are handed to the program that already runs. Closing the window, Ctrl+C or SIGTERM end\n"
+    "it the normal way: the settings are saved and the day's track is stored as a KMZ archive.\n"
+    "  --help     this text\n"
+    "  --version  the version\n";
+
+// --help and --version, alone: answered on the terminal before any file or instance is touched.
+bool answer_terminal(int argc, char** argv) {
+  if (argc != 2) return false;
+  if (strcmp(argv[1], "--help") == 0) {
+    fputs(kUsage, stdout);
+    return true;
+  }
+  if (strcmp(argv[1], "--version") == 0) {
+    printf("Morlenta %s\n", MORLENTA_VERSION);
+    return true;
+  }
+  return false;
+}
+
+// A headless run without a session would otherwise say nothing while it records.
+void tell_headless_recording(const Document& document) {
+  const std::string program_folder = platform::native_path(os::path_expand(L"%app_path%"));
+  const std::string archives = platform::native_path(os::path_expand(document.export_folder()));
+  printf("Morlenta records headless (no desktop window): settings and today's track in %s, archives in %s; "
+         "Ctrl+C ends it and stores the track.\n",
+         program_folder.c_str(), archives.c_str());
+  fflush(stdout);
+}
+
 }  // namespace
 
 int WinMain(void* instance, void* /*previous*/, const wchar_t* command_line, int /*show*/) {
@@ -133,6 +167,7 @@ int WinMain(void* instance, void* /*previous*/, const wchar_t* command_line, int
     session = std::make_unique<Session>(*document, *form, std::move(steps));
   if (bad_session) form->close();
   const bool headless = platform::window::headless::active();
+  if (headless && !session && !bad_session) tell_headless_recording(*document);
   const std::set<std::wstring> before = headless ? archives(*document) : std::set<std::wstring>();
 
   form->do_modal();
@@ -152,6 +187,7 @@ int WinMain(void* instance, void* /*previous*/, const wchar_t* command_line, int
 }
 
 int main(int argc, char** argv) {
+  if (answer_terminal(argc, argv)) return 0;
   platform::window::choose_backend();
   // The bars and the drawn message boxes headless too: the session's screenshots show the screen
   // as the user sees it, and every box is recorded.

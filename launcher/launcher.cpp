@@ -45,7 +45,8 @@ Seams::Seams()
       run_message_loop([] {
         pw::MessageLoopScope scope;
         pw::MSG message;
-        while (pw::get_message(&message)) {
+        // A signal or the desktop window's close ends the splash as its time would.
+        while (!pw::close_all_in_force() && pw::get_message(&message)) {
           pw::translate_message(&message);
           pw::dispatch_message(&message);
         }
@@ -57,6 +58,13 @@ Seams::Seams()
 
 std::string main_program_path() {
   return platform::native_path(os::path_expand(kMainProgramFile));
+}
+
+bool start_main_program(const std::vector<std::string>& parameters, Seams& seams, std::string* reason) {
+  const std::string program = main_program_path();
+  log_stream() << L"start_main_program(" << platform::internal_path(program) << L", "
+               << os::command_line_from_arguments(parameters) << L")\n";
+  return seams.start(program, parameters, reason);
 }
 
 int run(const Invocation& invocation, Instance& instance, Seams& seams) {
@@ -71,11 +79,9 @@ int run(const Invocation& invocation, Instance& instance, Seams& seams) {
     splash =
         seams.create_splash(invocation.show_command, [&instance] { return instance.main_window_exists(); });
 
-  const std::string program = main_program_path();
-  log_stream() << L"start_main_program(" << platform::internal_path(program) << L", " << command_line
-               << L")\n";
   std::string reason;
-  const bool started = seams.start(program, invocation.arguments, &reason);
+  const std::string program = main_program_path();
+  const bool started = start_main_program(invocation.arguments, seams, &reason);
   instance.close_bracket();
 
   if (!started) {

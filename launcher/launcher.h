@@ -77,6 +77,10 @@ struct Invocation {
   int show_command = platform::window::SW_SHOWNORMAL;
 };
 
+// Starts the main program beside the launcher ("%app_path%/Morlenta") with exactly these
+// parameters, never through a shell, and logs it; false with the reason when it cannot start.
+bool start_main_program(const std::vector<std::string>& parameters, Seams& seams, std::string* reason);
+
 // The launcher's program. Returns its exit code: 0, or 1 when the main program could not be started.
 int run(const Invocation& invocation, Instance& instance, Seams& seams);
 

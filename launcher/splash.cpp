@@ -36,17 +36,20 @@ Origin splash_origin(int screen_width, int screen_height, int picture_width, int
   return {(screen_width - picture_width) / 2, (screen_height - picture_height) / 2};
 }
 
-std::unique_ptr<SplashWindow> SplashWindow::create(int show_command,
-                                                   std::function<bool()> main_window_exists) {
+bool register_splash_class(const std::wstring& class_name) {
   pw::WindowClass window_class;
-  window_class.name = kSplashClass;
+  window_class.name = class_name;
   window_class.style = pw::CS_HREDRAW | pw::CS_VREDRAW;
-  window_class.procedure = &splash_wnd_proc;
-  // The program is busy starting the main program while its splash shows.
-  window_class.cursor = platform::load_system_cursor(platform::IDC_WAIT);
+  window_class.procedure = &SplashWindow::splash_wnd_proc;
+  window_class.cursor = platform::load_system_cursor(platform::IDC_ARROW);
   window_class.background = platform::gdi::rgb(255, 255, 255);
   window_class.icon = kSplashIcon;
-  if (!pw::register_class(window_class)) return nullptr;
+  return pw::register_class(window_class);
+}
+
+std::unique_ptr<SplashWindow> SplashWindow::create(int show_command,
+                                                   std::function<bool()> main_window_exists) {
+  if (!register_splash_class(kSplashClass)) return nullptr;
   std::unique_ptr<SplashWindow> splash(new SplashWindow());
   splash->main_window_exists_ = std::move(main_window_exists);
   splash->picture_ = load_splash_picture();

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "launcher/launcher.h"
 #include "platform/gdi/surface.h"
@@ -31,6 +32,10 @@ struct Origin {
 // differences, truncated toward zero, so a picture larger than the screen starts left of or above it.
 Origin splash_origin(int screen_width, int screen_height, int picture_width, int picture_height);
 
+// Registers the splash window's class (arrow cursor, white background, the icon number above);
+// true when the window system accepted it (a second registration of the name is refused).
+bool register_splash_class(const std::wstring& class_name);
+
 class SplashWindow : public Splash {
  public:
   // Registers the class, loads the picture (none when it is missing or unreadable: a 0 x 0 window),
@@ -51,6 +56,7 @@ class SplashWindow : public Splash {
                                                    platform::window::WPARAM wparam,
                                                    platform::window::LPARAM lparam);
   void paint();
+  friend bool register_splash_class(const std::wstring& class_name);
 
   platform::window::HWND window_ = nullptr;
   std::shared_ptr<platform::gdi::Surface> picture_;

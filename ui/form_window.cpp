@@ -415,7 +415,15 @@ bool FormImpl::process_message(const pw::MSG& msg) {
 void FormImpl::run_modal_loop(const bool& end) {
   pw::MessageLoopScope scope;
   pw::MSG msg;
+  bool closed = false;
   while (!end) {
+    // The program is ending: this form closes as its close button would, once the loops inside
+    // it have ended (they check first, being innermost).
+    if (!closed && form_ && pw::close_all_in_force()) {
+      closed = true;
+      form_->close();
+      if (end) break;
+    }
     if (!pw::get_message(&msg)) break;
     process_message(msg);
   }
@@ -425,6 +433,11 @@ bool FormImpl::pump_pending() {
   pw::MSG msg;
   auto ended = [this] { return !form_ || form_->end_requested() || pw::quit_in_force(); };
   while (!ended()) {
+    // The program is ending: the form's long work stops, and the form closes as in its own loop.
+    if (pw::close_all_in_force()) {
+      form_->close();
+      break;
+    }
     if (!pw::peek_message(&msg, nullptr, 0, 0, pw::PM_REMOVE)) break;
     if (msg.message == pw::WM_QUIT) break;
     process_message(msg);
@@ -491,8 +504,12 @@ void FormImpl::bring_to_front(HWND window) {
       return;
     }
     HWND owned = nullptr;
+    // Only a form over it: the shell's bars are owned by the form too, and raising one of them would
+    // put the form's bars and soft keys over the dialog that runs.
+    const std::wstring form_class = pw::get_class_name(searched);
     pw::enum_windows([&](HWND w) {
-      if (pw::get_owner(w) != searched) return true;
+      if (pw::get_owner(w) != searched || pw::get_class_name(w) != form_class || !pw::is_window_visible(w))
+        return true;
       owned = w;
       return false;
     });

@@ -102,12 +102,14 @@ TEST_P(Dialogs, MessageAnswersTheClickedButtonsName) {
        },
        L""},
       {L"MessageYesNo", close, L""},
-      // The shell's OK button in the top bar stands for the Yes button.
+      // A question has no OK in the top bar: a command for it answers nothing, the window still
+      // needs closing (a Yes needs the Yes button).
       {L"MessageYesNo",
-       [](FormMessage& box) {
+       [&](FormMessage& box) {
          headless::call([&box] { pw::post_message(window_of(box), pw::WM_COMMAND, pw::IDOK, 0); });
+         close(box);
        },
-       L"btnYes"},
+       L""},
       {L"MessageOk", tap_on(L"btnOk"), L"btnOk"},
   };
   for (const Case& c : cases) {
@@ -200,16 +202,18 @@ namespace {
 
 class SmartphoneMessage : public ScreenTest {};
 
-// On a Smartphone the answer buttons are the soft keys.
+// On a Smartphone a question's No is a soft key; its Yes is a drawn button only, so that no soft
+// key pressed in passing answers Yes.
 TEST_P(SmartphoneMessage, SoftKeysAnswerWithTheirButtonsNames) {
   std::vector<std::wstring> answers;
   for (int key : {1, 2}) {
     FormMessage box(nullptr, *dialogs_, L"Delete", L"Delete the track?", L"MessageYesNo");
     if (key == 1) screenshot("message_MessageYesNo");
     platform::window::headless::soft_key(key);
+    platform::window::headless::call([&box] { box.close(); });
     answers.push_back(box.run());
   }
-  EXPECT_THAT(answers, ::testing::UnorderedElementsAre(L"btnYes", L"btnNo"));
+  EXPECT_THAT(answers, ::testing::UnorderedElementsAre(L"", L"btnNo"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Smartphone, SmartphoneMessage,

@@ -343,7 +343,7 @@ TEST_P(TrackList, DeleteAsksAndKeepsTheIndex) {
   list.set_current_row(1);
   answer = L"btnNo";
   list.delete_selected();
-  EXPECT_THAT(asked, ElementsAre("MessageYesNo Warning: Delete this track?\n\"b.kmz\"?"));
+  EXPECT_THAT(asked, ElementsAre("MessageYesNo Warning: Delete this track\n\"b.kmz\"?"));
   EXPECT_TRUE(stdfs::exists(dir_ / memory("b.kmz")));
   EXPECT_EQ(list.rows().size(), 3u);
   answer = L"btnYes";
@@ -737,7 +737,7 @@ TEST_P(TrackList, TheRealMessageBoxAsksBeforeDeleting) {
     tap(*box->find_control(L"btnYes"));
   });
   list_->list().delete_selected();
-  EXPECT_EQ(text, L"Delete this track?\n\"a.kmz\"?");
+  EXPECT_EQ(text, L"Delete this track\n\"a.kmz\"?");
   EXPECT_FALSE(stdfs::exists(dir_ / memory("a.kmz")));
   EXPECT_TRUE(list_->list().rows().empty());
 }

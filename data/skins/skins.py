@@ -455,10 +455,12 @@ def gps_settings(w, h, smartphone):
               + [pic(f"satellite_{i}", whole(f"satellite_{i}", 12, 12)) for i in range(1, 10)]),
             c("GPSState", "button", rx, ry, 40, 40, props=gps_state_props()),
             # portrait: the port beside the state, the progress under it; landscape: the progress
-            # beside the state, the port under both (the column is narrow)
-            c("frmPort", "frame", rx if land else rx + 44, ry + 46 if land else ry, rw if land else rw - 44, 22,
-              "BOTH_SIDE", props=frame(F_BOLD, INK, "LEFT", None, (2, 0)) + [num("Ellipsis", 1)]),
-            c("pbProgress", "progress", rx + 44, ry + 15 if land else ry + 26, rw - 44, 10, "BOTH_SIDE",
+            # beside the state, the port under both (the column is narrow). The state text wraps: a
+            # search, or a device that cannot be opened with its path and the reason, takes lines.
+            c("frmPort", "frame", rx if land else rx + 44, ry + 46 if land else ry, rw if land else rw - 44,
+              64 if land else 42, "BOTH_SIDE",
+              props=frame(F_BOLD, INK, "LEFT", None, (2, 0), "TOP") + [num("Wrap", 1), num("Ellipsis", 1)]),
+            c("pbProgress", "progress", rx + 44, ry + 15 if land else ry + 46, rw - 44, 10, "BOTH_SIDE",
               props=[pic("Background", nine("progress_bg")), pic("Progress", nine("progress_fill"))]),
             c("btnManual", "button", w - 6 - 100, h - 36, 100, 30, "MAX_SIDE", "MAX_SIDE",
               props=button_looks() + [txt("Text", "Manual")])]
@@ -516,7 +518,7 @@ def form_about(w, h, smartphone):
 def dialogs_skin():
     forms = (variants("GPSSettings", gps_settings, comment="GPS set-up: the sky, the state, the port.")
              + variants("GPSManual", gps_manual, comment="Choosing the GPS port and speed by hand.")
-             + message("MessageYesNo", [("btnYes", "Yes", "BUTTON_YES"), ("btnNo", "No", "BUTTON_CANCEL")],
+             + message("MessageYesNo", [("btnYes", "Yes", "BUTTON_NO_MENU"), ("btnNo", "No", "BUTTON_CANCEL")],
                        "A question; the answer is the clicked button's name.")
              + message("MessageOk", [("btnOk", "OK", "BUTTON_YES")], "A message to confirm.")
              + variants("FormAbout", form_about, comment="About Morlenta.")

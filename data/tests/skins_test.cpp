@@ -147,7 +147,8 @@ TEST_P(Skins, DialogsSkinHoldsEveryDialog) {
   EXPECT_TRUE(has(p, L"GPSSettings", L"SkyView", Table::picture, L"Background"));
   EXPECT_TRUE(has(p, L"GPSSettings", L"GPSState", Table::picture, L"POSITION"));
   EXPECT_EQ(p.get_string(L"GPSManual", L"listPorts", L"FormTemplate", L""), L"TplCyclo");
-  EXPECT_EQ(p.get_string(L"MessageYesNo", L"btnYes", L"Action", L""), L"BUTTON_YES");
+  // A question's Yes is never behind the shell's OK button or a soft key.
+  EXPECT_EQ(p.get_string(L"MessageYesNo", L"btnYes", L"Action", L""), L"BUTTON_NO_MENU");
   EXPECT_EQ(p.get_string(L"MessageYesNo", L"btnNo", L"Action", L""), L"BUTTON_CANCEL");
   EXPECT_EQ(p.get_int(L"MessageYesNo", L"frmText", L"Wrap", 0), 1);
   EXPECT_EQ(p.get_int(L"MessageOk", L"frmText", L"Wrap", 0), 1);

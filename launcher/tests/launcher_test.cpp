@@ -273,7 +273,7 @@ TEST_F(SplashTest, ShownCentredOnTheDeviceScreenWithItsPicture) {
   auto splash = launcher::SplashWindow::create(pw::SW_SHOWNORMAL, watcher());
   ASSERT_TRUE(pw::get_class_info(launcher::kSplashClass, &info));
   EXPECT_EQ(info.style, pw::CS_HREDRAW | pw::CS_VREDRAW);
-  EXPECT_EQ(info.cursor, platform::load_system_cursor(platform::IDC_WAIT));
+  EXPECT_EQ(info.cursor, platform::load_system_cursor(platform::IDC_ARROW));
   EXPECT_EQ(info.icon, 116u);
 }
 

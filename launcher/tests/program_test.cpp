@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -212,3 +213,44 @@ TEST_F(LauncherProgram, TheRealMainProgramHeadless) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> files_under(const stdfs::path& dir) {
+  std::vector<std::string> found;
+  for (const auto& e : stdfs::recursive_directory_iterator(dir))
+    found.push_back(stdfs::relative(e.path(), dir).string() + (e.is_regular_file() ? ":" + std::to_string(e.file_size()) : ""));
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace
+
+// Both programs answer --help and --version on the terminal and end, touching no file (not even a
+// log, which is on) and no instance; without a display either.
+TEST_F(LauncherProgram, HelpAndVersionAnswerOnTheTerminalAndTouchNothing) {
+  install();
+  stdfs::copy_file(stdfs::path(MORLENTA_RUN_DIR) / "Morlenta", dir_ / "app" / "Morlenta",
+                   stdfs::copy_options::overwrite_existing);
+  env_.set("MORLENTA_BACKEND", "");
+  env_.set("DISPLAY", "");
+  const std::vector<std::string> before = files_under(dir_);
+  struct Case {
+    const char* program;
+    const char* flag;
+    const char* first_line;
+  } cases[] = {{"MorlentaCommands", "--help", "Usage: MorlentaCommands [ARGUMENT...]"},
+               {"MorlentaCommands", "--version", "MorlentaCommands " MORLENTA_VERSION},
+               {"Morlenta", "--help", "Usage: Morlenta [ARGUMENT...]"},
+               {"Morlenta", "--version", "Morlenta " MORLENTA_VERSION}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.flag);
+    ChildProcess p((dir_ / "app" / c.program).string(), {c.flag});
+    EXPECT_EQ(p.line(30'000), std::optional<std::string>(c.first_line));
+    while (p.line(30'000)) {
+    }
+    EXPECT_EQ(p.wait(), 0);
+  }
+  EXPECT_EQ(files_under(dir_), before);
+  EXPECT_TRUE(platform::window::list_peer_windows().empty());
+}

@@ -1,4 +1,4 @@
-// SIGTERM and SIGINT reach the registered main window as WM_CLOSE through its queue.
+// SIGTERM and SIGINT put the close of every loop in force and wake the UI thread's loop.
 #include "platform/window/shell_signal.h"
 
 #include <signal.h>
@@ -10,35 +10,39 @@ namespace {
 
 class ShellSignalTest : public WindowTest {};
 
-// The watcher thread posts; the message is waited for on the UI thread like any other.
-MSG wait_close(HWND window) {
-  MSG m;
-  EXPECT_TRUE(wait_for_message(&m, window, WM_CLOSE, 5000));
-  return m;
-}
-
-TEST_F(ShellSignalTest, TermAndIntPostClose) {
-  HWND main = make(L"main");
-  close_on_signal(main);
-  int before = close_signals_received();
-  ::raise(SIGTERM);
-  EXPECT_EQ(wait_close(main).message, WM_CLOSE);
-  ::raise(SIGINT);
-  EXPECT_EQ(wait_close(main).message, WM_CLOSE);
-  EXPECT_EQ(close_signals_received(), before + 2);
-  close_on_signal(nullptr);
-}
-
-TEST_F(ShellSignalTest, SignalBeforeRegistrationIsKept) {
-  close_on_signal(nullptr);
-  int before = close_signals_received();
-  ::raise(SIGTERM);
-  for (int i = 0; i < 500 && close_signals_received() == before; ++i)
+// The watcher thread requests, from its own thread: waited for with a generous deadline.
+bool wait_close_all() {
+  for (int i = 0; i < 2500 && !close_all_in_force(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return close_all_in_force();
+}
+
+TEST_F(ShellSignalTest, TermAndIntRequestTheCloseOfEveryLoop) {
   HWND main = make(L"main");
   close_on_signal(main);
-  EXPECT_EQ(wait_close(main).message, WM_CLOSE);
+  EXPECT_EQ(close_target(), main);
+  for (int sig : {SIGTERM, SIGINT}) {
+    int before = close_signals_received();
+    ::raise(sig);
+    EXPECT_TRUE(wait_close_all()) << sig;
+    EXPECT_EQ(close_signals_received(), before + 1);
+    {
+      // The outermost loop that saw the request ends it: a later run starts afresh.
+      MessageLoopScope loop;
+      EXPECT_TRUE(close_all_in_force());
+    }
+    EXPECT_FALSE(close_all_in_force());
+  }
   close_on_signal(nullptr);
+}
+
+TEST_F(ShellSignalTest, ASignalBeforeAnyLoopEndsTheFirstLoop) {
+  close_on_signal(nullptr);
+  ::raise(SIGTERM);
+  ASSERT_TRUE(wait_close_all());
+  make(L"main");
+  MessageLoopScope loop;
+  EXPECT_TRUE(close_all_in_force());
 }
 
 }  // namespace

@@ -320,6 +320,56 @@ TEST_F(ShellTest, PopupByStylusAndItsLoopKeepsTimersRunning) {
   EXPECT_EQ(deadlocks_, 0);
 }
 
+// A sub-menu opened by a press on its entry: where neither side of the menu has room it opens
+// below that entry, never over it, and the release of the opening press chooses nothing; a tap
+// on its entry afterwards does.
+TEST_F(ShellTest, ASubMenuOpenedByAPressTakesNoChoiceFromItsRelease) {
+  HWND form = make_form();
+  const int width = screen_size().width;
+  const std::wstring wide(static_cast<size_t>(width / 16), L'W');  // a label of most of the screen
+  HMENU menu = create_popup_menu();
+  HMENU sub = create_popup_menu();
+  append_menu(sub, MF_STRING, 21, (L"Inner " + wide).c_str());
+  append_menu(sub, MF_STRING, 22, L"Two");
+  append_menu(menu, MF_STRING, 11, wide.c_str());
+  append_menu(menu, MF_POPUP, reinterpret_cast<uintptr_t>(sub), L"Sub");
+  const int item = shell_draw::line_height() + 6, border = 2;
+  const int top = 40, sub_y = top + border + item + item / 2;
+  std::vector<RECT> levels;
+  auto popups = [&levels] {
+    levels.clear();
+    enum_windows([&](HWND w) {
+      RECT r;
+      if (get_class_name(w) == L"MorlentaPopupMenu" && get_window_rect(w, &r)) levels.push_back(r);
+      return true;
+    });
+  };
+  headless::press(20, sub_y);
+  headless::release(20, sub_y);
+  headless::call(popups);
+  headless::key(VK_ESCAPE);
+  headless::key(VK_ESCAPE);
+  EXPECT_EQ(track_popup_menu(menu, TPM_RETURNCMD, 0, top, form), 0u) << "the release chose";
+  ASSERT_EQ(levels.size(), 2u);
+  const RECT& inner = levels[0].top == top ? levels[1] : levels[0];
+  EXPECT_FALSE(inner.contains(20, sub_y)) << "the sub-menu covers its entry";
+  EXPECT_GE(inner.top, top + border + 2 * item);
+
+  // Pressed and released on its entry, the sub-menu chooses.
+  headless::press(20, sub_y);
+  headless::release(20, sub_y);
+  headless::call(popups);
+  headless::call([&] {
+    const RECT& r = levels[0].top == top ? levels[1] : levels[0];
+    input::pointer_down(r.left + 10, r.top + border + item / 2);
+    input::pointer_up(r.left + 10, r.top + border + item / 2);
+  });
+  EXPECT_EQ(track_popup_menu(menu, TPM_RETURNCMD, 0, top, form), 21u);
+
+  destroy_menu(menu);
+  EXPECT_EQ(deadlocks_, 0);
+}
+
 TEST_F(ShellTest, MessageBoxKeysOwnerAndRecord) {
   HWND form = make_form(L"Owner");
   struct Case {

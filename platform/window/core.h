@@ -136,6 +136,9 @@ struct State {
   int quit_code = 0;
   int loop_depth = 0;
   bool quit_seen_by_outermost = false;
+  // request_close_all: in force until the outermost MessageLoopScope that saw it ends.
+  bool close_all = false;
+  bool close_all_seen = false;
   std::unique_ptr<Backend> backend;  // made with the state; set_backend may replace it before use
   bool backend_used = false;
 };

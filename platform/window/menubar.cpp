@@ -329,6 +329,8 @@ bool menu_bar_set_visible(HWND bar, bool visible) {
 }
 
 bool press_soft_key(int key, bool down) {
+  // A popup menu that is open goes first: the key's command runs once it has left the screen.
+  if (down) dismiss_popup_menu();
   HWND window = active_bar();
   Bar* bar = window ? find_bar(window) : nullptr;
   if (!bar) return false;

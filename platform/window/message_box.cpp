@@ -61,6 +61,16 @@ int escape_answer(const Box& box) {
   return 0;
 }
 
+// What a close answers (the window's close, the program ending): the answer that changes nothing,
+// so a question such as "Delete this track?" is never taken as Yes.
+int cancel_answer(const Box& box) {
+  if (int answer = escape_answer(box)) return answer;
+  for (int safe : {IDNO, IDABORT})
+    for (const auto& [answer, label] : box.buttons)
+      if (answer == safe) return answer;
+  return box.buttons.back().first;
+}
+
 int s() {
   return shell_draw::scale();
 }
@@ -226,7 +236,7 @@ LRESULT box_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_CLOSE:
-      finish(*box, escape_answer(*box) ? escape_answer(*box) : box->buttons.front().first);
+      finish(*box, cancel_answer(*box));
       return 0;
     default:
       return def_window_proc(window, message, wparam, lparam);
@@ -288,6 +298,10 @@ int show_on_ui_thread(HWND owner, std::wstring_view text, std::wstring_view capt
   {
     MessageLoopScope scope;
     while (!box.done && is_window(box.window)) {
+      if (close_all_in_force()) {
+        finish(box, cancel_answer(box));
+        break;
+      }
       MSG m;
       if (!get_message(&m)) break;  // the quit stays in force for the loops outside
       translate_message(&m);

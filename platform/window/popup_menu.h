@@ -68,5 +68,8 @@ std::optional<MenuEntry> get_menu_entry(HMENU menu, int position);
 std::wstring strip_mnemonic(std::wstring_view label, wchar_t* mnemonic = nullptr);
 
 UINT track_popup_menu(HMENU menu, UINT flags, int x, int y, HWND owner);
+// Ends the popup menu being tracked, choosing nothing (a soft key pressed over it); the message
+// that came meanwhile goes to the loop outside. False when none is open.
+bool dismiss_popup_menu();
 
 }  // namespace platform::window

@@ -31,6 +31,11 @@ struct Tracking {
   bool done = false;
   UINT chosen = 0;
   bool switching = false;  // moving the capture between our own windows
+  // The last press taken while tracking: the level it was on and whether it opened a deeper one.
+  // A release without a press here is that of the press that opened the menu, never a choice.
+  bool pressed = false;
+  size_t press_depth = 0;
+  bool press_opened = false;
 };
 
 Tracking* g_tracking = nullptr;
@@ -145,9 +150,18 @@ bool open_level(Tracking& t, HMENU menu, int x, int y, UINT flags, const RECT* b
 
   device::ScreenSize screen = screen_size();
   if (beside) {
-    x = beside->right - 2 * s();
-    if (x + w > screen.width) x = beside->left - w + 2 * s();
+    // Beside the parent level, right or else left; where neither side has the room, below the
+    // parent entry (else above it), so the entry that opened it stays in sight and uncovered.
+    const int right = beside->right - 2 * s(), left = beside->left - w + 2 * s();
     y = beside->top;
+    if (right + w <= screen.width) {
+      x = right;
+    } else if (left >= 0) {
+      x = left;
+    } else {
+      x = screen.width - right >= beside->left ? right : left;
+      y = beside->bottom + h <= screen.height ? beside->bottom : beside->top - h;
+    }
   } else {
     if ((flags & TPM_RIGHTALIGN) == TPM_RIGHTALIGN)
       x -= w;
@@ -266,22 +280,32 @@ bool take_input(Tracking& t, const MSG& m) {
           t.done = true;  // a tap outside every level answers nothing
           return true;
         }
+        t.pressed = true;
+        t.press_depth = depth;
+        t.press_opened = false;
         [[fallthrough]];
       case WM_MOUSEMOVE:
         if (inside) {
+          const size_t before = t.levels.size();
           set_highlight(t.levels[depth], entry);
           if (entry >= 0 && t.levels[depth].entries[static_cast<size_t>(entry)].popup)
             open_sub(t, depth, false);
           else if (m.message != WM_MOUSEMOVE)
             close_levels_from(t, depth + 1);
+          if (m.message != WM_MOUSEMOVE && t.levels.size() > before) t.press_opened = true;
         }
         return true;
-      case WM_LBUTTONUP:
-        if (inside && entry >= 0) {
+      case WM_LBUTTONUP: {
+        // The release of the press that opened this menu, or that opened the level it now lies
+        // on, is no choice: only a press and release both inside the menus choose.
+        const bool opening = !t.pressed || (t.press_opened && depth > t.press_depth);
+        t.pressed = false;
+        if (inside && entry >= 0 && !opening) {
           set_highlight(t.levels[depth], entry);
           choose(t, depth, false);
         }
         return true;
+      }
       default:
         return true;
     }
@@ -333,6 +357,13 @@ bool take_input(Tracking& t, const MSG& m) {
 
 }  // namespace
 
+bool dismiss_popup_menu() {
+  if (!g_tracking || g_tracking->done) return false;
+  g_tracking->chosen = 0;
+  g_tracking->done = true;
+  return true;
+}
+
 UINT track_popup_menu(HMENU menu, UINT flags, int x, int y, HWND owner) {
   if (g_tracking || !is_menu(menu) || !is_ui_thread()) return 0;
   // A window that has gone from the screen (a form closing) opens no menu: nothing could reach it.
@@ -348,8 +379,19 @@ UINT track_popup_menu(HMENU menu, UINT flags, int x, int y, HWND owner) {
     t.switching = false;
     MessageLoopScope scope;
     while (!t.done) {
+      if (close_all_in_force()) {
+        t.chosen = 0;  // dismissed: the program is ending
+        break;
+      }
       MSG m;
       if (!get_message(&m)) break;  // the quit stays in force for the loops outside
+      if (t.done) {
+        // Dismissed while the message came (a soft key): it belongs to the loop outside, after
+        // the menu has gone from the screen.
+        if (!(m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST))
+          post_message(m.hwnd, m.message, m.wParam, m.lParam);
+        break;
+      }
       if (take_input(t, m)) continue;
       translate_message(&m);
       dispatch_message(&m);

@@ -192,6 +192,24 @@ bool quit_in_force() {
   return s.quit;
 }
 
+void request_close_all() {
+  auto& s = state();
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.close_all = true;
+    // Wakes the loop that waits: a message for no window, which each loop lets pass.
+    if (s.posted.size() < kPostedLimit) s.posted.push_back(MSG{nullptr, WM_NULL, 0, 0, clock::tick_count()});
+  }
+  core::backend().wake();
+}
+
+bool close_all_in_force() {
+  auto& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (s.close_all && s.loop_depth > 0) s.close_all_seen = true;
+  return s.close_all;
+}
+
 MessageLoopScope::MessageLoopScope() {
   auto& s = state();
   std::lock_guard<std::mutex> hold(s.lock);
@@ -204,6 +222,9 @@ MessageLoopScope::~MessageLoopScope() {
   if (s.loop_depth > 0 && --s.loop_depth == 0) {
     if (s.quit_seen_by_outermost) s.quit = false;
     s.quit_seen_by_outermost = false;
+    // Every loop has ended through its cancel path: a later run starts afresh.
+    if (s.close_all_seen) s.close_all = false;
+    s.close_all_seen = false;
   }
 }
 

@@ -1,5 +1,5 @@
-// The signal-to-WM_CLOSE bridge: the handler only writes one octet to a pipe (all it may safely
-// do); a watcher thread turns each octet into a WM_CLOSE posted to the registered window.
+// The signal-to-close bridge: the handler only writes one octet to a pipe (all it may safely do); a
+// watcher thread turns each octet into a request that every modal loop end, the main form's last.
 #include "platform/window/shell_signal.h"
 
 #include <fcntl.h>
@@ -19,7 +19,6 @@ namespace {
 int g_pipe[2] = {-1, -1};
 std::mutex g_lock;  // guards the two below; taken by the watcher and the registration, never the handler
 HWND g_window = nullptr;
-bool g_pending = false;  // a signal came while no window could take it
 std::atomic<int> g_received{0};
 
 extern "C" void on_close_signal(int) {
@@ -29,10 +28,6 @@ extern "C" void on_close_signal(int) {
   errno = saved;
 }
 
-void deliver_locked() {
-  g_pending = !(g_window && post_message(g_window, WM_CLOSE, 0, 0));
-}
-
 void watch() {
   for (;;) {
     char buf[16];
@@ -40,8 +35,8 @@ void watch() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     g_received += static_cast<int>(n);
-    std::lock_guard hold(g_lock);
-    deliver_locked();
+    // Whatever screen is open: a dialog over the main form must not keep the program alive.
+    request_close_all();
   }
 }
 
@@ -65,7 +60,6 @@ void close_on_signal(HWND main_window) {
   std::call_once(once, install);
   std::lock_guard hold(g_lock);
   g_window = main_window;
-  if (main_window && g_pending) deliver_locked();
 }
 
 HWND close_target() {

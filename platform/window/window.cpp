@@ -165,6 +165,7 @@ void shutdown() {
   s.quit_code = 0;
   s.loop_depth = 0;
   s.quit_seen_by_outermost = false;
+  s.close_all = s.close_all_seen = false;
   s.active = s.focus = s.capture = nullptr;
   std::fill(std::begin(s.keys), std::end(s.keys), uint8_t{0});
   s.stylus = core::Stylus{};

@@ -303,6 +303,13 @@ bool post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 void post_quit_message(int exit_code);
 bool quit_in_force();
 
+// Any thread: the program is asked to end (a signal, the desktop window's close). Every modal loop
+// running ends through its own cancel path, innermost first (a popup is dismissed, a message box
+// answers its cancel, a form gets WM_CLOSE), the main form's last, so the program shuts down the
+// normal way. In force until the outermost loop ends; a loop that starts meanwhile ends at once.
+void request_close_all();
+bool close_all_in_force();
+
 // Calls the window's procedure and answers its result; 0 for a window that is not valid. From a
 // thread other than the UI thread it waits until the UI thread has run it; 0 without a UI thread.
 LRESULT send_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

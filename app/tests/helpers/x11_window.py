@@ -2,6 +2,8 @@
 """Two things a window manager or a user's eye would do to an X11 window, for the desktop test:
   x11_window.py close ID     asks it to close (WM_DELETE_WINDOW), as a title bar's close button does
   x11_window.py colours ID   prints how many different colours a grid of its pixels shows
+  x11_window.py rows ID      prints the size, then the colour of each row's middle pixel that differs
+                             from the row above (RRGGBB@row), top to bottom
 """
 import ctypes
 import ctypes.util
@@ -65,6 +67,19 @@ def colours(x, display, window):
     return len(seen)
 
 
+def rows(x, display, window):
+    a = Attributes()
+    x.XGetWindowAttributes(display, window, ctypes.byref(a))
+    image = x.XGetImage(display, window, 0, 0, a.width, a.height, 0xFFFFFFFF, 2)  # ZPixmap
+    out, last = ["%dx%d" % (a.width, a.height)], None
+    for y in range(a.height):
+        p = x.XGetPixel(image, a.width // 2, y) & 0xFFFFFF if image else 0
+        if p != last:
+            out.append("%06x@%d" % (p, y))
+            last = p
+    return " ".join(out)
+
+
 def main():
     x = library()
     display = x.XOpenDisplay(None)
@@ -73,6 +88,8 @@ def main():
     window = int(sys.argv[2], 0)
     if sys.argv[1] == "close":
         close(x, display, window)
+    elif sys.argv[1] == "rows":
+        print(rows(x, display, window))
     else:
         print(colours(x, display, window))
     x.XCloseDisplay(display)

@@ -14,7 +14,6 @@
 #include "platform/window/menubar.h"
 #include "platform/window/message_box.h"
 #include "platform/window/shell.h"
-#include "platform/window/shell_signal.h"
 #include "platform/window/window.h"
 
 namespace platform::window {
@@ -190,8 +189,16 @@ class Sdl2Backend final : public Backend {
     texture_ =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
     SDL_RenderSetLogicalSize(renderer_, width_, height_);
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    fit();
     return texture_ != nullptr;
+  }
+
+  // The device screen fills the window on both sides, letterboxed: by a whole factor when the
+  // window holds it once at least (sharp pixels), else shrunk to fit, never cut.
+  void fit() {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_RenderSetIntegerScale(renderer_, w >= width_ && h >= height_ ? SDL_TRUE : SDL_FALSE);
   }
 
   void redraw(bool show = true) {
@@ -211,6 +218,7 @@ class Sdl2Backend final : public Backend {
         return false;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) close_main();
+        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) fit();
         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           redraw();
         return false;
@@ -280,15 +288,8 @@ class Sdl2Backend final : public Backend {
     return text != nullptr;
   }
 
-  void close_main() {
-    HWND main = close_target();
-    if (!main) {
-      // No main window registered: the form at the bottom of the active window's owner chain.
-      main = get_active_window();
-      while (main && get_owner(main)) main = get_owner(main);
-    }
-    if (main) post_message(main, WM_CLOSE, 0, 0);
-  }
+  // The title bar's close: every open screen ends through its own cancel path, then the main form.
+  void close_main() { request_close_all(); }
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
