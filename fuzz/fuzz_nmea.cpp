@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::filesystem::create_directories(dir);
   setenv("MORLENTA_REGISTRY", (dir + "/registry").c_str(), 1);
   setenv("MORLENTA_APP_PATH", dir.c_str(), 1);
+  setenv("MORLENTA_STATE_PATH", dir.c_str(), 1);
   return 0;
 }
 

@@ -190,10 +190,13 @@ TEST_F(Program, ASecondStartHandsOverItsCommandLineAndBuildsNothing) {
   fs::create_directories(other);
   fs::copy(dir_ / "skins", other / "skins", fs::copy_options::recursive);
   set("MORLENTA_APP_PATH", other.string());
+  set("MORLENTA_STATE_PATH", other.string());
   const Run second = run("exit", {"--open", "two words"});
   set("MORLENTA_APP_PATH", dir_.string());
+  set("MORLENTA_STATE_PATH", dir_.string());
   EXPECT_EQ(second.exit_code, 0);
-  EXPECT_TRUE(second.lines.empty()) << ::testing::PrintToString(second.lines);
+  // One line on the terminal says where the start went.
+  EXPECT_EQ(second.lines, std::vector<std::string>{"Morlenta runs already: the command line went to it."});
   EXPECT_EQ(first.wait(), 0);
   const std::string text = log();
   EXPECT_NE(text.find("FormMain::on_copy_data(--open \"two words\")"), std::string::npos) << text;

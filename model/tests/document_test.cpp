@@ -406,8 +406,9 @@ TEST_F(DocumentTest, ReopeningRecoversLostMarksAndRebuildsBrokenLevels) {
 TEST_F(DocumentTest, ClosingStoresNumberedArchivesAndEmptiesTodaysFolder) {
   for (int round = 1; round <= 2; ++round) {
     make_document();
-    feed(fix(0, 0.0));
-    feed(fix(1000, 1.0));
+    // Two recordings of the day: each its own archive.
+    feed(fix(round * 10000, 0.0));
+    feed(fix(round * 10000 + 1000, 1.0));
     EXPECT_TRUE(document_->close_track());
     EXPECT_EQ(document_->track(), nullptr);
     EXPECT_TRUE(fs::exists(dir_ / "docs" / "Morlenta" / ("2008-05-17_" + std::to_string(round) + ".kmz")));
