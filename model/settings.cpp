@@ -69,7 +69,9 @@ bool Document::save_settings() const {
       return false;
     }
   }
-  // Through the safe replace: a failed write keeps the old file.
+  // Through the safe replace: a failed write keeps the old file. The folder may have gone, or
+  // have been unusable at an earlier save.
+  os::create_directories(os::path_directory(kSettingsPath));
   const bool saved = xml_save(document, kSettingsPath);
   note_write(Writes::settings, saved, kSettingsPath);
   return saved;

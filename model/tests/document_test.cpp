@@ -341,6 +341,36 @@ TEST_F(DocumentTest, TimeThatGoesBackToAnotherDayBeginsANewTrackAfterTheMinute) 
   EXPECT_EQ(archived_points(), 5);
 }
 
+// Files of the user's that cannot be written are told once per cause, with the path and the
+// system's reason, and again only after a write of that cause worked in between.
+TEST_F(DocumentTest, WritesThatFailAreToldOncePerCause) {
+  // A file where the state folder's parent must be: refused for any user.
+  test_support::write_file(dir_ / "blocked", "");
+  home_->set("MORLENTA_STATE_PATH", (dir_ / "blocked" / "state").string());
+  std::vector<std::pair<std::wstring, std::wstring>> told;
+  Document::Seams s = seams();
+  s.write_failed = [&told](const std::wstring& path, const std::wstring& reason) { told.emplace_back(path, reason); };
+  document_ = std::make_unique<Document>(std::move(s));
+  const std::wstring state = platform::internal_path((dir_ / "blocked" / "state").string());
+  for (int i = 0; i < 5; ++i) feed(fix(i * 1000, i * 1.0));
+  EXPECT_FALSE(document_->save_settings());
+  EXPECT_FALSE(document_->save_settings());
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].first, state + L"\\tracks\\today");
+  EXPECT_EQ(told[1].first, state + L"\\Settings.xml");
+  for (const auto& t : told) EXPECT_EQ(t.second, L"Not a directory");
+
+  // The folder can be written again: the settings are stored, and a later failure is told anew.
+  fs::remove(dir_ / "blocked");
+  EXPECT_TRUE(document_->save_settings());
+  EXPECT_TRUE(fs::exists(dir_ / "blocked" / "state" / "Settings.xml"));
+  fs::remove_all(dir_ / "blocked");
+  test_support::write_file(dir_ / "blocked", "");
+  EXPECT_FALSE(document_->save_settings());
+  EXPECT_EQ(told.size(), 3u);
+  document_.reset();
+}
+
 TEST_F(DocumentTest, PausingKeepsTheDriverFor300SecondsThenSwitchesItOff) {
   give_drivers_ = true;
   make_document();
