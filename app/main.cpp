@@ -203,9 +203,15 @@ int WinMain(void* instance, void* /*previous*/, const wchar_t* command_line, int
     for (const std::string& shot : session->screenshots()) printf("Screenshot: %s\n", shot.c_str());
     session.reset();
   }
-  if (headless)
+  if (headless) {
+    // New archives, and the day's archive stored over its earlier state.
+    std::set<std::wstring> written;
     for (const std::wstring& archive : archives(*document))
-      if (!before.count(archive)) printf("Track archive: %s\n", platform::native_path(archive).c_str());
+      if (!before.count(archive)) written.insert(archive);
+    if (!document->last_archive().empty()) written.insert(os::path_expand(document->last_archive()));
+    for (const std::wstring& archive : written)
+      printf("Track archive: %s\n", platform::native_path(archive).c_str());
+  }
   form.reset();
   document.reset();
   return 0;

@@ -162,6 +162,8 @@ class Document : public liba::Timer::Listener,
   bool shut_down();
   void storage_folders(std::vector<std::wstring>& list) const;
   std::wstring export_folder() const;
+  // The archive the last export wrote (or stored over), as the export named it; empty before.
+  const std::wstring& last_archive() const { return last_archive_; }
 
   void load_settings();
   // True when the file was written.
@@ -234,6 +236,7 @@ class Document : public liba::Timer::Listener,
   int track_pins_ = 0;
   // The day rule found a new day while the track was pinned.
   bool day_change_deferred_ = false;
+  std::wstring last_archive_;
   // The causes whose last write failed (reported already).
   mutable bool write_failing_[3] = {false, false, false};
   // Fixes rejected as implausible in a row, and the reception time of the first of them.

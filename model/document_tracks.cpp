@@ -330,6 +330,7 @@ bool Document::export_with_candidates(std::unique_ptr<MarkedTrack>& track, const
   for (const std::wstring& path : candidates) {
     if (write_archive(*track, path)) {
       track.reset();
+      last_archive_ = path;
       note_write(Writes::archive, true, path);
       return true;
     }

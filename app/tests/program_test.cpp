@@ -358,6 +358,7 @@ TEST_F(InstalledProgram, RecordsIntoTheUsersFoldersAndContinuesTodaysTrackAfterA
   // earlier state of it.
   const Run second = run("fixes 10; exit");
   EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(second.lines, std::vector<std::string>{"Track archive: " + archive.string()});
   EXPECT_GE(fs::file_size(state() / "tracks/today/track.0"), recorded + 10u * 32u);
   std::vector<std::string> stored = files_under(documents());
   EXPECT_EQ(stored, std::vector<std::string>{"2025-06-14.kmz"});
