@@ -26,6 +26,35 @@ using test_support::ChildProcess;
 
 const fs::path kRun = MORLENTA_RUN_DIR;
 
+// The registry: the log on, and the receiver as the saved port COM4: at 4800 bit/s.
+std::string receiver_registry(const std::string& pty) {
+  return "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"
+         "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS]\n\"port\"=string:\"COM4:\"\n\"baudrate\"=dword:4800\n"
+         "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS\\Ports]\n\"COM4:\"=string:\"" +
+         pty + "\"\n";
+}
+
+struct ProgramRun {
+  int exit_code = -1;
+  std::vector<std::string> lines;
+  bool has(const std::string& prefix) const {
+    for (const auto& l : lines)
+      if (l.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+};
+
+// Starts the program with a session and collects what it prints until it ends.
+ProgramRun run_program(const std::string& program, const std::string& session, std::vector<std::string> args = {}) {
+  setenv("MORLENTA_SESSION", session.c_str(), 1);
+  ChildProcess child(program, std::move(args));
+  ProgramRun r;
+  while (auto l = child.line(60'000)) r.lines.push_back(*l);
+  r.exit_code = child.wait();
+  unsetenv("MORLENTA_SESSION");
+  return r;
+}
+
 class Program : public test_support::TempHomeTest {
  protected:
   void SetUp() override {
@@ -41,35 +70,12 @@ class Program : public test_support::TempHomeTest {
     set("MORLENTA_DEVICE", "pocketpc");
   }
 
-  // The registry: the log on, and the receiver as the saved port COM4: at 4800 bit/s.
-  void use_receiver(const std::string& pty) {
-    put("registry",
-        "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"
-        "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS]\n\"port\"=string:\"COM4:\"\n\"baudrate\"=dword:4800\n"
-        "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS\\Ports]\n\"COM4:\"=string:\"" +
-            pty + "\"\n");
-  }
+  void use_receiver(const std::string& pty) { put("registry", receiver_registry(pty)); }
   void log_only() { put("registry", "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"); }
 
-  struct Run {
-    int exit_code = -1;
-    std::vector<std::string> lines;
-    bool has(const std::string& prefix) const {
-      for (const auto& l : lines)
-        if (l.rfind(prefix, 0) == 0) return true;
-      return false;
-    }
-  };
-
-  // Starts the program with a session and collects what it prints until it ends.
+  using Run = ProgramRun;
   static Run run(const std::string& session, std::vector<std::string> args = {}) {
-    setenv("MORLENTA_SESSION", session.c_str(), 1);
-    ChildProcess child(MORLENTA_PROGRAM, std::move(args));
-    Run r;
-    while (auto l = child.line(60'000)) r.lines.push_back(*l);
-    r.exit_code = child.wait();
-    unsetenv("MORLENTA_SESSION");
-    return r;
+    return run_program(MORLENTA_PROGRAM, session, std::move(args));
   }
 
   std::string log() const {
@@ -315,27 +321,10 @@ class InstalledProgram : public test_support::TempHomeTest {
 
   void use_receiver(const std::string& pty) {
     fs::create_directories(home_ / ".config/morlenta");
-    test_support::write_file(
-        home_ / ".config/morlenta/registry",
-        "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"
-        "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS]\n\"port\"=string:\"COM4:\"\n\"baudrate\"=dword:4800\n"
-        "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS\\Ports]\n\"COM4:\"=string:\"" +
-            pty + "\"\n");
+    test_support::write_file(home_ / ".config/morlenta/registry", receiver_registry(pty));
   }
-
-  struct Run {
-    int exit_code = -1;
-    std::vector<std::string> lines;
-  };
-  Run run(const std::string& session) {
-    setenv("MORLENTA_SESSION", session.c_str(), 1);
-    ChildProcess child(program(), {});
-    Run r;
-    while (auto l = child.line(60'000)) r.lines.push_back(*l);
-    r.exit_code = child.wait();
-    unsetenv("MORLENTA_SESSION");
-    return r;
-  }
+  using Run = ProgramRun;
+  Run run(const std::string& session) { return run_program(program(), session); }
 
   fs::path prefix_, home_;
   std::vector<std::string> installed_;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/calendar.h"
+
 namespace nmea_feeder {
 namespace {
 
@@ -75,42 +77,27 @@ std::string format_time(int64_t ms, size_t decimals) {
   return out;
 }
 
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-int64_t days_from_civil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void civil_from_days(int64_t z, int64_t& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = yoe + era * 400 + (m <= 2);
-}
-
 // The day, month and year moved by days; a two-digit year stays two digits (1980 to 2079).
+// An invalid date stays as it is.
 void move_date(std::string& day, std::string& month, std::string& year, int64_t days) {
+  namespace calendar = platform::calendar;
   const bool short_year = year.size() == 2;
-  int64_t y = number(year);
-  if (short_year) y += y < 80 ? 2000 : 1900;
-  int64_t ny;
-  int nm, nd;
-  civil_from_days(days_from_civil(y, number(month), number(day)) + days, ny, nm, nd);
+  calendar::Fields f;
+  const int y = number(year);
+  f.year = static_cast<uint16_t>(short_year ? y + (y < 80 ? 2000 : 1900) : y);
+  f.month = static_cast<uint16_t>(number(month));
+  f.day = static_cast<uint16_t>(number(day));
+  uint64_t file_time = 0;
+  constexpr int64_t kTicksPerDay = 864'000'000'000;
+  if (!calendar::to_file_time(f, file_time) || days < -static_cast<int64_t>(file_time / kTicksPerDay) ||
+      !calendar::from_file_time(file_time + static_cast<uint64_t>(days * kTicksPerDay), f))
+    return;
   char text[16];
-  std::snprintf(text, sizeof text, "%02d", nd);
+  std::snprintf(text, sizeof text, "%02d", f.day);
   day = text;
-  std::snprintf(text, sizeof text, "%02d", nm);
+  std::snprintf(text, sizeof text, "%02d", f.month);
   month = text;
-  std::snprintf(text, sizeof text, short_year ? "%02d" : "%04d", static_cast<int>(short_year ? ny % 100 : ny));
+  std::snprintf(text, sizeof text, short_year ? "%02d" : "%04d", short_year ? f.year % 100 : f.year);
   year = text;
 }
 
