@@ -120,10 +120,7 @@ void FormMain::update(const Hint& hint) {
   std::wstring duration = frm_duration_.text(), distance = frm_distance_.text();
   if (hint.code == Hint::TrackChanged) {
     if (track) {
-      gps::Point first, last;
-      const int n = track->track().count(0);
-      if (track->track().read_point(0, first) && track->track().read_point(n - 1, last))
-        duration = duration_text(last.time.seconds_since(first.time));
+      if (track->track().count(0) > 0) duration = duration_text(track_duration(*track));
     } else {
       duration = duration_text(0);
     }

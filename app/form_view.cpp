@@ -233,6 +233,7 @@ void FormView::update_screen_track() {
     }
   }
   flag_disconnect_items(marks, items);
+  unjoin_time_going_back(t, marks, items);
   log << L"FormView::update_screen_track4 " << watch.lap() << L"\n";
   ctrl_track_.redraw();
 

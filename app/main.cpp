@@ -17,9 +17,11 @@
 #include "foundation/finder.h"
 #include "foundation/log.h"
 #include "foundation/path.h"
+#include "foundation/timer.h"
 #include "gps/port_names.h"
 #include "model/document.h"
 #include "platform/clock.h"
+#include "platform/folders.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
 #include "platform/window/backend.h"
@@ -121,18 +123,73 @@ void tell_headless_recording(const Document& document) {
   fflush(stdout);
 }
 
+// The user's files that could not be written, told in message boxes outside the fix handling
+// that found them (a modal box inside it would take the next fixes there).
+class WriteFailureBoxes : public liba::Timer::Listener {
+ public:
+  WriteFailureBoxes() : timer_(this) {}
+  void set_document(const Document* document) { document_ = document; }
+  void set_owner(platform::window::HWND owner) { owner_ = owner; }
+  void add(const std::wstring& path, const std::wstring& reason) {
+    pending_.push_back(platform::text::utf8_to_utf16(platform::native_path(path)) + L"\n" + reason);
+    timer_.start(0.0);
+  }
+  // Every box not shown yet, at once (after the main screen's loop no timer runs).
+  void show_pending() {
+    timer_.stop();
+    while (!pending_.empty()) {
+      const std::wstring where = pending_.front();
+      pending_.erase(pending_.begin());
+      platform::window::message_box(owner_, text(L"Write_failed") + L"\n" + where, text(L"Warning"),
+                                    platform::window::MB_ICONWARNING);
+    }
+  }
+  void on_timer_event(liba::Timer*) override { show_pending(); }
+
+ private:
+  std::wstring text(const wchar_t* key) const { return document_ ? document_->translate(key) : key; }
+  liba::Timer timer_;
+  const Document* document_ = nullptr;
+  platform::window::HWND owner_ = nullptr;
+  std::vector<std::wstring> pending_;
+};
+
+// The per-user state folder must take files before anything is recorded: otherwise the settings,
+// today's track and the log would be lost without a word.
+bool state_folder_usable(const Document& document) {
+  const std::wstring folder = os::path_expand(L"%state_path%");
+  const std::wstring reason = platform::folders::prepare_folder(folder);
+  if (reason.empty()) return true;
+  const std::string native = platform::native_path(folder);
+  log_stream() << L"Morlenta: the folder " << folder << L" cannot be created or written: " << reason << L"\n";
+  fprintf(stderr, "Morlenta: the folder %s cannot be created or written: %s\n", native.c_str(),
+          utf8(reason).c_str());
+  platform::window::message_box(
+      nullptr, document.translate(L"State_folder_failed") + L"\n" + platform::text::utf8_to_utf16(native) + L"\n" + reason,
+      document.translate(L"Warning"), platform::window::MB_ICONWARNING);
+  return false;
+}
+
 }  // namespace
 
 int WinMain(void* instance, void* /*previous*/, const wchar_t* command_line, int /*show*/) {
   log_stream() << L"load start: " << static_cast<int>(g_start_tick) << L" load0: " << g_step_watch.lap()
                << L"\n";
   os::Application application(instance);
-  if (application.show_running_instance_open_bracket(command_line ? command_line : L"", kApplicationName))
+  if (application.show_running_instance_open_bracket(command_line ? command_line : L"", kApplicationName)) {
+    printf("Morlenta runs already: the command line went to it.\n");
     return 0;
+  }
   log_lap(L" load1: ");
 
   gps::init_port_names();
-  auto document = std::make_unique<Document>();
+  WriteFailureBoxes write_failures;
+  Document::Seams seams = Document::default_seams();
+  seams.write_failed = [&write_failures](const std::wstring& path, const std::wstring& reason) {
+    write_failures.add(path, reason);
+  };
+  auto document = std::make_unique<Document>(std::move(seams));
+  write_failures.set_document(document.get());
   log_lap(L" load2: ");
   const bool main_loaded = document->main_properties().load(L"%app_path%/skins/default/default.skin",
                                                             skinner::get_screen_size(), {0, 0});
@@ -147,6 +204,10 @@ int WinMain(void* instance, void* /*previous*/, const wchar_t* command_line, int
     document.reset();
     return 0;
   }
+  if (!state_folder_usable(*document)) {
+    document.reset();
+    return 0;
+  }
   log_lap(L" load5: ");
 
   auto form = std::make_unique<FormMain>(*document, nullptr, document->main_properties());
@@ -154,6 +215,7 @@ int WinMain(void* instance, void* /*previous*/, const wchar_t* command_line, int
   // SIGTERM, SIGINT and the desktop window's close end the program the normal way.
   platform::window::close_on_signal(
       static_cast<platform::window::HWND>(const_cast<void*>(form->window_handle())));
+  write_failures.set_owner(static_cast<platform::window::HWND>(const_cast<void*>(form->window_handle())));
   log_lap(L" load6: ");
 
   document->open_today_track();
@@ -174,13 +236,21 @@ int WinMain(void* instance, void* /*previous*/, const wchar_t* command_line, int
 
   platform::window::close_on_signal(nullptr);
   document->shut_down();
+  write_failures.set_owner(nullptr);
+  write_failures.show_pending();
   if (session) {
     for (const std::string& shot : session->screenshots()) printf("Screenshot: %s\n", shot.c_str());
     session.reset();
   }
-  if (headless)
+  if (headless) {
+    // New archives, and the day's archive stored over its earlier state.
+    std::set<std::wstring> written;
     for (const std::wstring& archive : archives(*document))
-      if (!before.count(archive)) printf("Track archive: %s\n", platform::native_path(archive).c_str());
+      if (!before.count(archive)) written.insert(archive);
+    if (!document->last_archive().empty()) written.insert(os::path_expand(document->last_archive()));
+    for (const std::wstring& archive : written)
+      printf("Track archive: %s\n", platform::native_path(archive).c_str());
+  }
   form.reset();
   document.reset();
   return 0;

@@ -5,8 +5,8 @@
 #include <string>
 
 // The working folder an archive is unpacked into, and the base path of its track there.
-inline constexpr wchar_t kImportedFolder[] = L"%app_path%/tracks/imported";
-inline constexpr wchar_t kImportedBasePath[] = L"%app_path%/tracks/imported/track";
+inline constexpr wchar_t kImportedFolder[] = L"%state_path%/tracks/imported";
+inline constexpr wchar_t kImportedBasePath[] = L"%state_path%/tracks/imported/track";
 
 // What stands against a typed name, in the order the checks run; each but None and Unchanged has
 // its message key.

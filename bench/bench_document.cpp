@@ -28,6 +28,7 @@ const stdfs::path& home() {
     if (!mkdtemp(pattern.data())) std::abort();
     stdfs::create_directories(stdfs::path(pattern) / "docs");
     setenv("MORLENTA_APP_PATH", pattern.c_str(), 1);
+    setenv("MORLENTA_STATE_PATH", pattern.c_str(), 1);
     setenv("MORLENTA_REGISTRY", (pattern + "/registry").c_str(), 1);
     setenv("MORLENTA_DOCUMENTS", (pattern + "/docs").c_str(), 1);
     setenv("MORLENTA_STORAGE_CARDS", "", 1);

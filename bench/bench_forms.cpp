@@ -35,6 +35,7 @@ const stdfs::path& work_folder() {
     std::string pattern = (stdfs::temp_directory_path() / "morlenta-bench-forms-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     setenv("MORLENTA_APP_PATH", pattern.c_str(), 1);
+    setenv("MORLENTA_STATE_PATH", pattern.c_str(), 1);
     setenv("MORLENTA_REGISTRY", (pattern + "/registry").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
     return stdfs::path(pattern);

@@ -66,6 +66,7 @@ void private_registry() {
     std::filesystem::create_directories(dir);
     setenv("MORLENTA_REGISTRY", (dir + "/registry").c_str(), 1);
     setenv("MORLENTA_APP_PATH", dir.c_str(), 1);
+    setenv("MORLENTA_STATE_PATH", dir.c_str(), 1);
     return true;
   }();
   (void)done;

@@ -18,6 +18,7 @@ inline std::filesystem::path start_headless_pocketpc(const std::string& name, co
       (std::filesystem::temp_directory_path() / ("morlenta-bench-" + name + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) std::abort();
   setenv("MORLENTA_APP_PATH", pattern.c_str(), 1);
+  setenv("MORLENTA_STATE_PATH", pattern.c_str(), 1);
   setenv("MORLENTA_REGISTRY", (pattern + "/registry").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
   setenv("MORLENTA_DEVICE", "pocketpc", 1);

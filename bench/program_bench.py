@@ -57,7 +57,8 @@ class Home:
         for f in ("English.lng", "German.lng", "portal.txt"):
             shutil.copy(os.path.join(RUN, f), self.dir)
         os.makedirs(os.path.join(self.dir, "docs"))
-        self.env = dict(os.environ, MORLENTA_APP_PATH=self.dir, MORLENTA_REGISTRY=os.path.join(self.dir, "registry"),
+        self.env = dict(os.environ, MORLENTA_APP_PATH=self.dir, MORLENTA_STATE_PATH=self.dir,
+                        MORLENTA_REGISTRY=os.path.join(self.dir, "registry"),
                         MORLENTA_DOCUMENTS=os.path.join(self.dir, "docs"), MORLENTA_STORAGE_CARDS="",
                         XDG_RUNTIME_DIR=self.dir, MORLENTA_INSTANCE_NAMESPACE="bench", MORLENTA_BACKEND="headless",
                         TZ="UTC")

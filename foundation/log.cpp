@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/file_ops.h"
+#include "foundation/path.h"
 #include "foundation/registry.h"
 #include "foundation/text.h"
 #include "platform/clock.h"
@@ -155,6 +156,10 @@ bool read_log_switch() {
 
 }  // namespace
 
+std::wstring log_file_path() {
+  return os::path_join(L"%state_path%", os::path_file_name(os::module_file_name()) + L".txt");
+}
+
 bool log_enabled() {
   return read_log_switch();
 }
@@ -168,7 +173,10 @@ liba::TextOStream<wchar_t>& log_stream() {
   s.current_file = nullptr;
   s.on = on;
   if (on) {
-    auto file = std::make_unique<os::Log<wchar_t>>(L"%app_full_name%.txt");
+    // Beside the user's other files, named after the program: an installed program's own
+    // folder is not the user's to write.
+    os::create_directories(L"%state_path%");
+    auto file = std::make_unique<os::Log<wchar_t>>(log_file_path());
     s.current_file = file.get();
     s.current = file.get();
     s.streams.push_back(std::move(file));

@@ -1,5 +1,5 @@
-// The program-wide log: a wide-text output stream switched between a UTF-16LE file beside the
-// program and a stream that discards everything, by the registry value "Log" (looked at again
+// The program-wide log: a wide-text output stream switched between a UTF-16LE file in the per-user
+// state folder and a stream that discards everything, by the registry value "Log" (looked at again
 // after every change made in this process and at most once a second of the tick clock otherwise;
 // the registry store itself reads its file again only when the file's modification time changed).
 // The log file is rotated at a few megabytes: one older file is kept beside it.
@@ -99,3 +99,5 @@ class Log<wchar_t> : public TextOStreamFile<wchar_t> {
 liba::TextOStream<wchar_t>& log_stream();
 // Whether the log is on now: a caller composes a costly line only then.
 bool log_enabled();
+// The log file: the program's file name with ".txt", in the per-user state folder.
+std::wstring log_file_path();

@@ -20,7 +20,9 @@ std::wstring app_name() {
 }
 
 // The macros in the order they are tried. The special folders come from the platform layer, which
-// reads its overrides (MORLENTA_APP_PATH, MORLENTA_DOCUMENTS) once and keeps what it found.
+// reads its overrides (MORLENTA_APP_PATH, MORLENTA_STATE_PATH, MORLENTA_DOCUMENTS) once and keeps
+// what it found. "%app_path%" names the program's read-only data beside it; "%state_path%" the
+// folder where the program writes for this user.
 struct Macro {
   const wchar_t* name;
   std::wstring (*value)();
@@ -29,6 +31,7 @@ const Macro kMacros[] = {
     {L"%app_full_name%", module_file_name},
     {L"%app_path%", platform::folders::app_path},
     {L"%app_name%", app_name},
+    {L"%state_path%", platform::folders::state_path},
     {L"%my_documents%", [] { return special_folder_path(CSIDL_PERSONAL); }},
     {L"%windows%", [] { return special_folder_path(CSIDL_WINDOWS); }},
     {L"%startup%", [] { return special_folder_path(CSIDL_STARTUP); }},

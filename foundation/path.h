@@ -21,9 +21,11 @@ std::wstring module_file_name();
 std::wstring special_folder_path(int folder);
 
 // A macro counts only at the very start of path and only in its exact, case-sensitive form:
-// "%app_full_name%", "%app_path%", "%app_name%", "%my_documents%", "%windows%", "%startup%",
-// "%programs%", "%start_menu%", "%program_files%". Its value is inserted in the internal "\" form;
-// after it every "/" of the path becomes "\".
+// "%app_full_name%", "%app_path%", "%app_name%", "%state_path%", "%my_documents%", "%windows%",
+// "%startup%", "%programs%", "%start_menu%", "%program_files%". Its value is inserted in the
+// internal "\" form; after it every "/" of the path becomes "\". "%app_path%" is the program's
+// folder, which holds its read-only data; "%state_path%" is the per-user folder for everything the
+// program writes (settings, today's track, the logs).
 std::wstring expand_path_macros(const std::wstring& path);
 // The expansion used by every file operation.
 inline std::wstring path_expand(const std::wstring& path) {

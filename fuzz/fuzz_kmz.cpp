@@ -177,6 +177,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   if (!mkdtemp(pattern.data())) abort();
   g_root = pattern;
   setenv("MORLENTA_APP_PATH", pattern.c_str(), 1);
+  setenv("MORLENTA_STATE_PATH", pattern.c_str(), 1);
   setenv("MORLENTA_REGISTRY", (g_root / "registry").c_str(), 1);
   for (int i = 1; i < *argc; ++i) {
     std::error_code error;

@@ -90,6 +90,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::atexit([] { std::filesystem::remove_all(getenv("MORLENTA_APP_PATH")); });
   setenv("MORLENTA_REGISTRY", (dir + "/registry").c_str(), 1);
   setenv("MORLENTA_APP_PATH", dir.c_str(), 1);
+  setenv("MORLENTA_STATE_PATH", dir.c_str(), 1);
   return 0;
 }
 

@@ -146,6 +146,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::atexit([] { std::filesystem::remove_all(g_folder); });
   setenv("MORLENTA_REGISTRY", (g_folder + "/registry").c_str(), 1);
   setenv("MORLENTA_APP_PATH", g_folder.c_str(), 1);
+  setenv("MORLENTA_STATE_PATH", g_folder.c_str(), 1);
   platform::font::use_engine(platform::font::Engine::test);
   return 0;
 }

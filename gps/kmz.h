@@ -21,7 +21,7 @@ class Point;
 class Track;
 
 // Where the export writes the KML document before it goes into the archive.
-inline constexpr wchar_t kKmlDocumentPath[] = L"%app_path%/Doc.kml";
+inline constexpr wchar_t kKmlDocumentPath[] = L"%state_path%/Doc.kml";
 // The member that holds it.
 inline constexpr wchar_t kKmlMemberName[] = L"Doc.kml";
 
@@ -73,7 +73,7 @@ class GoogleEarthKMZ {
 // placemarks, add the track files (after the track has written them out), finish.
 class KmlExport {
  public:
-  // Starts the archive and a KML document on "%app_path%/Doc.kml". A Doc.kml left there by an
+  // Starts the archive and a KML document on "%state_path%/Doc.kml". A Doc.kml left there by an
   // interrupted export belongs to another track and is deleted first.
   explicit KmlExport(const std::wstring& archive_path);
   // Finishes the export when finish() was not called.

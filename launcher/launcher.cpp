@@ -1,6 +1,8 @@
 // The launcher's steps in order, and the real instance rule, spawner, splash and message loop.
 #include "launcher/launcher.h"
 
+#include <cstdio>
+
 #include "foundation/application.h"
 #include "foundation/log.h"
 #include "foundation/path.h"
@@ -70,7 +72,10 @@ bool start_main_program(const std::vector<std::string>& parameters, Seams& seams
 int run(const Invocation& invocation, Instance& instance, Seams& seams) {
   const std::wstring command_line = os::command_line_from_arguments(invocation.arguments);
   // A running main program now has the command line (or its dialog is in front): nothing more.
-  if (instance.open_bracket(command_line)) return 0;
+  if (instance.open_bracket(command_line)) {
+    std::printf("Morlenta runs already: the command line went to it.\n");
+    return 0;
+  }
 
   // This launcher holds the lock from here until the main program is on its way, so the main
   // program's own check waits until then.

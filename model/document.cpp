@@ -5,8 +5,10 @@
 
 #include "foundation/file_ops.h"
 #include "foundation/log.h"
+#include "foundation/path.h"
 #include "gps/driver_comm_port.h"
 #include "gps/port_list.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -47,6 +49,24 @@ Document::~Document() {
   analysis_ = AnalysisState();
   track_.reset();  // saves its marks, closes its level files
   driver_.reset();
+}
+
+void Document::note_write(Writes cause, bool ok, const std::wstring& path) const {
+  bool& failing = write_failing_[static_cast<int>(cause)];
+  if (ok || failing) {
+    if (ok && failing) log_stream() << L"Document: " << os::path_expand(path) << L" written again\n";
+    failing = ok ? false : failing;
+    return;
+  }
+  failing = true;
+  const std::wstring where = os::path_expand(path);
+  // The folder's own answer names the reason; a folder that takes files failed for this one.
+  std::wstring folder = where;
+  if (cause != Writes::track) folder = os::path_trim_separator(os::path_directory(where));
+  std::wstring reason = platform::folders::prepare_folder(folder);
+  if (reason.empty()) reason = L"the file could not be written whole";
+  log_stream() << L"Document: " << where << L" cannot be written: " << reason << L"\n";
+  if (seams_.write_failed) seams_.write_failed(where, reason);
 }
 
 std::wstring Document::translate(const std::wstring& key) const {
@@ -126,7 +146,7 @@ void Document::sort_marks() {
   if (!track_) return;
   order_marks();
   // The save hands the track's octets to the system first; the sync waits for the periodic one.
-  track_->save();
+  if (!track_->save()) note_write(Writes::track, false, kTodayFolder);
   marks_dirty_ = false;
 }
 

@@ -68,6 +68,10 @@ struct AnalysisState {
 DateTime to_local_time(const DateTime& utc);
 // Year, month or day differ.
 bool dates_differ(const DateTime& a, const DateTime& b);
+// The time the track covers, first point to last, in seconds; a step where the receiver's time
+// went back (a run that begins before the previous one ended) counts as no time, so it is never
+// negative.
+double track_duration(MarkedTrack& track);
 // True for a level file (an extension of one digit) or a marks file ("xml", any case).
 bool is_track_file_name(const std::wstring& path);
 // The archive name for the date in the Document's export folder: "yyyy-mm-dd.kmz", or numbered,
@@ -76,10 +80,10 @@ std::wstring kmz_file_name(const DateTime& date, bool numbered);
 // The same in a given folder.
 std::wstring kmz_file_name_in(const std::wstring& folder, const DateTime& date, bool numbered);
 
-// Today's track: "%app_path%/tracks/today/track".
-inline constexpr wchar_t kTodayFolder[] = L"%app_path%/tracks/today";
-inline constexpr wchar_t kTodayBasePath[] = L"%app_path%/tracks/today/track";
-inline constexpr wchar_t kSettingsPath[] = L"%app_path%/Settings.xml";
+// Today's track and the settings, in the per-user state folder.
+inline constexpr wchar_t kTodayFolder[] = L"%state_path%/tracks/today";
+inline constexpr wchar_t kTodayBasePath[] = L"%state_path%/tracks/today/track";
+inline constexpr wchar_t kSettingsPath[] = L"%state_path%/Settings.xml";
 
 class Document : public liba::Timer::Listener,
                  public gps::Driver::Listener,
@@ -94,6 +98,10 @@ class Document : public liba::Timer::Listener,
     std::function<double(const std::wstring&)> volume_size;
     // Octets free on the volume of a track's folder, for its tracks; empty: the real volume.
     std::function<double(const std::wstring&)> free_space;
+    // Tells the user that a file or folder of theirs could not be written: the expanded path and
+    // the system's reason. Called once per cause (today's track, the settings, an archive) until
+    // a write of that cause works again; empty: only the log says so.
+    std::function<void(const std::wstring& path, const std::wstring& reason)> write_failed;
   };
   // The real driver factory and volume query.
   static Seams default_seams();
@@ -141,21 +149,26 @@ class Document : public liba::Timer::Listener,
   void open_today_track();
   // Stores the track as an archive (the plain dated name when name is empty) and, only when the
   // archive was written whole, deletes the track object (its files stay). When the first folder
-  // fails the other storage folders are tried. Only a given name may replace a file: a dated
-  // name or a fallback that is taken becomes the next free numbered one. False, with the track
-  // kept, when nothing was stored.
+  // fails the other storage folders are tried. A given name replaces what it names. A dated
+  // export replaces the day's archive (plain or numbered) that holds an earlier state of the same
+  // track, told by its level-0 member's first point and size; otherwise a taken dated name
+  // becomes the next free numbered one. False, with the track kept, when nothing was stored.
   bool export_track(std::unique_ptr<MarkedTrack>& track, const std::wstring& name);
-  // The command New: stores the current track under a numbered name, then deletes it and today's
-  // files. A track with points that could not be stored, or one a screen shows (pinned), stays
-  // current, its files untouched; false then.
+  // The command New: stores the current track under a numbered name (or over the day's archive of
+  // an earlier state of it, as a dated export does), then deletes it and today's files. A track
+  // with points that could not be stored, or one a screen shows (pinned), stays current, its files
+  // untouched; false then.
   bool close_track();
   // At the end of the program: the settings are saved and the current track stored, tried twice.
   bool shut_down();
   void storage_folders(std::vector<std::wstring>& list) const;
   std::wstring export_folder() const;
+  // The archive the last export wrote (or stored over), as the export named it; empty before.
+  const std::wstring& last_archive() const { return last_archive_; }
 
   void load_settings();
-  void save_settings() const;
+  // True when the file was written.
+  bool save_settings() const;
 
   MarkedTrack* track() const { return track_.get(); }
   // While a screen shows the current track it must not be deleted: the day rule waits (the
@@ -175,6 +188,11 @@ class Document : public liba::Timer::Listener,
 
  private:
   void hint(int code) { update_all_views(Hint{code}); }
+  // What the user's files are written for; each is reported once per run of failures.
+  enum class Writes : int { track = 0, settings = 1, archive = 2 };
+  // A write of the cause worked, or failed at path: then, the first time in a row, a log line and
+  // the write_failed seam name the path and the reason.
+  void note_write(Writes cause, bool ok, const std::wstring& path) const;
   // The detectors, for the point just stored at index n.
   void analyse(const gps::Point& point, int n);
   // A mark at the index; the marks file is written at once when save_now, else at the next sync.
@@ -219,6 +237,9 @@ class Document : public liba::Timer::Listener,
   int track_pins_ = 0;
   // The day rule found a new day while the track was pinned.
   bool day_change_deferred_ = false;
+  std::wstring last_archive_;
+  // The causes whose last write failed (reported already).
+  mutable bool write_failing_[3] = {false, false, false};
   // Fixes rejected as implausible in a row, and the reception time of the first of them.
   bool rejecting_ = false;
   DateTime first_rejected_;

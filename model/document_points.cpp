@@ -68,19 +68,26 @@ void Document::begin_track(const DateTime& local) {
   add_mark(L"", MarkType::Track_begin, 0.0);
 }
 
-void Document::on_point(gps::Driver*, const gps::Point& point, const DateTime& received) {
+void Document::on_point(gps::Driver* driver, const gps::Point& point, const DateTime& received) {
   if (!point.is_valid()) return;
   if (!analysis_.recent.empty() && !point.is_plausible(analysis_.recent.back())) {
-    // A receiver that jumped (or a bad point kept as the newest) would otherwise stop recording
-    // for good: after a minute of rejections the analysis starts afresh.
+    // A receiver that jumped, or whose time went back (a reset, a week-number rollover), would
+    // otherwise stop recording for good: after a minute of rejections the analysis starts
+    // afresh.
     if (!rejecting_) {
       rejecting_ = true;
       first_rejected_ = DateTime(received.raw());
     } else if (received.seconds_since(first_rejected_) > kRejectSeconds) {
       log_stream() << L"Document::on_point: implausible fixes for over a minute, analysis restarted\n";
       analysis_.recent.clear();
+      analysis_.paused = false;  // the pause's times lie before the jump
       rejecting_ = false;
+      // The next fix does not follow from the last one: it begins a run of its own, and a fix of
+      // another day then begins a new track, as after a restart of the program.
+      add_mark(L"", MarkType::Disconnect, 0.0);
     }
+    // The receiver is alive all the same: the screens show its state.
+    on_gps_change(driver);
     return;
   }
   rejecting_ = false;
@@ -127,6 +134,7 @@ void Document::on_point(gps::Driver*, const gps::Point& point, const DateTime& r
   if (refusing_) {
     refusing_ = false;
     log_stream() << L"Document::on_point: the track takes points again\n";
+    note_write(Writes::track, true, kTodayFolder);
   }
   analyse(point, n);
   sync_if_due(point);
@@ -139,6 +147,7 @@ void Document::note_refused(gps::Track::Added reason) {
   log_stream() << (reason == gps::Track::Added::volume_full
                        ? L"Document::on_point: the volume is full, points are not recorded\n"
                        : L"Document::on_point: the track files take no more, points are not recorded\n");
+  note_write(Writes::track, false, kTodayFolder);
 }
 
 void Document::sync_if_due(const gps::Point& point) {

@@ -1,10 +1,12 @@
 // Today's track across restarts, storing tracks as dated KMZ archives, and the storage folders.
 #include <algorithm>
 
+#include "foundation/file.h"
 #include "foundation/file_ops.h"
 #include "foundation/finder.h"
 #include "foundation/log.h"
 #include "foundation/path.h"
+#include "foundation/zip.h"
 #include "gps/kmz.h"
 #include "model/document.h"
 #include "platform/text.h"
@@ -36,6 +38,67 @@ std::wstring free_archive_path(const std::wstring& folder, const std::wstring& f
                             extension.empty() ? extension : L"." + extension);
 }
 
+// What tells a track's archive from another's, without a stored-format change: the first record
+// of level 0 (the first point's time, position, height and speed, which the track's date comes
+// from too) and how many octets of points there are.
+struct TrackIdentity {
+  std::wstring member;  // the level-0 file's name, the archive member that holds it
+  std::string first_record;
+  int level0_size = 0;
+};
+
+TrackIdentity identity_of(const MarkedTrack& track) {
+  TrackIdentity id;
+  const std::wstring level0 = gps::Track::level_path(track.base_path, 0);
+  id.member = os::path_file_name(level0);
+  os::File file(level0, os::File::mode_read);
+  id.level0_size = file.size();
+  id.first_record.resize(gps::Track::point_record_size);
+  if (file.read(id.first_record.data(), gps::Track::point_record_size) != gps::Track::point_record_size)
+    id.first_record.clear();
+  return id;
+}
+
+// Whether the archive holds an earlier state of the track: its level-0 member begins with the
+// same first point and holds no more points than the track has now (an archive with points the
+// track lost since is another state, kept).
+bool holds_earlier_state(const std::wstring& archive, const TrackIdentity& id) {
+  if (id.first_record.empty()) return false;
+  ZipReader zip(archive);
+  if (!zip.open_entry(id.member)) return false;
+  if (zip.size() > id.level0_size) return false;
+  std::string first(id.first_record.size(), '\0');
+  const int n = zip.read(first.data(), static_cast<int>(first.size()));
+  return n == static_cast<int>(first.size()) && first == id.first_record;
+}
+
+// The day's archive in folder that holds an earlier state of the track: the plain name first,
+// then the numbered ones by number (duplicates left by earlier versions stay where they are).
+// Empty when there is none.
+std::wstring archive_of_track(const std::wstring& folder, const std::wstring& date, const TrackIdentity& id) {
+  os::FileFinder found;
+  found.find(folder, date + L"*.kmz", L"", false);
+  std::vector<std::pair<int, std::wstring>> names;
+  for (const std::wstring& path : found.paths()) {
+    const std::wstring stem = os::path_stem(path);
+    int number = 0;
+    if (stem != date) {
+      if (stem.size() <= date.size() + 1 || stem.compare(0, date.size(), date) != 0 || stem[date.size()] != L'_')
+        continue;
+      const std::wstring digits = stem.substr(date.size() + 1);
+      if (digits.size() > 4 || digits[0] == L'0' ||
+          !std::all_of(digits.begin(), digits.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+        continue;
+      number = std::stoi(digits);
+    }
+    names.emplace_back(number, path);
+  }
+  std::sort(names.begin(), names.end());
+  for (const auto& [number, path] : names)
+    if (holds_earlier_state(path, id)) return path;
+  return std::wstring();
+}
+
 }  // namespace
 
 std::wstring kmz_file_name_in(const std::wstring& folder, const DateTime& date, bool numbered) {
@@ -45,6 +108,25 @@ std::wstring kmz_file_name_in(const std::wstring& folder, const DateTime& date, 
     if (!name.empty()) return name;
   }
   return base + L".kmz";
+}
+
+double track_duration(MarkedTrack& marked) {
+  gps::Track& track = marked.track();
+  const int n = track.count(0);
+  if (n <= 0) return 0.0;
+  // Within a run time goes forward (an older fix is never plausible); only where a run begins
+  // after a disconnection can it go back, and such a step counts as no time.
+  const auto step = [&track](int from, int to) {
+    return std::max(0.0, track.get_point(to).time.seconds_since(track.get_point(from).time));
+  };
+  double total = 0.0;
+  int run = 0;
+  for (const Mark& mark : marked.marks) {
+    if (mark.type != MarkType::Disconnect || mark.index <= run || mark.index >= n) continue;
+    total += step(run, mark.index - 1) + step(mark.index - 1, mark.index);
+    run = mark.index;
+  }
+  return total + step(run, n - 1);
 }
 
 std::wstring kmz_file_name(const DateTime& date, bool numbered) {
@@ -170,13 +252,16 @@ bool Document::write_archive(MarkedTrack& marked, const std::wstring& path) {
     if (m.index < d && d <= a) {
       const DateTime s = to_local_time(track.get_point(m.index).time);
       const DateTime e = to_local_time(track.get_point(d - 1).time);
+      // The line reaches the next run's first point, unless that is older (the receiver's time
+      // went back): no line stands for a way the track never went in that order.
+      const bool reaches_next = d < a && track.get_point(d).time.seconds_since(track.get_point(d - 1).time) >= 0.0;
       const std::wstring start_text = date_time_text(s, true) + L" " + time_text(s, true);
       const std::wstring title = mark_display_name(m) + L" " + start_text;
       const std::wstring description = start_text + L" - " + time_text(e, true) + L"<br>" +
                                        translate(L"Distance") + L" " + distance_text(m.value, true, true) +
                                        L"<br>" + translate(L"Duration") + L" " +
-                                       duration_text(e.seconds_since(s)) + L"<br>";
-      kml.add_track(track, m.index, std::min(d + 1, a), title, description, gps::Rgb{0, 0, 255}, 4.0, false);
+                                       duration_text(std::max(0.0, e.seconds_since(s))) + L"<br>";
+      kml.add_track(track, m.index, reaches_next ? d + 1 : d, title, description, gps::Rgb{0, 0, 255}, 4.0, false);
       kml.add_mark(track.get_point(m.index), title, description, L"golf");
       for (size_t k = i + 1; k < j; ++k) {
         const Mark& r = marks[k];
@@ -204,14 +289,19 @@ std::vector<std::wstring> Document::archive_candidates(const MarkedTrack& track,
                                                        bool numbered) const {
   std::vector<std::wstring> folders;
   storage_folders(folders);
-  // Only the name the caller gave may replace a file. Every other archive takes a free name, so
-  // an export never replaces another archive of the day, nor anything else left in a folder.
+  // A dated export replaces the day's archive that holds an earlier state of the same track
+  // (today's track goes on across restarts, and each end of the program stores it again). Any
+  // other archive is never replaced: the export takes a free name. Only a name the caller gave
+  // for a plain export replaces whatever file it names.
+  const TrackIdentity id = identity_of(track);
   const auto dated = [&](const std::wstring& folder) {
+    std::wstring own = archive_of_track(folder, date_text(track.date), id);
+    if (!own.empty()) return own;
     return numbered ? kmz_file_name_in(folder, track.date, true)
                     : free_archive_path(folder, date_text(track.date) + L".kmz");
   };
   std::vector<std::wstring> paths;
-  paths.push_back(!name.empty() ? name : dated(export_folder()));
+  paths.push_back(!name.empty() && !numbered ? name : dated(export_folder()));
   for (const std::wstring& folder : folders) {
     if (os::path_equal(folder, os::path_directory(paths[0]))) continue;
     paths.push_back(numbered || name.empty() ? dated(folder)
@@ -224,9 +314,14 @@ std::vector<std::wstring> Document::archive_candidates(const MarkedTrack& track,
 bool Document::export_with_candidates(std::unique_ptr<MarkedTrack>& track, const std::wstring& name,
                                       bool numbered) {
   if (!track || track->track().count(0) == 0 || !track->has_date()) return false;
-  for (const std::wstring& path : archive_candidates(*track, name, numbered)) {
+  // The files hold every point before the archives of the day are compared with them.
+  track->track().flush();
+  const std::vector<std::wstring> candidates = archive_candidates(*track, name, numbered);
+  for (const std::wstring& path : candidates) {
     if (write_archive(*track, path)) {
       track.reset();
+      last_archive_ = path;
+      note_write(Writes::archive, true, path);
       return true;
     }
     log_stream() << L"Document::export_track: the archive " << os::path_expand(path)
@@ -234,6 +329,7 @@ bool Document::export_with_candidates(std::unique_ptr<MarkedTrack>& track, const
   }
   log_stream() << L"Document::export_track: the track was not stored and stays in "
                << os::path_expand(track->base_path) << L"\n";
+  if (!candidates.empty()) note_write(Writes::archive, false, candidates.front());
   return false;
 }
 

@@ -95,7 +95,7 @@ class TrackMarks {
   // when that is the last mark). No checked mark before end gives the whole track, 0 to end.
   void checked_range(int end, int& first, int& last) const;
 
-  std::wstring base_path;   // e.g. "%app_path%/tracks/today/track"
+  std::wstring base_path;   // e.g. "%state_path%/tracks/today/track"
   DateTime date;            // local time of the first point; the empty value while there is none
   std::vector<Mark> marks;  // sorted by point index
 };

@@ -46,7 +46,7 @@ void Document::load_settings() {
   dialog_properties_.load_language(language_file);
 }
 
-void Document::save_settings() const {
+bool Document::save_settings() const {
   XmlNode document = xml_new_document();
   XmlNode root = xml_append_element(document, L"Morlenta");
   settings.write(xml_append_element(root, L"Settings"));
@@ -63,9 +63,14 @@ void Document::save_settings() const {
                    << os::path_expand(kept) << L"\n";
     else {
       log_stream() << L"Document::save_settings: the damaged settings file could not be kept, not replaced\n";
-      return;
+      note_write(Writes::settings, false, kSettingsPath);
+      return false;
     }
   }
-  // Through the safe replace: a failed write keeps the old file.
-  xml_save(document, kSettingsPath);
+  // Through the safe replace: a failed write keeps the old file. The folder may have gone, or
+  // have been unusable at an earlier save.
+  os::create_directories(os::path_directory(kSettingsPath));
+  const bool saved = xml_save(document, kSettingsPath);
+  note_write(Writes::settings, saved, kSettingsPath);
+  return saved;
 }

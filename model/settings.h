@@ -1,4 +1,4 @@
-// The user's settings as the "Settings" element of "%app_path%/Settings.xml" holds them.
+// The user's settings as the "Settings" element of "%state_path%/Settings.xml" holds them.
 #pragma once
 
 #include <cstdint>

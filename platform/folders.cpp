@@ -2,8 +2,12 @@
 // cards from the mount table.
 #include "platform/folders.h"
 
+#include <errno.h>
 #include <mntent.h>
 #include <pwd.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +18,7 @@
 #include <string>
 
 #include "platform/native_path.h"
+#include "platform/text.h"
 
 namespace platform::folders {
 namespace {
@@ -96,6 +101,7 @@ std::string executable_file() {
 struct Cache {
   bool loaded = false;
   std::optional<std::string> app_folder;  // MORLENTA_APP_PATH
+  std::wstring state;
   std::wstring documents;
 };
 
@@ -106,6 +112,9 @@ Cache& cache() {
   if (!g_cache.loaded) {
     std::string app = env("MORLENTA_APP_PATH");
     if (!app.empty()) g_cache.app_folder = app;
+    std::string state = env("MORLENTA_STATE_PATH");
+    if (state.empty()) state = xdg_base("XDG_STATE_HOME", "/.local/state") + "/morlenta";
+    g_cache.state = internal_folder(state);
     std::string docs = env("MORLENTA_DOCUMENTS");
     if (docs.empty()) docs = xdg_documents_dir().value_or(home() + "/Documents");
     g_cache.documents = internal_folder(docs);
@@ -138,6 +147,36 @@ std::wstring app_path() {
 std::wstring documents() {
   std::lock_guard lock(g_mutex);
   return cache().documents;
+}
+
+std::wstring state_path() {
+  std::lock_guard lock(g_mutex);
+  return cache().state;
+}
+
+std::wstring prepare_folder(const std::wstring& folder) {
+  std::string native = native_path(folder);
+  if (native.empty()) return L"No such file or directory";
+  // Outermost first; an existing part is fine, the first real failure is the reason.
+  for (size_t slash = native.find('/', 1);; slash = native.find('/', slash + 1)) {
+    const std::string part = native.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      const int error = errno;
+      struct stat st {};
+      if (::stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return text::utf8_to_utf16(::strerror(error));
+    }
+    if (slash == std::string::npos) break;
+  }
+  // A folder that exists may still refuse files (read-only, another owner's, a full volume).
+  std::string probe = native + "/.write-check-XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return text::utf8_to_utf16(::strerror(errno));
+  // One octet, so a full volume answers too.
+  const int error = ::write(fd, "x", 1) == 1 ? 0 : errno;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return error == 0 ? std::wstring() : text::utf8_to_utf16(::strerror(error));
 }
 
 std::wstring windows() {

@@ -1,7 +1,7 @@
 // The special folders behind the path macros and the list of storage cards, in the internal path
-// form ("\" separators, UTF-16, no trailing separator). The environment variables MORLENTA_APP_PATH
-// and MORLENTA_DOCUMENTS replace the program's folder and the documents folder; they are read at
-// first use (and again after reset_for_tests).
+// form ("\" separators, UTF-16, no trailing separator). The environment variables MORLENTA_APP_PATH,
+// MORLENTA_STATE_PATH and MORLENTA_DOCUMENTS replace the program's folder, the per-user state folder
+// and the documents folder; they are read at first use (and again after reset_for_tests).
 #pragma once
 
 #include <string>
@@ -14,6 +14,13 @@ namespace platform::folders {
 std::wstring app_full_name();
 // The folder of app_full_name().
 std::wstring app_path();
+// Where the program keeps what it writes for this user (settings, today's track, the logs): an
+// installed program's own folder is not the user's to write. MORLENTA_STATE_PATH, else
+// $XDG_STATE_HOME/morlenta (~/.local/state/morlenta).
+std::wstring state_path();
+// Creates the folder (internal form) with its parents, mode 0700 for those made here, and checks
+// that a file can be created in it. Empty when it can; otherwise the system's reason (strerror).
+std::wstring prepare_folder(const std::wstring& folder);
 // MORLENTA_DOCUMENTS, else XDG_DOCUMENTS_DIR of $XDG_CONFIG_HOME/user-dirs.dirs, else ~/Documents.
 std::wstring documents();
 // The system's shared data, /usr/share.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # One command from a fresh Debian machine to a running Morlenta on a demo receiver: installs what
 # is missing, builds, replays data/nmea/sample.nmea in a loop on a pseudo-terminal mapped as the
-# saved GPS port of a demo registry, with demo documents and storage folders under the build
-# folder (your own registry and documents are never touched).
+# saved GPS port of a demo registry, with demo documents, storage and state folders under the
+# build folder (your own registry, documents and state folder are never touched).
 #   scripts/run.sh              the desktop window when there is a display, else a short headless
 #                               session that prints where its screenshot and archive went
 #   scripts/run.sh --headless   the headless session even with a display
@@ -15,11 +15,15 @@ build=${MORLENTA_BUILD_DIR:-build}
 cmake --build "$build" -j "$(nproc)" --target Morlenta nmea-feeder data
 
 demo=$root/$build/demo
-mkdir -p "$demo/documents" "$demo/cards"
+mkdir -p "$demo/documents" "$demo/cards" "$demo/state"
 export MORLENTA_REGISTRY=$demo/registry
 export MORLENTA_DOCUMENTS=$demo/documents
 export MORLENTA_STORAGE_CARDS=$demo/cards
-export MORLENTA_INSTANCE_NAMESPACE=demo
+# The demo's settings, today's track and log, apart from your own (~/.local/state/morlenta).
+export MORLENTA_STATE_PATH=$demo/state
+# One running demo per checkout: a demo of another checkout (or of another build folder) is
+# another program, never handed this one's command line.
+export MORLENTA_INSTANCE_NAMESPACE="demo-$(printf '%s' "$demo" | cksum | cut -d ' ' -f 1)"
 
 # The receiver: the feeder prints its pseudo-terminal's path first.
 feeder_out=$demo/feeder.out

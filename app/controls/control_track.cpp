@@ -287,6 +287,19 @@ void flag_disconnect_items(const std::vector<Mark>& marks, std::vector<ControlTr
   }
 }
 
+void unjoin_time_going_back(gps::Track& track, const std::vector<Mark>& marks,
+                            std::vector<ControlTrack::Item>& items) {
+  const int n = track.count(0);
+  size_t cursor = 0;
+  for (const Mark& mark : marks) {
+    if (mark.type != MarkType::Disconnect || mark.index <= 0 || mark.index >= n) continue;
+    while (cursor < items.size() && items[cursor].point_index < mark.index) ++cursor;
+    if (cursor == items.size()) return;
+    if (cursor > 0 && track.get_point(mark.index).time.seconds_since(track.get_point(mark.index - 1).time) < 0.0)
+      items[cursor - 1].joined = false;
+  }
+}
+
 void style_items_from_marks(const std::vector<Mark>& marks, std::vector<ControlTrack::Item>& items) {
   // Colours: a run's index counts the marks of type 3 or more at or before it.
   size_t m = 0;
@@ -327,6 +340,7 @@ void show_track_around(ControlTrack& control, gps::Track& track, const std::vect
     lines.add_track_point(n - 1, &track, true, ControlTrack::ItemStyle::clear());
     lines.add_position(n, centre, false, ControlTrack::ItemStyle::pointer_style());
     style_items_from_marks(marks, control.items());
+    unjoin_time_going_back(track, marks, control.items());
   }
   control.redraw();
 }

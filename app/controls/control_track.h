@@ -161,6 +161,11 @@ class LineProcessor : public gps::Track::LineProcessor {
 // faint. Both lists sorted by point index.
 void flag_disconnect_items(const std::vector<Mark>& marks, std::vector<ControlTrack::Item>& items);
 
+// A run whose first point is older than the point before it (the receiver's time went back) is not
+// joined to that point: no line stands for a way the track never went in that order.
+void unjoin_time_going_back(gps::Track& track, const std::vector<Mark>& marks,
+                            std::vector<ControlTrack::Item>& items);
+
 // The main screen's styling of its track's items from the track's marks (both sorted by point
 // index): each run between marks of type 3 or more takes the next colour while its mark is
 // checked, the current run is wide and drawn on top, marks get their icons, and disconnections

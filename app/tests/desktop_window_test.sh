@@ -12,7 +12,7 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cp -r "$run/skins" "$run/English.lng" "$run/portal.txt" "$home/"
 mkdir -p "$home/docs"
-export MORLENTA_APP_PATH=$home MORLENTA_REGISTRY=$home/registry MORLENTA_DOCUMENTS=$home/docs
+export MORLENTA_APP_PATH=$home MORLENTA_STATE_PATH=$home MORLENTA_REGISTRY=$home/registry MORLENTA_DOCUMENTS=$home/docs
 printf '[HKEY_CURRENT_USER\\Software\\Ostrel]\n"Log"=dword:1\n' >"$home/registry"
 export MORLENTA_STORAGE_CARDS= XDG_RUNTIME_DIR=$home MORLENTA_INSTANCE_NAMESPACE=desktop MORLENTA_BACKEND=sdl2
 cat >"$home/session.sh" <<INNER

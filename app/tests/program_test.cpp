@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -14,6 +15,7 @@
 #include "app/tests/reference_image.h"
 #include "platform/text.h"
 #include "tests/support/child_process.h"
+#include "tests/support/environment.h"
 #include "tests/support/receiver.h"
 #include "tests/support/temp_home.h"
 
@@ -23,6 +25,35 @@ namespace fs = std::filesystem;
 using test_support::ChildProcess;
 
 const fs::path kRun = MORLENTA_RUN_DIR;
+
+// The registry: the log on, and the receiver as the saved port COM4: at 4800 bit/s.
+std::string receiver_registry(const std::string& pty) {
+  return "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"
+         "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS]\n\"port\"=string:\"COM4:\"\n\"baudrate\"=dword:4800\n"
+         "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS\\Ports]\n\"COM4:\"=string:\"" +
+         pty + "\"\n";
+}
+
+struct ProgramRun {
+  int exit_code = -1;
+  std::vector<std::string> lines;
+  bool has(const std::string& prefix) const {
+    for (const auto& l : lines)
+      if (l.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+};
+
+// Starts the program with a session and collects what it prints until it ends.
+ProgramRun run_program(const std::string& program, const std::string& session, std::vector<std::string> args = {}) {
+  setenv("MORLENTA_SESSION", session.c_str(), 1);
+  ChildProcess child(program, std::move(args));
+  ProgramRun r;
+  while (auto l = child.line(60'000)) r.lines.push_back(*l);
+  r.exit_code = child.wait();
+  unsetenv("MORLENTA_SESSION");
+  return r;
+}
 
 class Program : public test_support::TempHomeTest {
  protected:
@@ -39,35 +70,12 @@ class Program : public test_support::TempHomeTest {
     set("MORLENTA_DEVICE", "pocketpc");
   }
 
-  // The registry: the log on, and the receiver as the saved port COM4: at 4800 bit/s.
-  void use_receiver(const std::string& pty) {
-    put("registry",
-        "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"
-        "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS]\n\"port\"=string:\"COM4:\"\n\"baudrate\"=dword:4800\n"
-        "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS\\Ports]\n\"COM4:\"=string:\"" +
-            pty + "\"\n");
-  }
+  void use_receiver(const std::string& pty) { put("registry", receiver_registry(pty)); }
   void log_only() { put("registry", "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"); }
 
-  struct Run {
-    int exit_code = -1;
-    std::vector<std::string> lines;
-    bool has(const std::string& prefix) const {
-      for (const auto& l : lines)
-        if (l.rfind(prefix, 0) == 0) return true;
-      return false;
-    }
-  };
-
-  // Starts the program with a session and collects what it prints until it ends.
+  using Run = ProgramRun;
   static Run run(const std::string& session, std::vector<std::string> args = {}) {
-    setenv("MORLENTA_SESSION", session.c_str(), 1);
-    ChildProcess child(MORLENTA_PROGRAM, std::move(args));
-    Run r;
-    while (auto l = child.line(60'000)) r.lines.push_back(*l);
-    r.exit_code = child.wait();
-    unsetenv("MORLENTA_SESSION");
-    return r;
+    return run_program(MORLENTA_PROGRAM, session, std::move(args));
   }
 
   std::string log() const {
@@ -205,10 +213,13 @@ TEST_F(Program, ASecondStartHandsOverItsCommandLineAndBuildsNothing) {
   fs::create_directories(other);
   fs::copy(dir_ / "skins", other / "skins", fs::copy_options::recursive);
   set("MORLENTA_APP_PATH", other.string());
+  set("MORLENTA_STATE_PATH", other.string());
   const Run second = run("exit", {"--open", "two words"});
   set("MORLENTA_APP_PATH", dir_.string());
+  set("MORLENTA_STATE_PATH", dir_.string());
   EXPECT_EQ(second.exit_code, 0);
-  EXPECT_TRUE(second.lines.empty()) << ::testing::PrintToString(second.lines);
+  // One line on the terminal says where the start went.
+  EXPECT_EQ(second.lines, std::vector<std::string>{"Morlenta runs already: the command line went to it."});
   EXPECT_EQ(first.wait(), 0);
   const std::string text = log();
   EXPECT_NE(text.find("FormMain::on_copy_data(--open \"two words\")"), std::string::npos) << text;
@@ -259,6 +270,108 @@ TEST_F(Program, TheMainScreenLooksAsItsReference) {
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_TRUE(r.has("Screenshot: " + shot.string()));
   screen_test::expect_like_reference(shot, "main_240x320.png");
+}
+
+// The program as `cmake --install` lays it out, in a prefix no run may change, started by a user
+// whose home is new: what it writes goes to that home's state and documents folders.
+class InstalledProgram : public test_support::TempHomeTest {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    prefix_ = dir_ / "prefix";
+    int status = 0;
+    const std::string out = test_support::run_command(
+        std::string(MORLENTA_CMAKE) + " --install '" + MORLENTA_BINARY_DIR + "' --prefix '" + prefix_.string() + "'",
+        status);
+    ASSERT_EQ(status, 0) << out;
+    installed_ = files_under(prefix_);
+    ASSERT_TRUE(fs::exists(program()));
+    // Read-only as a system install is; the check below does not rest on it (root writes anyway).
+    test_support::run_command("chmod -R a-w '" + prefix_.string() + "'", status);
+    home_ = dir_ / "home";
+    fs::create_directories(home_);
+    set("HOME", home_.string());
+    for (const char* v : {"MORLENTA_APP_PATH", "MORLENTA_STATE_PATH", "MORLENTA_DOCUMENTS", "MORLENTA_REGISTRY",
+                          "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+      home().unset(v);
+    set("MORLENTA_BACKEND", "headless");
+    set("MORLENTA_SCREEN", "240x320");
+    set("MORLENTA_DEVICE", "pocketpc");
+  }
+  void TearDown() override {
+    int status = 0;
+    test_support::run_command("chmod -R u+w '" + prefix_.string() + "'", status);
+    TempHomeTest::TearDown();
+  }
+
+  static std::vector<std::string> files_under(const fs::path& root) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (!e.is_directory()) found.push_back(fs::relative(e.path(), root).string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  std::string program() const { return (prefix_ / "lib/morlenta/Morlenta").string(); }
+  fs::path state() const { return home_ / ".local/state/morlenta"; }
+  fs::path documents() const { return home_ / "Documents/Morlenta"; }
+
+  void use_receiver(const std::string& pty) {
+    fs::create_directories(home_ / ".config/morlenta");
+    test_support::write_file(home_ / ".config/morlenta/registry", receiver_registry(pty));
+  }
+  using Run = ProgramRun;
+  Run run(const std::string& session) { return run_program(program(), session); }
+
+  fs::path prefix_, home_;
+  std::vector<std::string> installed_;
+};
+
+TEST_F(InstalledProgram, RecordsIntoTheUsersFoldersAndContinuesTodaysTrackAfterARestart) {
+  test_support::Receiver receiver(4800);
+  ASSERT_TRUE(receiver.ok());
+  use_receiver(receiver.path());
+  const Run first = run("fixes 20; exit");
+  EXPECT_EQ(first.exit_code, 0);
+  const fs::path archive = documents() / "2025-06-14.kmz";
+  ASSERT_TRUE(fs::exists(archive)) << ::testing::PrintToString(first.lines);
+  EXPECT_TRUE(fs::exists(state() / "Settings.xml"));
+  EXPECT_TRUE(fs::exists(state() / "Morlenta.txt"));
+  const uintmax_t recorded = fs::file_size(state() / "tracks/today/track.0");
+  EXPECT_GE(recorded, 20u * 32u);
+
+  // Started again the same day: today's track goes on, and its archive is stored over the
+  // earlier state of it.
+  const Run second = run("fixes 10; exit");
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(second.lines, std::vector<std::string>{"Track archive: " + archive.string()});
+  EXPECT_GE(fs::file_size(state() / "tracks/today/track.0"), recorded + 10u * 32u);
+  std::vector<std::string> stored = files_under(documents());
+  EXPECT_EQ(stored, std::vector<std::string>{"2025-06-14.kmz"});
+  int status = 0;
+  const std::string listing = test_support::run_command("unzip -l '" + archive.string() + "' track.0", status);
+  EXPECT_NE(listing.find(std::to_string(fs::file_size(state() / "tracks/today/track.0"))), std::string::npos)
+      << listing;
+
+  // Nothing was written beside the program.
+  EXPECT_EQ(files_under(prefix_), installed_);
+}
+
+TEST_F(InstalledProgram, AStateFolderThatCannotBeMadeIsToldAndEndsTheStart) {
+  // A file where a folder of the path must be: refused even for root.
+  test_support::write_file(home_ / "blocked", "");
+  set("MORLENTA_STATE_PATH", (home_ / "blocked" / "state").string());
+  const Run r = run("fixes 5; exit");
+  EXPECT_EQ(r.exit_code, 0);
+  // The box's text: what happens, the folder, the reason (a line each).
+  std::string printed;
+  for (const std::string& line : r.lines) printed += line + "\n";
+  EXPECT_NE(printed.find("Message box: Warning: Morlenta cannot keep its files (settings, today's track, the log) "
+                         "in this folder, and ends:\n" +
+                         (home_ / "blocked" / "state").string() + "\nNot a directory\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_FALSE(fs::exists(documents()));
+  EXPECT_EQ(files_under(prefix_), installed_);
 }
 
 }  // namespace

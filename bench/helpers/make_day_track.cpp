@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   setenv("MORLENTA_APP_PATH", argv[1], 1);
+  setenv("MORLENTA_STATE_PATH", argv[1], 1);
   setenv("TZ", "UTC", 1);
   if (!platform::window::init_ui_thread()) return 1;
   auto scheduler = std::make_unique<CActiveScheduler>();

@@ -31,6 +31,7 @@ class ExportFolder : public test_support::TempHomeTest {
     app_ = dir_ / "app";
     stdfs::create_directories(app_);
     set_env("MORLENTA_APP_PATH", app_.string());
+    set_env("MORLENTA_STATE_PATH", app_.string());  // where Doc.kml is written
   }
   void set_env(const std::string& name, const std::string& value) { set(name, value); }
 

@@ -38,6 +38,8 @@ class LauncherProgram : public ::testing::Test {
     env_.set("MORLENTA_INSTANCE_NAMESPACE", "launcher-" + std::to_string(getpid()));
     env_.set("MORLENTA_DOCUMENTS", (dir_ / "documents").string());
     env_.set("MORLENTA_BACKEND", "headless");
+    // What the programs write (the logs) stays beside them here.
+    env_.set("MORLENTA_STATE_PATH", (dir_ / "app").string());
     // The launcher finds its folder, and the main program beside it, from its own file.
     if (getenv("MORLENTA_APP_PATH")) {
       saved_app_path_ = getenv("MORLENTA_APP_PATH");

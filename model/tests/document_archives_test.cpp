@@ -1,8 +1,18 @@
 // Archives the Document writes never replace another: an explicit name's fallback, the dated name
-// of a day that already has an archive, and the retry of a failed change of day after "New".
+// of a day that already has an archive, and the retry of a failed change of day after "New"; and
+// a day's track stored again replaces only the archive of an earlier state of itself.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
 
 #include "gps/kmz.h"
 #include "model/document.h"
@@ -35,6 +45,128 @@ class DocumentArchives : public DocumentEnvironment {
     return static_cast<int>(fs::file_size(out / "track.0") / 32);
   }
 };
+
+// The end of the program, and its next start with today's track reopened.
+class DayArchives : public DocumentArchives {
+ protected:
+  void SetUp() override {
+    DocumentArchives::SetUp();
+    make_document();
+  }
+  // n fixes a second apart from the second `from` on, a metre apart.
+  void record(int from, int n) {
+    for (int i = from; i < from + n; ++i) feed(fix(i * 1000, i * 1.0));
+  }
+  void restart() {
+    ASSERT_TRUE(document_->shut_down());
+    make_document();
+    document_->open_today_track();
+  }
+  std::set<std::string> stored() const {
+    std::set<std::string> names;
+    if (fs::exists(docs()))
+      for (const auto& e : fs::directory_iterator(docs())) names.insert(e.path().filename().string());
+    return names;
+  }
+};
+
+TEST_F(DayArchives, EveryRestartOfTheDayStoresOverTheArchiveOfItsEarlierState) {
+  for (int round = 0; round < 3; ++round) {
+    record(round * 10, 10);
+    restart();
+  }
+  EXPECT_EQ(stored(), std::set<std::string>{"2008-05-17.kmz"});
+  EXPECT_EQ(points_in(docs() / "2008-05-17.kmz"), 30);
+}
+
+TEST_F(DayArchives, AChangeOfDayStoresTheOldDayOverItsArchiveAndBeginsTheNext) {
+  record(0, 5);
+  restart();
+  // 12:00 local plus 12 hours and a minute: the next day, after the restart's Disconnect.
+  const int64_t next_day = (12 * 60 + 1) * 60 * 1000;
+  for (int i = 0; i < 4; ++i) feed(fix(next_day + i * 1000, i * 1.0));
+  ASSERT_EQ(document_->track()->date.day(), 18u);
+  ASSERT_TRUE(document_->shut_down());
+  EXPECT_EQ(stored(), (std::set<std::string>{"2008-05-17.kmz", "2008-05-18.kmz"}));
+  EXPECT_EQ(points_in(docs() / "2008-05-17.kmz"), 5);
+  EXPECT_EQ(points_in(docs() / "2008-05-18.kmz"), 4);
+}
+
+TEST_F(DayArchives, NewOnTheSameDateGivesTwoTracksTwoArchives) {
+  record(0, 5);
+  restart();
+  record(5, 5);
+  // The closed track replaces the archive of its own earlier state.
+  ASSERT_TRUE(document_->close_track());
+  EXPECT_EQ(stored(), std::set<std::string>{"2008-05-17.kmz"});
+  // The second track of the day takes a numbered name, and keeps it across restarts.
+  record(20, 3);
+  restart();
+  record(23, 3);
+  ASSERT_TRUE(document_->shut_down());
+  EXPECT_EQ(stored(), (std::set<std::string>{"2008-05-17.kmz", "2008-05-17_1.kmz"}));
+  EXPECT_EQ(points_in(docs() / "2008-05-17.kmz"), 10);
+  EXPECT_EQ(points_in(docs() / "2008-05-17_1.kmz"), 6);
+}
+
+TEST_F(DayArchives, AnArchiveTheUserRenamedOrOneWithPointsTheTrackLostIsLeftAlone) {
+  record(0, 6);
+  restart();
+  fs::rename(docs() / "2008-05-17.kmz", docs() / "Hike.kmz");
+  const std::string renamed = read_file(docs() / "Hike.kmz");
+  record(6, 2);
+  restart();
+  EXPECT_EQ(read_file(docs() / "Hike.kmz"), renamed);
+  EXPECT_EQ(points_in(docs() / "2008-05-17.kmz"), 8);
+
+  // Today's files lose their last points (a damaged card): the archive holds more than the track,
+  // so it is no earlier state of it and stays.
+  ASSERT_TRUE(document_->shut_down());
+  document_.reset();
+  fs::resize_file(dir_ / "tracks" / "today" / "track.0", 4 * 32);
+  make_document();
+  document_->open_today_track();
+  ASSERT_TRUE(document_->shut_down());
+  EXPECT_EQ(points_in(docs() / "2008-05-17.kmz"), 8);
+  EXPECT_EQ(points_in(docs() / "2008-05-17_1.kmz"), 4);
+}
+
+// A kill in the middle of storing over the day's archive leaves that archive whole, old or new,
+// and the next export takes its place as before.
+TEST_F(DayArchives, AKillDuringTheReplacingExportLeavesAWholeArchive) {
+  record(0, 3000);
+  ASSERT_TRUE(document_->shut_down());
+  ASSERT_EQ(points_in(docs() / "2008-05-17.kmz"), 3000);
+  const fs::path folder = docs();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The same day stored again and again, each time over the archive of the earlier state.
+    for (;;) {
+      make_document();
+      document_->open_today_track();
+      document_->shut_down();
+    }
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool caught = false;
+  while (!caught && std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    for (const auto& e : fs::directory_iterator(folder, error))
+      if (e.path().filename().string().find(".kmz.tmp-") != std::string::npos) caught = true;
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(caught) << "the kill did not come during an export";
+  EXPECT_EQ(points_in(docs() / "2008-05-17.kmz"), 3000);
+
+  make_document();
+  document_->open_today_track();
+  record(3000, 2);
+  ASSERT_TRUE(document_->shut_down());
+  EXPECT_EQ(stored(), std::set<std::string>{"2008-05-17.kmz"}) << "the half-written copy is swept";
+  EXPECT_EQ(points_in(docs() / "2008-05-17.kmz"), 3002);
+}
 
 TEST_F(DocumentArchives, AnExplicitNamesFallbackTakesAFreeName) {
   use_card();  // the card is the larger volume: the first choice

@@ -16,6 +16,7 @@
 #include "gps/kmz.h"
 #include "gps/port_list.h"
 #include "model/tests/helpers/document_fixture.h"
+#include "tests/support/files.h"
 
 namespace document_testing {
 namespace {
@@ -284,6 +285,92 @@ TEST_F(DocumentTest, AMinuteOfImplausibleFixesRestartsTheAnalysis) {
   EXPECT_EQ(points(), 2) << "the point after the reset is taken";
 }
 
+// The receiver's time jumps back 4 minutes (a reset; a looped recording) while the fixes keep
+// arriving a second apart: they are dropped for a minute, the screens hear that the receiver is
+// alive, then the analysis starts afresh and the fixes go on in a run of their own. Nothing shows
+// a negative duration, and no line joins the two runs.
+TEST_F(DocumentTest, TimeThatGoesBackIsDroppedForAMinuteThenBeginsARunOfItsOwn) {
+  make_document();
+  for (int i = 0; i < 10; ++i) feed(fix(i * 1000, i * 1.0));
+  const int64_t back = 10'000 - 4 * 60'000;
+  std::vector<int> hints;
+  int i = 0;
+  for (; i <= 61; ++i) {
+    const gps::Point p = fix(back + i * 1000, i * 1.0);
+    view_.take();
+    document_->on_point(nullptr, p, utc_at_ms(10'000 + i * 1000));
+    for (int h : view_.take()) hints.push_back(h);
+  }
+  EXPECT_EQ(points(), 10);
+  EXPECT_EQ(std::count(hints.begin(), hints.end(), Hint::Point), 0);
+  EXPECT_GE(std::count(hints.begin(), hints.end(), Hint::GpsNoFix), 60) << "the GPS state is told at each drop";
+  EXPECT_EQ(document_->track()->marks.back().type, MarkType::Disconnect);
+  EXPECT_EQ(document_->track()->marks.back().index, 10);
+  for (; i < 70; ++i) document_->on_point(nullptr, fix(back + i * 1000, i * 1.0), utc_at_ms(10'000 + i * 1000));
+  EXPECT_EQ(points(), 18);
+  // Two runs: 9 s and 7 s; the step back counts as no time.
+  EXPECT_DOUBLE_EQ(track_duration(*document_->track()), 16.0);
+  EXPECT_THAT(types(), ElementsAre(MarkType::Track_begin, MarkType::Disconnect));
+
+  ASSERT_TRUE(document_->shut_down());
+  const fs::path archive = dir_ / "docs" / "Morlenta" / "2008-05-17.kmz";
+  gps::GoogleEarthKMZ kmz(platform::internal_path(archive.string()), gps::GoogleEarthKMZ::mode_read);
+  ASSERT_TRUE(kmz.extract(L"Doc.kml", platform::internal_path(dir_.string())));
+  const std::string kml = test_support::read_file(dir_ / "Doc.kml");
+  EXPECT_EQ(kml.find("Duration -"), std::string::npos) << kml;
+  EXPECT_NE(kml.find("Duration 9 Second"), std::string::npos) << kml;
+  EXPECT_NE(kml.find("Duration 7 Second"), std::string::npos) << kml;
+  // The first run's line ends at its own last point, not at the second run's first.
+  const size_t line = kml.find("<LineString>");
+  ASSERT_NE(line, std::string::npos);
+  const std::string coordinates = kml.substr(line, kml.find("</LineString>", line) - line);
+  EXPECT_EQ(std::count(coordinates.begin(), coordinates.end(), ','), 2 * 10) << coordinates;
+}
+
+// A week-number rollover puts the fixes years back: after the minute they begin a new track on
+// their own date, and the day's track is stored as after any change of day.
+TEST_F(DocumentTest, TimeThatGoesBackToAnotherDayBeginsANewTrackAfterTheMinute) {
+  make_document();
+  for (int i = 0; i < 5; ++i) feed(fix(i * 1000, i * 1.0));
+  const int64_t rollover = -int64_t{1024} * 7 * 24 * 3600 * 1000;
+  for (int i = 0; i <= 65; ++i)
+    document_->on_point(nullptr, fix(rollover + 5000 + i * 1000, 5.0 + i), utc_at_ms(5000 + i * 1000));
+  ASSERT_NE(document_->track(), nullptr);
+  EXPECT_EQ(document_->track()->date.year(), 1988u);
+  EXPECT_GT(points(), 0);
+  EXPECT_EQ(archived_points(), 5);
+}
+
+// Files of the user's that cannot be written are told once per cause, with the path and the
+// system's reason, and again only after a write of that cause worked in between.
+TEST_F(DocumentTest, WritesThatFailAreToldOncePerCause) {
+  // A file where the state folder's parent must be: refused for any user.
+  test_support::write_file(dir_ / "blocked", "");
+  home_->set("MORLENTA_STATE_PATH", (dir_ / "blocked" / "state").string());
+  std::vector<std::pair<std::wstring, std::wstring>> told;
+  Document::Seams s = seams();
+  s.write_failed = [&told](const std::wstring& path, const std::wstring& reason) { told.emplace_back(path, reason); };
+  document_ = std::make_unique<Document>(std::move(s));
+  const std::wstring state = platform::internal_path((dir_ / "blocked" / "state").string());
+  for (int i = 0; i < 5; ++i) feed(fix(i * 1000, i * 1.0));
+  EXPECT_FALSE(document_->save_settings());
+  EXPECT_FALSE(document_->save_settings());
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].first, state + L"\\tracks\\today");
+  EXPECT_EQ(told[1].first, state + L"\\Settings.xml");
+  for (const auto& t : told) EXPECT_EQ(t.second, L"Not a directory");
+
+  // The folder can be written again: the settings are stored, and a later failure is told anew.
+  fs::remove(dir_ / "blocked");
+  EXPECT_TRUE(document_->save_settings());
+  EXPECT_TRUE(fs::exists(dir_ / "blocked" / "state" / "Settings.xml"));
+  fs::remove_all(dir_ / "blocked");
+  test_support::write_file(dir_ / "blocked", "");
+  EXPECT_FALSE(document_->save_settings());
+  EXPECT_EQ(told.size(), 3u);
+  document_.reset();
+}
+
 TEST_F(DocumentTest, PausingKeepsTheDriverFor300SecondsThenSwitchesItOff) {
   give_drivers_ = true;
   make_document();
@@ -406,8 +493,9 @@ TEST_F(DocumentTest, ReopeningRecoversLostMarksAndRebuildsBrokenLevels) {
 TEST_F(DocumentTest, ClosingStoresNumberedArchivesAndEmptiesTodaysFolder) {
   for (int round = 1; round <= 2; ++round) {
     make_document();
-    feed(fix(0, 0.0));
-    feed(fix(1000, 1.0));
+    // Two recordings of the day: each its own archive.
+    feed(fix(round * 10000, 0.0));
+    feed(fix(round * 10000 + 1000, 1.0));
     EXPECT_TRUE(document_->close_track());
     EXPECT_EQ(document_->track(), nullptr);
     EXPECT_TRUE(fs::exists(dir_ / "docs" / "Morlenta" / ("2008-05-17_" + std::to_string(round) + ".kmz")));

@@ -202,11 +202,12 @@ TEST_F(RecorderScenario, ADayWithPausesPassesAGapAndARestartEndsInADatedArchive)
   EXPECT_EQ(document_->track()->marks.front().index, 0);
   EXPECT_EQ(document_->track()->track().count(0), day_two);
 
-  // The copy stored at the end stays; the day's track, stored again, takes the next free name.
-  std::vector<std::string> stray;
-  for (const auto& entry : fs::directory_iterator(card_folder)) stray.push_back(entry.path().filename().string());
-  EXPECT_THAT(stray, UnorderedElementsAre("2008-05-17.kmz", "2008-05-17_1.kmz"));
-  const fs::path archive = card_folder / "2008-05-17_1.kmz";
+  // The copy stored at the end held an earlier state of the day's track: stored again, the track
+  // replaces it.
+  std::vector<std::string> stored;
+  for (const auto& entry : fs::directory_iterator(card_folder)) stored.push_back(entry.path().filename().string());
+  EXPECT_THAT(stored, UnorderedElementsAre("2008-05-17.kmz"));
+  const fs::path archive = card_folder / "2008-05-17.kmz";
   EXPECT_THAT(members(archive), UnorderedElementsAreArray(kArchiveMembers));
   EXPECT_EQ(members(archive).back(), L"Doc.kml");
 

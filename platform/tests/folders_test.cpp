@@ -32,6 +32,8 @@ class FoldersTest : public ::testing::Test {
     unset("XDG_DATA_HOME");
     unset("MORLENTA_APP_PATH");
     unset("MORLENTA_DOCUMENTS");
+    unset("MORLENTA_STATE_PATH");
+    unset("XDG_STATE_HOME");
     folders::reset_for_tests();
   }
   void TearDown() override {
@@ -67,6 +69,30 @@ TEST_F(FoldersTest, OverridesTakeEffectAtFirstUse) {
   EXPECT_EQ(folders::documents(), L"\\srv\\docs");
   folders::reset_for_tests();
   EXPECT_EQ(folders::documents(), L"\\elsewhere");
+}
+
+TEST_F(FoldersTest, TheStateFolderIsPerUserAndMadeOnRequest) {
+  EXPECT_EQ(folders::state_path(), internal(home_ / ".local/state/morlenta"));
+  set("XDG_STATE_HOME", (home_ / "xdg").string());
+  folders::reset_for_tests();
+  EXPECT_EQ(folders::state_path(), internal(home_ / "xdg/morlenta"));
+  set("XDG_STATE_HOME", "relative/ignored");
+  folders::reset_for_tests();
+  EXPECT_EQ(folders::state_path(), internal(home_ / ".local/state/morlenta"));
+  set("MORLENTA_STATE_PATH", (home_ / "tests").string());
+  folders::reset_for_tests();
+  EXPECT_EQ(folders::state_path(), internal(home_ / "tests"));
+
+  // Made with its parents, private; then again, it is fine as it is.
+  EXPECT_EQ(folders::prepare_folder(internal(home_ / "a/b/c")), L"");
+  EXPECT_TRUE(stdfs::is_directory(home_ / "a/b/c"));
+  EXPECT_EQ(stdfs::status(home_ / "a/b/c").permissions() & stdfs::perms::all, stdfs::perms::owner_all);
+  EXPECT_EQ(folders::prepare_folder(internal(home_ / "a/b/c")), L"");
+  EXPECT_TRUE(stdfs::is_empty(home_ / "a/b/c")) << "the check leaves nothing behind";
+  // A file where a folder must be: the system's reason, for any user.
+  std::ofstream(home_ / "file") << "x";
+  EXPECT_EQ(folders::prepare_folder(internal(home_ / "file/state")), L"Not a directory");
+  EXPECT_EQ(folders::prepare_folder(internal(home_ / "file")), L"Not a directory");
 }
 
 TEST_F(FoldersTest, DocumentsFromTheXdgSettings) {

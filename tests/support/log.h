@@ -21,7 +21,7 @@ inline void set_log(bool on) {
 
 // What the log file holds now, without its byte-order mark.
 inline std::wstring log_text() {
-  std::filesystem::path file = platform::native_path(os::path_expand(L"%app_full_name%")) + ".txt";
+  std::filesystem::path file = platform::native_path(os::path_expand(log_file_path()));
   std::wstring text = platform::text::utf16le_to_wide(read_file(file));
   if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
   return text;

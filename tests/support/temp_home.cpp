@@ -12,6 +12,7 @@ TempHome::TempHome(const std::string& prefix) : dir_(make_temp_folder(prefix)) {
   if (dir_.empty()) return;
   env_.set("MORLENTA_REGISTRY", (dir_ / "registry").string());
   env_.set("MORLENTA_APP_PATH", dir_.string());
+  env_.set("MORLENTA_STATE_PATH", dir_.string());
   env_.set("MORLENTA_DOCUMENTS", (dir_ / "docs").string());
   env_.set("MORLENTA_STORAGE_CARDS", "");
   env_.set("XDG_RUNTIME_DIR", dir_.string());

@@ -17,7 +17,8 @@ namespace test_support {
 class TempHome {
  public:
   // Makes the folder (mode 0700) and points the program at it: MORLENTA_REGISTRY = <dir>/registry,
-  // MORLENTA_APP_PATH = <dir>, MORLENTA_DOCUMENTS = <dir>/docs (made by whoever needs it), no
+  // MORLENTA_APP_PATH = MORLENTA_STATE_PATH = <dir> (data and written files side by side, as most
+  // tests want; a test that tells them apart sets its own), MORLENTA_DOCUMENTS = <dir>/docs (made by whoever needs it), no
   // storage cards, XDG_RUNTIME_DIR = <dir>, MORLENTA_INSTANCE_NAMESPACE = tests. Nothing is
   // created in the folder, so a test sees only its own files there.
   explicit TempHome(const std::string& prefix = "morlenta-test-");

@@ -22,10 +22,20 @@ struct Second {
 // Blank lines are dropped; CR LF and LF both end a line.
 std::vector<Second> split_seconds(std::string_view recording);
 
+// A sentence with its times moved forward by shift_ms milliseconds: the time of day of RMC, GGA,
+// GLL, GNS and ZDA sentences (any talker), and the dates of RMC and ZDA across midnight; the
+// checksum follows when it was right. Other lines, and empty fields, stay as they are.
+std::string shift_sentence(std::string_view line, int64_t shift_ms);
+
+// How far --loop moves each repetition: the recording's span (first to last second) plus one
+// period (the shortest step between its seconds; 1 s when it has only one), so the times go on
+// as if the receiver had kept sending. 0 when the recording has no times.
+int64_t loop_shift_ms(const std::vector<Second>& seconds);
+
 struct Options {
   double speed = 1.0;     // seconds of recording per real second; 0: as fast as the line takes it
   int baud = 0;           // valid sentences only while the receiver is set to this rate; 0: always
-  bool loop = false;      // start again after the last second
+  bool loop = false;      // start again after the last second, its times moved on (loop_shift_ms)
   long max_seconds = -1;  // stop after this many seconds played; -1: no limit
 };
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -130,6 +131,102 @@ TEST(NmeaFeeder, SplitsARecordingIntoSeconds) {
   EXPECT_EQ(s[1].lines[2], "$GPGSA,A,1,,,,,,,,,,,,,99.99,99.99,99.99*30");
   EXPECT_TRUE(nmea_feeder::split_seconds("").empty());
   EXPECT_TRUE(nmea_feeder::split_seconds("\r\n\n").empty());
+}
+
+TEST(NmeaFeeder, ShiftsTheTimesOfASentenceAndItsDateAcrossMidnight) {
+  struct Case {
+    const char* what;
+    std::string line;
+    int64_t shift_ms;
+    std::string body;  // expected, before "*"
+  };
+  const auto with_sum = [](const std::string& body) {
+    unsigned sum = 0;
+    for (char c : body.substr(1)) sum ^= static_cast<unsigned char>(c);
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "*%02X", sum);
+    return body + hex;
+  };
+  const Case cases[] = {
+      {"RMC within the day", with_sum("$GPRMC,083000.00,A,4807.038,N,01131.000,E,0.5,54.7,140625,,,A"), 240'000,
+       "$GPRMC,083400.00,A,4807.038,N,01131.000,E,0.5,54.7,140625,,,A"},
+      {"RMC over midnight and a year's end", with_sum("$GNRMC,235959.5,A,1,N,2,E,0,0,311299,,"), 1'500,
+       "$GNRMC,000001.0,A,1,N,2,E,0,0,010100,,"},
+      {"RMC over the end of February of a leap year", with_sum("$GPRMC,230000,V,,,,,,,280224,,,N"), 2 * 3'600'000,
+       "$GPRMC,010000,V,,,,,,,290224,,,N"},
+      {"GGA, time only", with_sum("$GPGGA,235930.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), 60'000,
+       "$GPGGA,000030.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"},
+      {"GLL", with_sum("$GPGLL,4807.038,N,01131.000,E,225444,A"), 1'000, "$GPGLL,4807.038,N,01131.000,E,225445,A"},
+      {"ZDA over midnight", with_sum("$GPZDA,235950.00,31,12,2025,00,00"), 20'000,
+       "$GPZDA,000010.00,01,01,2026,00,00"},
+      {"an empty time stays", with_sum("$GPRMC,,V,,,,,,,,,,N"), 1'000, "$GPRMC,,V,,,,,,,,,,N"},
+      {"a sentence without a time", with_sum("$GPGSA,A,1,,,,,,,,,,,,,99.99,99.99,99.99"), 1'000,
+       "$GPGSA,A,1,,,,,,,,,,,,,99.99,99.99,99.99"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string shifted = nmea_feeder::shift_sentence(c.line, c.shift_ms);
+    EXPECT_EQ(shifted, with_sum(c.body));
+    EXPECT_TRUE(checksum_ok(shifted));
+  }
+  // A checksum that was wrong is kept as it was.
+  EXPECT_EQ(nmea_feeder::shift_sentence("$GPGGA,083000.00,,,,,0,00,99.99,,M,,M,,*00", 1'000),
+            "$GPGGA,083001.00,,,,,0,00,99.99,,M,,M,,*00");
+}
+
+// The RMC times and dates a looped replay sends, as seconds since the first.
+std::vector<int64_t> rmc_seconds(const std::string& stream) {
+  std::vector<int64_t> out;
+  int64_t first = -1;
+  for (const std::string& line : scan(stream).sentences) {
+    if (line.compare(3, 3, "RMC") != 0) continue;
+    const std::string time = line.substr(7, 6);
+    size_t date_at = 0;
+    for (int comma = 0; comma < 9; ++comma) date_at = line.find(',', date_at) + 1;
+    const std::string date = line.substr(date_at, 6);
+    std::tm tm{};
+    tm.tm_mday = std::stoi(date.substr(0, 2));
+    tm.tm_mon = std::stoi(date.substr(2, 2)) - 1;
+    tm.tm_year = 100 + std::stoi(date.substr(4, 2));
+    tm.tm_hour = std::stoi(time.substr(0, 2));
+    tm.tm_min = std::stoi(time.substr(2, 2));
+    tm.tm_sec = std::stoi(time.substr(4, 2));
+    const int64_t t = timegm(&tm);
+    if (first < 0) first = t;
+    out.push_back(t - first);
+  }
+  return out;
+}
+
+class Capture : public nmea_feeder::Output {
+ public:
+  bool send(std::string_view octets) override {
+    text.append(octets);
+    return true;
+  }
+  int receiver_rate() override { return 0; }
+  std::string text;
+};
+
+TEST(NmeaFeeder, ALoopGoesOnInTimeAsOneTrackAcrossMidnight) {
+  std::vector<nmea_feeder::Second> seconds = nmea_feeder::split_seconds(sample_text());
+  ASSERT_EQ(seconds.size(), 240u);
+  // Four minutes at one second: each repetition begins a second after the last one ended.
+  EXPECT_EQ(nmea_feeder::loop_shift_ms(seconds), 240'000);
+  // The sample moved to begin at 23:58 (08:30 + 15:28): its second repetition is on the next day.
+  for (auto& second : seconds)
+    for (auto& line : second.lines) line = nmea_feeder::shift_sentence(line, (15 * 60 + 28) * 60'000);
+  nmea_feeder::Options options;
+  options.speed = 0;
+  options.loop = true;
+  options.max_seconds = 3 * 240;
+  Capture out;
+  std::atomic<bool> stop{false};
+  EXPECT_EQ(nmea_feeder::play(seconds, options, out, stop), 3 * 240);
+  const std::vector<int64_t> times = rmc_seconds(out.text);
+  ASSERT_EQ(times.size(), 3u * 240u);
+  for (size_t i = 0; i < times.size(); ++i) ASSERT_EQ(times[i], static_cast<int64_t>(i)) << "at " << i;
+  EXPECT_NE(out.text.find(",150625,"), std::string::npos);  // the date went on with the time
 }
 
 TEST(NmeaFeeder, SampleRecordingIsAWalkWithValidChecksums) {
