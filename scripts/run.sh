@@ -57,6 +57,6 @@ if [ "${1:-}" != "--headless" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DI
 else
   shot=$demo/main-screen.png
   export MORLENTA_BACKEND=headless
-  export MORLENTA_SESSION="fixes 5; screenshot $shot; tap btnPushpin; wait 300; text Demo pushpin; wait 300; tap btnOk; fixes 8; exit"
+  export MORLENTA_SESSION="fixes 5; screenshot $shot; tap btnPushpin; form FormNote; text Demo pushpin; tap btnOk; form FormMain; fixes +3; exit"
   "$program"
 fi

@@ -60,6 +60,9 @@ class FormFixture : public TempHomeTest {
     TempHomeTest::SetUp();
     platform::clock::use_virtual_clock(true, 1000);
     ASSERT_TRUE(platform::window::init_ui_thread());
+    // The UI has threads of its own by now: a death test's child starts afresh rather than from a
+    // fork that may hold another thread's lock (and hang).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     namespace headless = platform::window::headless;
     // Real time another thread has to post before the loop counts as dead: generous, since a
     // loaded machine can hold a thread back for a while.
