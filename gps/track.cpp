@@ -139,7 +139,17 @@ Track::Track(const std::wstring& base_path, Settings settings)
   log_stream() << L"Track::Track {" << base_path_ << L"}\n";
   for (int level = 0; level < level_count; ++level) {
     auto& f = levels_[static_cast<size_t>(level)];
-    f = std::make_unique<AppendReadFile>(level_path(base_path_, level), buffer_size(level));
+    const std::wstring path = level_path(base_path_, level);
+    f = std::make_unique<AppendReadFile>(path, buffer_size(level));
+    // Something in a level file's place that cannot be opened as one (a FIFO, a folder) is moved
+    // aside, so the level works again: rebuilt from level 0, or a new level 0.
+    if (f->has_error() && os::FileInfo(path).exists()) {
+      const std::wstring kept = os::keep_aside(path);
+      if (!kept.empty()) {
+        log_stream() << L"Track::Track " << path << L" is no file of ours, kept as " << kept << L"\n";
+        f = std::make_unique<AppendReadFile>(path, buffer_size(level));
+      }
+    }
     // A power loss can leave part of a record at the end; every later record would be read
     // shifted, so the part goes.
     int size = f->size();

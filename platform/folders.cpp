@@ -12,11 +12,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "platform/file.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
 
@@ -63,7 +64,10 @@ std::wstring internal_folder(std::string native) {
 // XDG_DOCUMENTS_DIR from user-dirs.dirs: a line XDG_DOCUMENTS_DIR="$HOME/Name" or "/absolute",
 // written with shell quoting.
 std::optional<std::string> xdg_documents_dir() {
-  std::ifstream in(xdg_base("XDG_CONFIG_HOME", "/.config") + "/user-dirs.dirs");
+  // Through the program's own read: a FIFO or a huge file in its place is refused, not waited on.
+  std::string octets;
+  file::read_whole(internal_path(xdg_base("XDG_CONFIG_HOME", "/.config") + "/user-dirs.dirs"), 64 * 1024, octets);
+  std::istringstream in(octets);
   std::string line;
   const std::string key = "XDG_DOCUMENTS_DIR=\"";
   while (std::getline(in, line)) {

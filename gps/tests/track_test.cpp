@@ -3,6 +3,7 @@
 #include "gps/track.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -377,7 +378,24 @@ TEST_F(TrackTest, TornTailsAreCutOnOpening) {
 
 // Due north in steps of 7 m: the distance from any kept point is a multiple of 7 m and never
 // within a metre of a threshold, so stored rounding cannot change which level a point enters.
-std::vector<Point> walk(int n, Point p = at(11.0, 48.0, 500.0)) {
+std::vector<Point> walk(int n, Point p = at(11.0, 48.0, 500.0));
+
+// A FIFO or a folder in a level file's place is moved aside, not waited on: the level works.
+TEST_F(TrackTest, WhatIsNoLevelFileIsMovedAside) {
+  ASSERT_EQ(mkfifo(level_file(3).c_str(), 0600), 0);
+  std::filesystem::create_directory(level_file(5));
+  {
+    Track t(base());
+    for (const Point& p : walk(200)) ASSERT_TRUE(t.add(p, false));
+    EXPECT_TRUE(t.check());
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(level_file(3)));
+  EXPECT_TRUE(std::filesystem::is_regular_file(level_file(5)));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir_ / "track.3.damaged"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "track.5.damaged"));
+}
+
+std::vector<Point> walk(int n, Point p) {
   std::vector<Point> points;
   for (int i = 0; i < n; ++i) points.push_back(p = moved(p, 0.0, 7.0));
   return points;
