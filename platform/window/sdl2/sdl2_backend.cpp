@@ -146,6 +146,16 @@ class Sdl2Backend final : public Backend {
     redraw();
   }
 
+  // Only the changed rows and columns go to the texture.
+  void present_area(const gdi::Surface& screen, const gdi::Rect& changed) override {
+    if (screen.width() != width_ || screen.height() != height_) return;
+    const gdi::Rect r = gdi::intersect(changed, screen.bounds());
+    if (r.empty()) return;
+    const SDL_Rect area{r.left, r.top, r.width(), r.height()};
+    SDL_UpdateTexture(texture_, &area, &screen.at(r.left, r.top), screen.stride());
+    redraw();
+  }
+
   void screen_size_changed(int width, int height) override {
     int scale = desktop_scale_now();
     width_ = width;
