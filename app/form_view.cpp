@@ -235,18 +235,23 @@ void FormView::update_screen_track() {
   ctrl_track_.redraw();
 
   if (total_ready_) {
-    if (view_mode() == 0) {
-      pic_mode_.set_picture(speed_picture_);
-      frm_units_.set_text(speed_unit_name());
-      frm_min_level_.set_text(speed_text(total_.min_speed, false));
-      frm_max_level_.set_text(speed_text(total_.max_speed, false));
-    } else if (view_mode() == 1) {
-      pic_mode_.set_picture(height_picture_);
-      frm_units_.set_text(altitude_unit_name());
-      frm_min_level_.set_text(distance_text(total_.min_altitude, false, false));
-      frm_max_level_.set_text(distance_text(total_.max_altitude, false, false));
-    }
+    show_level_legend();
     log << L"FormView::update_screen_track5 " << watch.lap() << L"\n";
+  }
+}
+
+void FormView::show_level_legend() {
+  if (!total_ready_) return;
+  if (view_mode() == 0) {
+    pic_mode_.set_picture(speed_picture_);
+    frm_units_.set_text(speed_unit_name());
+    frm_min_level_.set_text(speed_text(total_.min_speed, false));
+    frm_max_level_.set_text(speed_text(total_.max_speed, false));
+  } else if (view_mode() == 1) {
+    pic_mode_.set_picture(height_picture_);
+    frm_units_.set_text(altitude_unit_name());
+    frm_min_level_.set_text(distance_text(total_.min_altitude, false, false));
+    frm_max_level_.set_text(distance_text(total_.max_altitude, false, false));
   }
 }
 
@@ -601,6 +606,12 @@ void FormView::before_menu_popup_broadcast(skinner::MenuItem& item) {
 void FormView::reload_properties() {
   Form::reload_properties();
   load_properties();
+  // The controls read their skin anew (a turn, a new skin): the track's panel takes the new
+  // variant's place, and the legend keeps the level shown.
+  const skinner::ControlFrame& frame = panel_points_.own_visible() ? panel_track_smallsize_ : panel_track_bigsize_;
+  panel_track_.set_skin_rect(frame.design_position(), frame.design_size());
+  set_rect(get_origin(), get_size());
+  show_level_legend();
 }
 
 // ---- The run ---------------------------------------------------------------------------------

@@ -75,6 +75,8 @@ class FormView : public skinner::Form, public ControlTrack::Listener {
   void sum_checked();
   double level_value(int point_index) const;
   void load_properties();
+  // The level legend (picture, unit, lowest and highest value) of the level the track shows.
+  void show_level_legend();
 
   int view_mode() const;
   bool view_icons() const;

@@ -19,6 +19,7 @@
 //   screenshot PATH  the device screen as a PNG file
 //   print WORDS      a line on the standard output (for whoever runs the program)
 //   signal           a SIGTERM to the program itself
+//   turn             the handheld turned: the screen's sides swap (F5 on the desktop)
 //   close            the desktop window's close, as its title bar sends it, over whatever is open
 //   exit             close the main screen, once no dialog is open over it
 struct SessionStep {
