@@ -23,6 +23,7 @@
 #include "model/document.h"
 #include "model/marks.h"
 #include "platform/window/window.h"
+#include "ui/font.h"
 #include "ui/menu_item.h"
 
 namespace {
@@ -663,6 +664,26 @@ TEST_P(Viewer, ATurnWhileOpenKeepsTheLegendAndFitsTheScreen) {
     EXPECT_LE(v.frm_scale().position().y + v.frm_scale().size().y, v.get_size().y)
         << turned.x;
   }
+}
+
+// A mark with a long name: its label in the points panel keeps the name's start and the time
+// whole, the name cut with an ellipsis, so the centred label is never clipped on both sides.
+TEST_P(Viewer, ALongMarkNameIsCutAtItsEndInThePointsPanel) {
+  track_ = make_track(path("long"), kPoints);
+  track_->marks[2].name = L"Summit cafe & Aussicht auf den Gipfel";
+  TestView v(nullptr, *main_, track_.get());
+  v.set_active(true);
+  v.on_menu_item_click_broadcast(L"Points");
+  ASSERT_GT(v.panel_points().items.size(), 2u);
+  const std::wstring label = v.panel_points().items[2];
+  EXPECT_EQ(label.rfind(L"Summit", 0), 0u) << test_support::narrow(label);
+  EXPECT_NE(label.find(L"\u2026"), std::wstring::npos) << test_support::narrow(label);
+  const skinner::FontHandle font = main_->get_font(L"TplPoints", L"btnItem", L"Normal", {});
+  EXPECT_LE(font.get_text_extent(label).x, v.panel_points().btn_item().size().x);
+  headless::call([&] { v.panel_points().set_index(2); });
+  screenshot("viewer_long_mark");
+  headless::call([&] { v.close(); });
+  v.do_modal();
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewer, Viewer, ::testing::Values(screen_test::Screen{240, 320}),
