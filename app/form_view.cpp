@@ -14,6 +14,7 @@
 #include "model/document.h"
 #include "model/marks.h"
 #include "model/units.h"
+#include "ui/font.h"
 #include "ui/menu_item.h"
 
 namespace {
@@ -238,18 +239,23 @@ void FormView::update_screen_track() {
   ctrl_track_.redraw();
 
   if (total_ready_) {
-    if (view_mode() == 0) {
-      pic_mode_.set_picture(speed_picture_);
-      frm_units_.set_text(speed_unit_name());
-      frm_min_level_.set_text(speed_text(total_.min_speed, false));
-      frm_max_level_.set_text(speed_text(total_.max_speed, false));
-    } else if (view_mode() == 1) {
-      pic_mode_.set_picture(height_picture_);
-      frm_units_.set_text(altitude_unit_name());
-      frm_min_level_.set_text(distance_text(total_.min_altitude, false, false));
-      frm_max_level_.set_text(distance_text(total_.max_altitude, false, false));
-    }
+    show_level_legend();
     log << L"FormView::update_screen_track5 " << watch.lap() << L"\n";
+  }
+}
+
+void FormView::show_level_legend() {
+  if (!total_ready_) return;
+  if (view_mode() == 0) {
+    pic_mode_.set_picture(speed_picture_);
+    frm_units_.set_text(speed_unit_name());
+    frm_min_level_.set_text(speed_text(total_.min_speed, false));
+    frm_max_level_.set_text(speed_text(total_.max_speed, false));
+  } else if (view_mode() == 1) {
+    pic_mode_.set_picture(height_picture_);
+    frm_units_.set_text(altitude_unit_name());
+    frm_min_level_.set_text(distance_text(total_.min_altitude, false, false));
+    frm_max_level_.set_text(distance_text(total_.max_altitude, false, false));
   }
 }
 
@@ -398,11 +404,20 @@ void FormView::fill_points_panel() {
       local.add_hours(time_offset_hours_);
       return time_text(local, true);
     };
-    for (const Mark& mark : track_->marks)
-      panel_points_.items.push_back(mark_display_name(mark) + L" " + when(mark.index));
-    panel_points_.items.push_back(tr(L"Track_end") + L" " + when(last));
+    for (const Mark& mark : track_->marks) panel_points_.items.push_back(points_label(mark_display_name(mark), when(mark.index)));
+    panel_points_.items.push_back(points_label(tr(L"Track_end"), when(last)));
   }
   panel_points_.refresh();
+}
+
+std::wstring FormView::points_label(const std::wstring& name, const std::wstring& time) {
+  // The label is centred: a long name is cut at its end, so its start and the time stay in sight.
+  const skinner::Properties& p = get_properties();
+  const skinner::FontHandle font = p.get_font(L"TplPoints", L"btnItem", L"Normal", {});
+  const int room = panel_points_.btn_item().size().x - 2 * p.get_point(L"TplPoints", L"btnItem", L"BorderMin", {}).x;
+  const std::wstring tail = L" " + time;
+  if (room <= 0 || font.get_text_extent(name + tail).x <= room) return name + tail;
+  return font.ellipsis_text(name, std::max(0, room - font.get_text_extent(tail).x)) + tail;
 }
 
 int FormView::nearest_mark() const {
@@ -604,6 +619,17 @@ void FormView::before_menu_popup_broadcast(skinner::MenuItem& item) {
 void FormView::reload_properties() {
   Form::reload_properties();
   load_properties();
+  // The controls read their skin anew (a turn, a new skin): the track's panel takes the new
+  // variant's place, and the legend keeps the level shown.
+  const skinner::ControlFrame& frame = panel_points_.own_visible() ? panel_track_smallsize_ : panel_track_bigsize_;
+  panel_track_.set_skin_rect(frame.design_position(), frame.design_size());
+  set_rect(get_origin(), get_size());
+  show_level_legend();
+  if (panel_points_.own_visible()) {
+    const int index = panel_points_.get_index();
+    fill_points_panel();  // the labels are cut to the new width
+    panel_points_.set_index(index);
+  }
 }
 
 // ---- The run ---------------------------------------------------------------------------------

@@ -75,6 +75,11 @@ class FormView : public skinner::Form, public ControlTrack::Listener {
   void sum_checked();
   double level_value(int point_index) const;
   void load_properties();
+  // The level legend (picture, unit, lowest and highest value) of the level the track shows.
+  void show_level_legend();
+  // A mark's label in the points panel: its name, cut with an ellipsis where the whole would not
+  // fit the item, and its time.
+  std::wstring points_label(const std::wstring& name, const std::wstring& time);
 
   int view_mode() const;
   bool view_icons() const;

@@ -30,12 +30,12 @@ bool is_wait(const SessionStep& step) {
 }
 
 bool needs_argument(const std::wstring& verb) {
-  return verb != L"exit" && verb != L"signal" && verb != L"close" && verb != L"paints";
+  return verb != L"exit" && verb != L"signal" && verb != L"close" && verb != L"turn" && verb != L"paints";
 }
 
 bool known(const std::wstring& verb) {
   for (const wchar_t* v : {L"fixes", L"wait", L"form", L"tap", L"command", L"key", L"text", L"soft", L"screenshot",
-                           L"signal", L"close", L"print", L"paints", L"exit"})
+                           L"signal", L"close", L"turn", L"print", L"paints", L"exit"})
     if (verb == v) return true;
   return false;
 }
@@ -181,6 +181,9 @@ void Session::play(const SessionStep& step) {
     fflush(stdout);
   } else if (step.verb == L"signal") {
     std::raise(SIGTERM);
+  } else if (step.verb == L"turn") {
+    const platform::device::ScreenSize screen = pw::screen_size();
+    pw::set_screen_size(screen.height, screen.width);
   } else if (step.verb == L"close") {
     pw::request_close_all();
   } else if (step.verb == L"exit") {

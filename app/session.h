@@ -23,6 +23,7 @@
 //   print WORDS      a line on the standard output (for whoever runs the program)
 //   paints           "paints FULL PARTIAL": the form paints so far, whole-form and smaller ones
 //   signal           a SIGTERM to the program itself
+//   turn             the handheld turned: the screen's sides swap (F5 on the desktop)
 //   close            the desktop window's close, as its title bar sends it, over whatever is open
 //   exit             close the main screen, once no dialog is open over it
 struct SessionStep {

@@ -22,11 +22,14 @@
 #include "gps/track_reader.h"
 #include "model/document.h"
 #include "model/marks.h"
+#include "platform/window/window.h"
+#include "ui/font.h"
 #include "ui/menu_item.h"
 
 namespace {
 
 using screen_test::ScreenTest;
+namespace pw = platform::window;
 namespace headless = platform::window::headless;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -637,6 +640,50 @@ TEST_P(Viewer, AViewerOpenAcrossTheChangeOfDayLosesNoPoint) {
   document.reset();
   unsetenv("TZ");
   tzset();
+}
+
+// The handheld turned while the viewer shows the altitude: the legend keeps the altitude's icon,
+// and the viewer fits the turned screen with its scale bar above the soft keys, as one opened so.
+TEST_P(Viewer, ATurnWhileOpenKeepsTheLegendAndFitsTheScreen) {
+  TestView& v = open();
+  headless::call([&] { v.close(); });
+  v.do_modal();
+  ASSERT_TRUE(v.total_ready());
+  v.on_menu_item_click_broadcast(L"Height");
+  auto stem = [&] {
+    const skinner::PictureKey* key = v.pic_mode().picture().get_key();
+    return key ? key->stem : std::wstring();
+  };
+  EXPECT_EQ(stem(), L"mode_height");
+  for (skinner::Point turned : {skinner::Point{320, 240}, skinner::Point{240, 320}}) {
+    ASSERT_TRUE(pw::set_screen_size(turned.x, turned.y));
+    main_->load(main_->get_file_name(), turned, {0, 0});
+    EXPECT_EQ(stem(), L"mode_height") << turned.x;
+    const pw::RECT work = pw::work_area();
+    EXPECT_LE(v.get_size().y, work.height()) << turned.x;
+    EXPECT_LE(v.frm_scale().position().y + v.frm_scale().size().y, v.get_size().y)
+        << turned.x;
+  }
+}
+
+// A mark with a long name: its label in the points panel keeps the name's start and the time
+// whole, the name cut with an ellipsis, so the centred label is never clipped on both sides.
+TEST_P(Viewer, ALongMarkNameIsCutAtItsEndInThePointsPanel) {
+  track_ = make_track(path("long"), kPoints);
+  track_->marks[2].name = L"Summit cafe & Aussicht auf den Gipfel";
+  TestView v(nullptr, *main_, track_.get());
+  v.set_active(true);
+  v.on_menu_item_click_broadcast(L"Points");
+  ASSERT_GT(v.panel_points().items.size(), 2u);
+  const std::wstring label = v.panel_points().items[2];
+  EXPECT_EQ(label.rfind(L"Summit", 0), 0u) << test_support::narrow(label);
+  EXPECT_NE(label.find(L"\u2026"), std::wstring::npos) << test_support::narrow(label);
+  const skinner::FontHandle font = main_->get_font(L"TplPoints", L"btnItem", L"Normal", {});
+  EXPECT_LE(font.get_text_extent(label).x, v.panel_points().btn_item().size().x);
+  headless::call([&] { v.panel_points().set_index(2); });
+  screenshot("viewer_long_mark");
+  headless::call([&] { v.close(); });
+  v.do_modal();
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewer, Viewer, ::testing::Values(screen_test::Screen{240, 320}),

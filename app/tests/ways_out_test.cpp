@@ -87,6 +87,15 @@ class ProgramHome : public test_support::TempHomeTest {
     return found;
   }
 
+  // The registry: the log on, and the device as the saved port COM4: at 4800 bit/s.
+  void use_port(const std::string& device) {
+    put("registry",
+        "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"
+        "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS]\n\"port\"=string:\"COM4:\"\n\"baudrate\"=dword:4800\n"
+        "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS\\Ports]\n\"COM4:\"=string:\"" +
+            device + "\"\n");
+  }
+
   // The log as UTF-8.
   std::string log() const {
     const std::string raw = get("Morlenta.txt");
@@ -102,11 +111,7 @@ TEST_P(WaysOut, SaveTheSettingsAndStoreTheTrack) {
   const Case& c = GetParam();
   test_support::Receiver receiver(4800);
   ASSERT_TRUE(receiver.ok());
-  put("registry",
-      "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"
-      "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS]\n\"port\"=string:\"COM4:\"\n\"baudrate\"=dword:4800\n"
-      "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS\\Ports]\n\"COM4:\"=string:\"" +
-          receiver.path() + "\"\n");
+  use_port(receiver.path());
   std::string session = "fixes 3; ";
   if (*c.screen.steps) session += std::string(c.screen.steps) + "; ";
   session += "screenshot " + (dir_ / "open.png").string() + "; print ready; ";
@@ -196,11 +201,7 @@ using Popups = ProgramHome;
 TEST_F(Popups, ASoftKeyOverAPopupActsOnceThePopupHasGone) {
   test_support::Receiver receiver(4800);
   ASSERT_TRUE(receiver.ok());
-  put("registry",
-      "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"
-      "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS]\n\"port\"=string:\"COM4:\"\n\"baudrate\"=dword:4800\n"
-      "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS\\Ports]\n\"COM4:\"=string:\"" +
-          receiver.path() + "\"\n");
+  use_port(receiver.path());
   setenv("MORLENTA_SESSION",
          "fixes 3; command New; fixes 2; command Analyse; key 13; wait 300; soft 1; wait 1500; soft 1; wait 300; "
          "print ready; close",
@@ -221,11 +222,7 @@ namespace {
 // A saved port whose device is missing: the GPS screen names the device and the reason, the log
 // has the line, and the terminal gets it once however often the screen shows it.
 TEST_F(Terminal, AMissingDeviceIsNamedWithItsReason) {
-  put("registry",
-      "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"
-      "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS]\n\"port\"=string:\"COM4:\"\n\"baudrate\"=dword:4800\n"
-      "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS\\Ports]\n\"COM4:\"=string:\"" +
-          (dir_ / "ttyUSB9").string() + "\"\n");
+  use_port((dir_ / "ttyUSB9").string());
   setenv("MORLENTA_SESSION", "command GPS_settings; wait 500; key 27; wait 300; command GPS_settings; wait 500; close",
          1);
   const std::string command = std::string("'") + MORLENTA_PROGRAM + "' >/dev/null 2>'" + (dir_ / "err.txt").string() + "'";

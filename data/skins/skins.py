@@ -365,7 +365,9 @@ def tpl_cyclo(name, comment):
 
 
 def tpl_view_track():
-    w, h = 240, 180
+    # No larger than the panel is in any variant (landscape with the points panel: 320 x 136): a
+    # larger template would ask for more than the screen has, and a turned viewer would overflow.
+    w, h = 240, 136
     level = lambda face: frame(face, INK, "LEFT", None, (0, 0))
     return Form("TplViewTrack", (w, h), [
         c("ctrlTrack", "custom", 0, 0, w, h, "BOTH_SIDE", "BOTH_SIDE", props=track_props(False), z=0),

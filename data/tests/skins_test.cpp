@@ -35,22 +35,6 @@ class Skins : public ::testing::TestWithParam<Device> {
     return node && p.impl().file().find_property(node, table, key);
   }
 
-  // The names of the form's control nodes (of the variant chosen).
-  static std::vector<std::wstring> control_names(skinner::Properties& p, const std::wstring& form) {
-    const skinner::SkinFile& file = p.impl().file();
-    std::vector<std::wstring> names;
-    std::vector<std::uint32_t> todo{file.controls_root(p.impl().select_form(form))};
-    while (!todo.empty()) {
-      std::uint32_t node = todo.back();
-      todo.pop_back();
-      if (!node) continue;
-      names.push_back(file.node_name(node));
-      todo.push_back(file.left_child(node));
-      todo.push_back(file.right_child(node));
-    }
-    return names;
-  }
-
   // Every named control has a node inside the form's size; full-screen forms have the variant of
   // the screen, and fill the work area exactly.
   void check_forms(skinner::Properties& p, const std::vector<FormNeeds>& forms) {

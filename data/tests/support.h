@@ -10,6 +10,9 @@
 
 #include "platform/native_path.h"
 #include "ui/device.h"
+#include "ui/properties.h"
+#include "ui/properties_impl.h"
+#include "ui/skin_file.h"
 #include "ui/tests/test_support.h"  // a registry file of the tests' own
 
 namespace data_test {
@@ -89,6 +92,22 @@ inline const std::vector<FormNeeds>& main_skin_forms() {
        false},
   };
   return list;
+}
+
+// The names of the form's control nodes (of the variant chosen).
+inline std::vector<std::wstring> control_names(skinner::Properties& p, const std::wstring& form) {
+  const skinner::SkinFile& file = p.impl().file();
+  std::vector<std::wstring> names;
+  std::vector<std::uint32_t> todo{file.controls_root(p.impl().select_form(form))};
+  while (!todo.empty()) {
+    std::uint32_t node = todo.back();
+    todo.pop_back();
+    if (!node) continue;
+    names.push_back(file.node_name(node));
+    todo.push_back(file.left_child(node));
+    todo.push_back(file.right_child(node));
+  }
+  return names;
 }
 
 inline const std::vector<FormNeeds>& dialogs_skin_forms() {
