@@ -160,7 +160,8 @@ TEST_F(Program, RecordsAndStoresTheDayOnExit) {
   test_support::Receiver receiver(4800);
   ASSERT_TRUE(receiver.ok());
   use_receiver(receiver.path());
-  const Run r = run("fixes 20; tap btnPushpin; wait 200; text Summit; wait 200; tap btnOk; fixes 25; exit");
+  // "fixes" counts from the start: the count after the note is well above what arrives while it is open.
+  const Run r = run("fixes 20; tap btnPushpin; wait 200; text Summit; wait 200; tap btnOk; fixes 90; exit");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(fs::exists(dir_ / "Settings.xml"));
   const std::vector<fs::path> kmz = archives();
