@@ -427,6 +427,31 @@ TEST_F(LineProcessorTest, TrackPointsOutsideLevelZeroAreNotAdded) {
   EXPECT_NEAR(items_[0].y, 0.0, 0.01);
 }
 
+TEST(UnjoinTimeGoingBack, NoSegmentLeadsIntoARunThatBeginsEarlier) {
+  test_support::TempHome home("morlenta-lines-");
+  gps::Track track(home.path("track"));
+  // Seconds of the points: 0 1 2 | 100 101 (a gap forward) | 50 51 (the time went back).
+  const int seconds[] = {0, 1, 2, 100, 101, 50, 51};
+  for (int i = 0; i < 7; ++i) {
+    gps::Point p;
+    p.latitude = 60.0;
+    p.longitude = 10.0 + i * 1e-4;
+    p.altitude = 100;
+    p.time.set_file_time(128554920000000000ull + static_cast<uint64_t>(seconds[i]) * 10'000'000);
+    ASSERT_TRUE(track.add(p, true));
+  }
+  const std::vector<Mark> marks = {Mark(L"", 0, MarkType::Track_begin, 0.0, true),
+                                   Mark(L"", 3, MarkType::Disconnect, 0.0, true),
+                                   Mark(L"", 5, MarkType::Disconnect, 0.0, true)};
+  std::vector<Item> items;
+  for (int32_t i = 0; i < 7; ++i) items.push_back(item(0, 0, i, true));
+  unjoin_time_going_back(track, marks, items);
+  std::vector<int32_t> unjoined;
+  for (const Item& i : items)
+    if (!i.joined) unjoined.push_back(i.point_index);
+  EXPECT_EQ(unjoined, std::vector<int32_t>{4});  // the gap forward stays joined (dimmed)
+}
+
 TEST(FlagDisconnectItems, DimsTheFirstItemAtOrAfterEachDisconnection) {
   auto mark = [](int32_t index, int32_t type) { return Mark(L"", index, type, 0.0, true); };
   struct Case {
