@@ -367,7 +367,7 @@ TEST_P(TrackList, ADeleteThatFailsSaysWhy) {
   answer = L"btnYes";
   stdfs::remove(dir_ / memory("a.kmz"));  // vanished meanwhile: said, and the row goes
   list.delete_selected();
-  EXPECT_THAT(asked, ElementsAre("MessageYesNo Warning: Delete this track?\n\"a.kmz\"?",
+  EXPECT_THAT(asked, ElementsAre("MessageYesNo Warning: Delete this track\n\"a.kmz\"?",
                                  "MessageOk Warning: The track could not be deleted:\n\"a.kmz\"\n"
                                  "No such file or directory"));
   EXPECT_TRUE(list.rows().empty());
