@@ -6,12 +6,15 @@ execute_process(COMMAND ${SKINC} --dump ${SKIN} OUTPUT_VARIABLE first RESULT_VAR
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "skinc --dump ${SKIN} failed")
 endif()
-# The source goes beside the skin's pictures, where skinc checks them.
-set(source ${folder}/${stem}.round_trip.xml)
+# The source goes beside a copy of the skin's pictures, where skinc checks them; never into the
+# run folder itself, which other tests copy and install while this one runs.
+set(pictures ${WORK}/${stem}-pictures)
+file(REMOVE_RECURSE ${pictures})
+file(COPY ${folder}/ DESTINATION ${pictures})
+set(source ${pictures}/${stem}.round_trip.xml)
 file(WRITE ${source} "${first}")
-file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${SKINC} ${source} -o ${WORK}/${stem}.skin RESULT_VARIABLE rc ERROR_VARIABLE errors)
-file(REMOVE ${source})
+file(REMOVE_RECURSE ${pictures})
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the dump of ${SKIN} does not compile:\n${errors}")
 endif()

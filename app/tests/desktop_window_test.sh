@@ -19,15 +19,19 @@ cat >"$home/session.sh" <<INNER
 set -eu
 "$program" >"$home/out.txt" 2>&1 &
 pid=\$!
-window=
-for _ in \$(seq 100); do
-  window=\$(xdotool search --name '^Morlenta\$' 2>/dev/null | head -n 1) && [ -n "\$window" ] && break
+# Until the window shows the screen (a loaded machine may take a while): looked up anew each time,
+# since a window found early may be replaced before it is drawn.
+window= colours=0
+for _ in \$(seq 300); do
+  window=\$(xdotool search --name '^Morlenta\$' 2>/dev/null | head -n 1) || window=
+  if [ -n "\$window" ]; then
+    colours=\$(python3 "$helper" colours "\$window" 2>/dev/null) || colours=0
+    [ "\$colours" -ge 4 ] && break
+  fi
   sleep 0.1
 done
-[ -n "\$window" ] || { echo "no window"; kill \$pid; exit 1; }
-sleep 1
-colours=\$(python3 "$helper" colours "\$window")
 echo "window \$window, \$colours colours"
+[ -n "\$window" ] || { echo "no window"; kill \$pid; exit 1; }
 [ "\$colours" -ge 4 ] || { echo "the window shows no screen"; kill \$pid; exit 1; }
 # A small window shows the whole device screen, letterboxed: the top bar at its top edge and the
 # soft keys at its bottom edge, nothing cut off.
