@@ -152,14 +152,20 @@ void FormMain::set_scale(double metres_per_pixel) {
 void FormMain::update_track() {
   MarkedTrack* track = document_.track();
   if (!track || track->track().count(0) <= 0) {
-    ctrl_track_.items().clear();
-    ctrl_track_.redraw();
+    ctrl_track_.redraw_later([this] { ctrl_track_.items().clear(); });
     return;
   }
   const int n = track->track().count(0);
   const gps::Point centre = document_.analysis().recent.empty() ? track->track().get_point(n - 1)
                                                                 : document_.analysis().recent.back();
-  show_track_around(ctrl_track_, track->track(), track->marks, centre, transformation_, kTrackQuota);
+  // At many fixes a second the track is drawn far less often than it changes: it is rendered
+  // from its files once, at the paint, with the marks, centre and scale as they are now (every new
+  // point and every mark that restyles the line comes here again).
+  ctrl_track_.redraw_later([this, marks = track->marks, centre, transformation = transformation_]() mutable {
+    MarkedTrack* now = document_.track();
+    if (now && now->track().count(0) > 0)
+      show_track_around(ctrl_track_, now->track(), marks, centre, transformation, kTrackQuota);
+  });
 }
 
 void FormMain::on_click_broadcast(skinner::Control* sender, const skinner::ClickEvent&) {

@@ -40,12 +40,17 @@ class FormMain : public skinner::Form, public liba::Document<Document, Hint>::Vi
   void update(const Hint& hint) override;
   // Snaps the scale (metres per pixel) to a round bar length and shows that length.
   void set_scale(double metres_per_pixel);
-  // Draws the current track around the current position.
+  // Draws the current track around the current position: the items are built when the track
+  // control is painted next, from the track, marks and centre of now.
   void update_track();
 
   double scale() const { return transformation_.scale(); }
   uint32_t timer_id() const { return timer_id_; }
-  ControlTrack& track_control() { return ctrl_track_; }
+  // The track control with its items built.
+  ControlTrack& track_control() {
+    ctrl_track_.fill_pending_items();
+    return ctrl_track_;
+  }
   skinner::ControlButton& zoom_in() { return btn_zoom_in_; }
   skinner::ControlButton& zoom_out() { return btn_zoom_out_; }
   skinner::ControlButton& pushpin() { return btn_pushpin_; }

@@ -65,7 +65,7 @@ def measure(rate, fixes, perf_folder=None, run=0):
             threads.append(thread_cpu_seconds(p.pid))
             if perf_folder:
                 out = os.path.join(perf_folder, "perf-%d-%d.data" % (rate, run))
-                profiler = subprocess.Popen(["perf", "record", "-q", "-g", "-F", "20000", "-o", out, "-p", str(p.pid)],
+                profiler = subprocess.Popen(["perf", "record", "-q", "-g", "-F", "4000", "-o", out, "-p", str(p.pid)],
                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         elif line == "end":
             threads.append(thread_cpu_seconds(p.pid))

@@ -51,7 +51,22 @@ ControlTrack::~ControlTrack() = default;
 
 void ControlTrack::redraw() {
   stale_ = true;
+  if (!filling_) invalidate();
+}
+
+void ControlTrack::redraw_later(std::function<void()> source) {
+  pending_source_ = std::move(source);
+  stale_ = true;
   invalidate();
+}
+
+void ControlTrack::fill_pending_items() {
+  if (!pending_source_) return;
+  std::function<void()> source = std::move(pending_source_);
+  pending_source_ = nullptr;
+  filling_ = true;
+  source();
+  filling_ = false;
 }
 
 void ControlTrack::reload_properties() {
@@ -90,6 +105,7 @@ bool ControlTrack::item_less(const Item& a, const Item& b) {
 
 void ControlTrack::paint(skinner::Canvas& canvas, Point dirty_origin, Point dirty_size) {
   Stopwatch watch;
+  fill_pending_items();
   canvas.push_clip(position(), size());
   skinner::ClipScope clip(canvas);
   // A new size (the screen turned, another skin) gets an image of that size.

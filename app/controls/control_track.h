@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,12 @@ class ControlTrack : public skinner::Control {
   void set_listener(Listener* listener) { listener_ = listener; }
   // The items changed: the image is rebuilt at the next paint.
   void redraw();
+  // The items are to change, by `source`, which runs once when they are next needed (the next
+  // paint, or fill_pending_items): a form that hears of many fixes between two paints builds them
+  // once. The source fills the items; its redraw asks for no second paint.
+  void redraw_later(std::function<void()> source);
+  // Runs the pending source, if any.
+  void fill_pending_items();
   void load_properties();
   // By point index; at one index an item that is not joined comes first.
   static bool item_less(const Item& a, const Item& b);
@@ -131,6 +138,8 @@ class ControlTrack : public skinner::Control {
   bool stale_ = true;
   skinner::Point drag_offset_;
   Listener* listener_ = nullptr;
+  std::function<void()> pending_source_;
+  bool filling_ = false;
 };
 
 // Appends the points render hands over to a track control's items, projected to the plane. Built

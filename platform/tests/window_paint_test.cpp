@@ -151,6 +151,44 @@ TEST_F(WindowTest, TheCompositorStacksWindowsAndChildrenInZOrder) {
   EXPECT_EQ(screen_at(5, 300), kWhite);
 }
 
+TEST_F(WindowTest, APaintComposesAgainOnlyWhatItPaintedAndWhatCoversIt) {
+  HWND back = show(L"Back", RECT{0, 0, 240, 320});
+  HWND front = show(L"Front", RECT{100, 100, 200, 200});
+  HWND child = create_window(L"Recorder", L"Child", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, back);
+  gdi::Color back_colour = kRed, child_colour = kBlue;
+  g_handler = [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m != WM_PAINT) return def_window_proc(h, m, wp, lp);
+    paint_with(h, h == back ? back_colour : h == front ? kGreen : child_colour);
+    return 0;
+  };
+  drain();
+  // The back window paints green across its whole client, yet only the invalid part reaches it;
+  // the front window and the child stay over it.
+  back_colour = kWhite;
+  const RECT part{90, 5, 130, 130};
+  invalidate_rect(back, &part, false);
+  drain();
+  EXPECT_EQ(screen_at(95, 120), kWhite);
+  EXPECT_EQ(screen_at(125, 8), kWhite);
+  EXPECT_EQ(screen_at(120, 120), kGreen) << "the front window covers the painted part";
+  EXPECT_EQ(screen_at(85, 120), kRed) << "outside the painted part";
+  EXPECT_EQ(screen_at(15, 15), kBlue);
+  // A child's paint lands where the child lies on the screen.
+  child_colour = kGreen;
+  invalidate_rect(child, nullptr, false);
+  drain();
+  EXPECT_EQ(screen_at(15, 15), kGreen);
+  EXPECT_EQ(screen_at(35, 15), kRed);
+  // The whole screen composed anew shows the same.
+  move_window(front, 100, 100, 100, 100, false);
+  show_window(front, SW_HIDE);
+  show_window(front, SW_SHOW);
+  EXPECT_EQ(screen_at(95, 120), kWhite);
+  EXPECT_EQ(screen_at(120, 120), kGreen);
+  EXPECT_EQ(screen_at(85, 120), kRed);
+  EXPECT_EQ(screen_at(15, 15), kGreen);
+}
+
 TEST_F(WindowTest, TheScreenAndWindowsSaveAsPng) {
   HWND w = show(L"W", RECT{10, 20, 60, 70});
   g_handler = [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
