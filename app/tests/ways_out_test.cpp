@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,26 +26,31 @@ struct Screen {
   // list to show.
   const char* steps;
   bool stored_before = false;  // the list's screens: an archive is kept from before
+  int loops = 1;               // the forms' modal loops open at the way out, the main one's too
 };
 
 // The list's keys: Enter opens a row's popup, Down moves to its next entry.
 const Screen kScreens[] = {
-    {"Main", ""},
-    {"PushpinNote", "command Pushpin; wait 300"},
-    {"About", "command About; wait 300"},
-    {"GpsScanner", "command GPS_settings; wait 300"},
-    {"GpsScannerSearching", "command GPS_settings; soft 1; wait 500"},
-    {"ManualPort", "command GPS_settings; tap btnManual; wait 300"},
-    {"List", "command New; fixes 2; command Analyse; wait 300", true},
-    {"ListPopup", "command New; fixes 2; command Analyse; key 13; wait 300", true},
-    {"DeleteQuestion", "command New; fixes 2; command Analyse; key 13; key 40; key 40; key 40; key 13; wait 300",
-     true},
-    {"RenameField", "command New; fixes 2; command Analyse; key 13; key 40; key 40; key 13; wait 300", true},
+    {"Main", "", false, 1},
+    {"PushpinNote", "command Pushpin; wait 300", false, 2},
+    {"About", "command About; wait 300", false, 2},
+    {"GpsScanner", "command GPS_settings; wait 300", false, 2},
+    {"GpsScannerSearching", "command GPS_settings; soft 1; wait 500", false, 2},
+    // The search finds the receiver after its pause and probe time (about 30 s) and asks.
+    {"GpsQuestion", "command GPS_settings; soft 1; wait 50000", false, 3},
+    {"ManualPort", "command GPS_settings; tap btnManual; wait 300", false, 3},
+    {"List", "command New; fixes 2; command Analyse; wait 300", true, 2},
+    {"ListPopup", "command New; fixes 2; command Analyse; key 13; wait 300", true, 2},
+    // The current track is the first row (its popup has Open only), the stored one the second.
+    {"DeleteQuestion",
+     "command New; fixes 2; command Analyse; key 40; key 13; key 40; key 40; key 40; key 13; wait 300", true, 3},
+    {"RenameField", "command New; fixes 2; command Analyse; key 40; key 13; key 40; key 40; key 13; wait 300", true,
+     2},
     {"ViewerWithMenu", "command New; fixes 2; command Analyse; key 13; key 40; key 13; wait 1500; soft 1; wait 300",
-     true},
+     true, 3},
     {"Statistics",
      "command New; fixes 2; command Analyse; key 13; key 40; key 13; wait 1500; soft 1; key 40; key 13; wait 500",
-     true},
+     true, 4},
 };
 
 enum class Way { sigterm, sigint, window_close };
@@ -53,6 +59,10 @@ struct Case {
   Screen screen;
   Way way;
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.screen.name;
+}
 
 std::string case_name(const ::testing::TestParamInfo<Case>& info) {
   const char* way = info.param.way == Way::sigterm ? "Sigterm" : info.param.way == Way::sigint ? "Sigint" : "Close";
@@ -105,6 +115,12 @@ class ProgramHome : public test_support::TempHomeTest {
   }
 };
 
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 class WaysOut : public ProgramHome, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(WaysOut, SaveTheSettingsAndStoreTheTrack) {
@@ -114,7 +130,10 @@ TEST_P(WaysOut, SaveTheSettingsAndStoreTheTrack) {
   use_port(receiver.path());
   std::string session = "fixes 3; ";
   if (*c.screen.steps) session += std::string(c.screen.steps) + "; ";
-  session += "screenshot " + (dir_ / "open.png").string() + "; print ready; ";
+  // The screen as it was when the way out came, for whoever looks into a failure.
+  const fs::path shots = fs::path(MORLENTA_BINARY_DIR) / "screens";
+  fs::create_directories(shots);
+  session += "screenshot " + (shots / ("ways_out_" + std::string(c.screen.name) + ".png")).string() + "; print ready; ";
   if (c.way == Way::window_close) session += "close; ";
   session += "wait 120000";
   setenv("MORLENTA_SESSION", session.c_str(), 1);
@@ -131,15 +150,13 @@ TEST_P(WaysOut, SaveTheSettingsAndStoreTheTrack) {
   EXPECT_TRUE(fs::exists(dir_ / "Settings.xml"));
   // The one stored before is still there: a question is answered by its cancel, never Yes.
   EXPECT_EQ(archives().size(), c.screen.stored_before ? 2u : 1u);
+  // The screen was open: as many forms had started their loops.
+  const std::string text = log();
+  EXPECT_EQ(count(text.substr(0, text.find("session: print ready")), "Form::do_modal: 3"),
+            static_cast<size_t>(c.screen.loops));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, WaysOut, ::testing::ValuesIn(all_cases()), case_name);
-
-size_t count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 using HandOver = ProgramHome;
 

@@ -320,6 +320,23 @@ TEST_F(ShellTest, PopupByStylusAndItsLoopKeepsTimersRunning) {
   EXPECT_EQ(deadlocks_, 0);
 }
 
+// The key that chose an entry is the menu's, its release too: the window beneath, given the
+// focus again, never takes that release for a key of its own.
+TEST_F(ShellTest, TheReleaseOfTheChoosingKeyStaysWithTheMenu) {
+  HWND form = make_form();
+  HMENU menu = sample_menu();
+  headless::key(VK_DOWN);
+  headless::key(VK_RETURN);
+  g_seen.clear();
+  EXPECT_EQ(track_popup_menu(menu, TPM_RETURNCMD, 20, 40, form), 11u);
+  headless::key(VK_SPACE);  // a later key reaches the window as ever
+  run_script();
+  ASSERT_EQ(seen(WM_KEYUP).size(), 1u);
+  EXPECT_EQ(seen(WM_KEYUP)[0].wparam, static_cast<WPARAM>(VK_SPACE));
+  destroy_menu(menu);
+  EXPECT_EQ(deadlocks_, 0);
+}
+
 // A sub-menu opened by a press on its entry: where neither side of the menu has room it opens
 // below that entry, never over it, and the release of the opening press chooses nothing; a tap
 // on its entry afterwards does.

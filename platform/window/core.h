@@ -114,6 +114,7 @@ struct State {
   HWND focus = nullptr;
   HWND capture = nullptr;
   uint8_t keys[256] = {};  // 0x80 held, 0x01 toggled
+  UINT swallow_key_up = 0;  // a key whose press a popup menu took: its release goes nowhere
   Stylus stylus;
   device::ScreenSize screen{};  // width 0 until first use
   RECT work;

@@ -212,6 +212,10 @@ void key_up(UINT vk) {
   const uint8_t k = static_cast<uint8_t>(vk);
   const bool alt = (s.keys[VK_MENU] & 0x80) != 0;
   s.keys[k] &= static_cast<uint8_t>(~0x80);
+  if (s.swallow_key_up == vk) {
+    s.swallow_key_up = 0;
+    return;
+  }
   HWND target = key_target_locked(s);
   if (!target) return;
   post_input_locked(s, MSG{target, alt ? WM_SYSKEYUP : WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u)});

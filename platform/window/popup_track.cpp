@@ -9,6 +9,7 @@
 #include "platform/window/popup_menu.h"
 #include "platform/window/shell.h"
 #include "platform/window/shell_draw.h"
+#include "platform/window/core.h"
 #include "platform/window/window.h"
 
 namespace platform::window {
@@ -36,6 +37,8 @@ struct Tracking {
   bool pressed = false;
   size_t press_depth = 0;
   bool press_opened = false;
+  UINT last_key = 0;  // the key whose press the menu took last
+  bool ended_by_key = false;
 };
 
 Tracking* g_tracking = nullptr;
@@ -311,6 +314,7 @@ bool take_input(Tracking& t, const MSG& m) {
     }
   }
   if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+    t.last_key = static_cast<UINT>(m.wParam);
     size_t depth = t.levels.size() - 1;
     Level& level = t.levels[depth];
     switch (m.wParam) {
@@ -355,6 +359,16 @@ bool take_input(Tracking& t, const MSG& m) {
   return m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST;
 }
 
+// Drops the key's release: queued already (a scripted or quick key), or when it comes.
+void swallow_key_release(UINT vk) {
+  MSG up;
+  if (peek_message(&up, nullptr, WM_KEYUP, WM_KEYUP, PM_NOREMOVE) && up.wParam == vk) {
+    peek_message(&up, nullptr, WM_KEYUP, WM_KEYUP, PM_REMOVE);
+    return;
+  }
+  if (get_key_state(static_cast<int>(vk)) < 0) core::swap_field(&core::State::swallow_key_up, vk);
+}
+
 }  // namespace
 
 bool dismiss_popup_menu() {
@@ -392,11 +406,17 @@ UINT track_popup_menu(HMENU menu, UINT flags, int x, int y, HWND owner) {
           post_message(m.hwnd, m.message, m.wParam, m.lParam);
         break;
       }
-      if (take_input(t, m)) continue;
+      if (take_input(t, m)) {
+        if (t.done) t.ended_by_key = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+        continue;
+      }
       translate_message(&m);
       dispatch_message(&m);
     }
   }
+  // The release of the key that chose or dismissed the menu belongs to it too: the window
+  // beneath must not take it for a key of its own (an Enter ending the field a choice opened).
+  if (t.ended_by_key) swallow_key_release(t.last_key);
   t.switching = true;
   HWND first = t.levels.empty() ? nullptr : t.levels.front().window;
   if (first && get_capture() == first) release_capture();

@@ -168,6 +168,7 @@ void shutdown() {
   s.close_all = s.close_all_seen = false;
   s.active = s.focus = s.capture = nullptr;
   std::fill(std::begin(s.keys), std::end(s.keys), uint8_t{0});
+  s.swallow_key_up = 0;
   s.stylus = core::Stylus{};
   s.screen = {};  // the device's size again at next use
   s.screen_dcs.clear();
