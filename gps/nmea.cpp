@@ -56,10 +56,14 @@ bool ParserNMEA::field_empty(std::string_view s, size_t pos) {
 }
 
 size_t ParserNMEA::read_id(std::string_view s, size_t pos, std::string_view type) {
-  if (pos > s.size()) return failed;
-  size_t end = field_end_at(s, pos);
-  if (end - pos != 6 || s.substr(pos + 3, 3) != type) return failed;
-  return end;
+  // Checked in place rather than by finding the field's end: every sentence comes through here.
+  if (pos > s.size() || s.size() - pos < 6 || type.size() != 3) return failed;
+  const char* id = s.data() + pos;
+  if (s.size() - pos > 6 && id[6] != ',') return failed;
+  for (size_t i = 0; i < 6; ++i)
+    if (id[i] == ',') return failed;
+  if (id[3] != type[0] || id[4] != type[1] || id[5] != type[2]) return failed;
+  return pos + 6;
 }
 
 size_t ParserNMEA::read_char(std::string_view s, size_t pos, char& value) {

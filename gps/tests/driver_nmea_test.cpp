@@ -293,6 +293,51 @@ TEST(NmeaDriver, SatelliteTableFromGsvAndGsa) {
   EXPECT_EQ(r.changes.size(), 3u);
 }
 
+// A sentence of a type the driver reads but with fewer fields than the type needs is counted
+// and dropped; it still reaches the listener and wakes the state.
+TEST(NmeaDriver, ShortSentencesAreCountedAndDropped) {
+  struct Case {
+    const char* what;
+    std::string body;
+    size_t counted;
+  } cases[] = {
+      {"RMC without its date", "GPRMC,102233,A,4807.038,N,01131.000,E,10.0,90.0", 1},
+      {"GGA without its altitude", "GPGGA,102233,4807.038,N,01131.000,E,1,08,0.9", 1},
+      {"GSA with eleven PRN fields", "GPGSA,A,3,03,32,,,,,,,,,1.8,0.9,1.5", 1},
+      {"GSV without its satellite count", "GPGSV,1,1", 1},
+      {"an identifier alone", "GNRMC", 1},
+      {"RMC with every field", rmc("102233"), 0},
+      {"RMC with every field but a bad latitude", rmc("102233", "9100.000,N,00000.000,E"), 0},
+      {"a type the driver does not read", "GPTXT,01", 0},
+      {"a seven-character identifier", "GPRMCX,1", 0},
+      {"a comma in the talker", "G,RMC,1", 0},
+  };
+  for (const Case& c : cases) {
+    Recorder r;
+    DriverNMEA driver(&r);
+    feed(driver, line(c.body));
+    EXPECT_EQ(driver.short_sentences(), c.counted) << c.what;
+    EXPECT_EQ(r.sentences.size(), 1u) << c.what;
+    EXPECT_EQ(driver.state(), Driver::NO_DATA) << c.what;
+  }
+
+  // A short RMC of the next second is not a new moment: the pending point stays pending.
+  Recorder r;
+  DriverNMEA driver(&r);
+  feed(driver, line(rmc("102233")) + line("GPRMC,102234,A,4807.038,N,01131.000,E,10.0,90.0"));
+  EXPECT_TRUE(r.points.empty());
+  feed(driver, line(rmc("102234")));
+  EXPECT_EQ(r.points.size(), 1u);
+  EXPECT_EQ(driver.short_sentences(), 1u);
+
+  // The three counts are enough for a first message to start the table afresh, even when its
+  // satellites are cut off.
+  feed(driver, line("GPGSV,1,1,01,05,10,100,30") + line("GPGSV,3,1,12") +
+                   line("GPGSA,A,3,05,,,,,,,,,,,,1.8,0.9,1.5"));
+  EXPECT_TRUE(driver.satellites().empty());
+  EXPECT_EQ(driver.short_sentences(), 1u);
+}
+
 TEST(NmeaDriver, SwitchOffAndBack) {
   Recorder r;
   DriverNMEA driver(&r);
