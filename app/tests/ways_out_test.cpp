@@ -29,27 +29,33 @@ struct Screen {
   int loops = 1;               // the forms' modal loops open at the way out, the main one's too
 };
 
-// The list's keys: Enter opens a row's popup, Down moves to its next entry.
+// Each screen is waited for by its form's name ("form"), never for a time, so a loaded machine
+// only makes a run slower. The list's keys: Enter opens a row's popup, Down moves to its next entry.
 const Screen kScreens[] = {
     {"Main", "", false, 1},
-    {"PushpinNote", "command Pushpin; wait 300", false, 2},
-    {"About", "command About; wait 300", false, 2},
-    {"GpsScanner", "command GPS_settings; wait 300", false, 2},
-    {"GpsScannerSearching", "command GPS_settings; soft 1; wait 500", false, 2},
+    {"PushpinNote", "command Pushpin; form FormNote", false, 2},
+    {"About", "command About; form FormAbout", false, 2},
+    {"GpsScanner", "command GPS_settings; form GPSSettings", false, 2},
+    {"GpsScannerSearching", "command GPS_settings; form GPSSettings; soft 1; wait 500", false, 2},
     // The search finds the receiver after its pause and probe time (about 30 s) and asks.
-    {"GpsQuestion", "command GPS_settings; soft 1; wait 50000", false, 3},
-    {"ManualPort", "command GPS_settings; tap btnManual; wait 300", false, 3},
-    {"List", "command New; fixes 2; command Analyse; wait 300", true, 2},
-    {"ListPopup", "command New; fixes 2; command Analyse; key 13; wait 300", true, 2},
+    {"GpsQuestion", "command GPS_settings; form GPSSettings; soft 1; form MessageYesNo", false, 3},
+    {"ManualPort", "command GPS_settings; form GPSSettings; tap btnManual; form GPSManual", false, 3},
+    {"List", "command New; fixes +2; command Analyse; form FormList", true, 2},
+    {"ListPopup", "command New; fixes +2; command Analyse; form FormList; key 13; wait 300", true, 2},
     // The current track is the first row (its popup has Open only), the stored one the second.
     {"DeleteQuestion",
-     "command New; fixes 2; command Analyse; key 40; key 13; key 40; key 40; key 40; key 13; wait 300", true, 3},
-    {"RenameField", "command New; fixes 2; command Analyse; key 40; key 13; key 40; key 40; key 13; wait 300", true,
+     "command New; fixes +2; command Analyse; form FormList; key 40; key 13; key 40; key 40; key 40; key 13; "
+     "form MessageYesNo",
+     true, 3},
+    {"RenameField",
+     "command New; fixes +2; command Analyse; form FormList; key 40; key 13; key 40; key 40; key 13; wait 300", true,
      2},
-    {"ViewerWithMenu", "command New; fixes 2; command Analyse; key 13; key 40; key 13; wait 1500; soft 1; wait 300",
+    {"ViewerWithMenu",
+     "command New; fixes +2; command Analyse; form FormList; key 13; key 40; key 13; form FormView; soft 1; wait 300",
      true, 3},
     {"Statistics",
-     "command New; fixes 2; command Analyse; key 13; key 40; key 13; wait 1500; soft 1; key 40; key 13; wait 500",
+     "command New; fixes +2; command Analyse; form FormList; key 13; key 40; key 13; form FormView; soft 1; key 40; "
+     "key 13; form FormStatistics",
      true, 4},
 };
 
@@ -139,7 +145,7 @@ TEST_P(WaysOut, SaveTheSettingsAndStoreTheTrack) {
   setenv("MORLENTA_SESSION", session.c_str(), 1);
   ChildProcess child(MORLENTA_PROGRAM, {});
   unsetenv("MORLENTA_SESSION");
-  ASSERT_EQ(child.line(60'000), std::optional<std::string>("ready"));
+  ASSERT_EQ(child.line(180'000), std::optional<std::string>("ready"));
   if (c.way != Way::window_close) kill(child.pid(), c.way == Way::sigterm ? SIGTERM : SIGINT);
   std::vector<std::string> lines;
   while (auto l = child.line(60'000)) lines.push_back(*l);
