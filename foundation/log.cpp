@@ -89,9 +89,27 @@ std::wstring Log<wchar_t>::old_path_of(const std::wstring& path) {
   return path + L".old";
 }
 
+namespace {
+
+// The line each thread is putting together; past this size it goes in unfinished.
+thread_local std::wstring t_line;
+constexpr size_t kLineLimit = 64 * 1024;
+
+}  // namespace
+
 void Log<wchar_t>::write(const wchar_t* begin, const wchar_t* end) {
+  if (end <= begin) return;
+  t_line.append(begin, end);
+  const size_t last = t_line.rfind(L'\n');
+  if (last == std::wstring::npos && t_line.size() < kLineLimit) return;
+  const size_t n = last == std::wstring::npos ? t_line.size() : last + 1;
+  write_lines(t_line.data(), t_line.data() + n);
+  t_line.erase(0, n);
+}
+
+void Log<wchar_t>::write_lines(const wchar_t* begin, const wchar_t* end) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (retired_ || end <= begin) return;
+  if (retired_) return;
   // Two octets a character: a piece that would pass the limit starts the next file, unless the
   // file holds nothing but its FF FE yet (a piece larger than the limit goes in whole).
   const uint64_t octets = 2 * static_cast<uint64_t>(end - begin);
@@ -100,6 +118,10 @@ void Log<wchar_t>::write(const wchar_t* begin, const wchar_t* end) {
 }
 
 void Log<wchar_t>::flush() {
+  if (!t_line.empty()) {
+    write_lines(t_line.data(), t_line.data() + t_line.size());
+    t_line.clear();
+  }
   std::lock_guard<std::recursive_mutex> hold(lock_);
   TextOStreamFile<wchar_t>::flush();
 }

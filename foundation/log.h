@@ -70,7 +70,9 @@ class TextOStreamFile<wchar_t> : public liba::TextOStream<wchar_t> {
 template <class Ch>
 class Log;
 
-// The log file: each write and flush is atomic with respect to the others. A write that would take
+// The log file: each thread's text goes in by whole lines (the UI thread and the serial readers log
+// at once, and a line put together from several pieces never takes another thread's piece into its
+// middle); a flush also writes the calling thread's unfinished line. A write that would take
 // the file past size_limit octets first moves it to "<path without .txt>.old.txt" (so a log
 // switched on all day stays bounded: at most twice the limit on disk) and starts it anew.
 template <>
@@ -86,6 +88,8 @@ class Log<wchar_t> : public TextOStreamFile<wchar_t> {
   void retire();
 
  private:
+  // Writes whole lines under the lock, rotating first when they would pass the limit.
+  void write_lines(const wchar_t* begin, const wchar_t* end);
   std::recursive_mutex lock_;
   std::wstring old_path_;
   uint64_t size_limit_;

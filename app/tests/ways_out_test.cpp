@@ -159,7 +159,7 @@ TEST_P(WaysOut, SaveTheSettingsAndStoreTheTrack) {
   // The screen was open: as many forms had started their loops.
   const std::string text = log();
   EXPECT_EQ(count(text.substr(0, text.find("session: print ready")), "Form::do_modal: 3"),
-            static_cast<size_t>(c.screen.loops));
+            static_cast<size_t>(c.screen.loops)) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, WaysOut, ::testing::ValuesIn(all_cases()), case_name);

@@ -94,6 +94,41 @@ TEST_F(LogTest, RetiredStreamWritesNothingAndStaysUsable) {
   EXPECT_EQ(after_retire % 2, 0u);
 }
 
+// Two threads logging lines made of several pieces: every line in the file is whole, and a line
+// still unfinished is there once its thread flushes.
+TEST_F(LogTest, ThreadsWriteWholeLines) {
+  fs::path p = dir_ / "lines.txt";
+  {
+    os::Log<wchar_t> log(p.wstring());
+    auto lines = [&log](const wchar_t* who) {
+      for (int i = 0; i < 2000; ++i) log << who << L" " << i << L" " << who << L"\n";
+    };
+    std::thread a(lines, L"aaaa");
+    std::thread b(lines, L"bbbb");
+    a.join();
+    b.join();
+    log << L"end";
+    log.flush();
+  }
+  const std::string raw = read_file(p);
+  std::string text;
+  for (size_t i = 2; i + 1 < raw.size(); i += 2) text += raw[i];
+  std::istringstream in(text);
+  std::string line;
+  int count = 0;
+  while (std::getline(in, line)) {
+    if (in.eof()) {
+      EXPECT_EQ(line, "end");
+      break;
+    }
+    const std::string who = line.substr(0, 4);
+    ASSERT_TRUE(who == "aaaa" || who == "bbbb") << line;
+    EXPECT_EQ(line.substr(line.size() - 4), who) << line;
+    ++count;
+  }
+  EXPECT_EQ(count, 4000);
+}
+
 TEST_F(LogTest, MissingOrZeroValueDiscards) {
   liba::TextOStream<wchar_t>& s = log_stream();
   s << L"nothing";  // must not crash, must not create a file
@@ -125,10 +160,10 @@ TEST_F(LogTest, SwitchedOnAndOffByTheRegistryValue) {
                                          "A\0\n\0",
                                          6));
   liba::registry_write_dword(key, L"Log", 1);
-  log_stream() << L"B";
+  log_stream() << L"B\n";
   EXPECT_EQ(read_file(file), std::string("\xFF\xFE"
-                                         "B\0",
-                                         4));  // created anew
+                                         "B\0\n\0",
+                                         6));  // created anew
   liba::registry_write_dword(key, L"Log", 0);
   log_stream();
 }
