@@ -242,6 +242,8 @@ class SliceDrawer {
   // the same pixels as the fills.
   const std::vector<gdi::Color>& solid_masks() const { return solid_masks_; }
   bool solids_plain() const { return solids_plain_; }
+  // The pixels the solid fills covered (drawn or skipped).
+  int64_t solid_area() const { return solid_area_; }
   // Writes no log lines (a layout made for later draws, which write them).
   void quiet() { quiet_ = true; }
 
@@ -332,6 +334,8 @@ class SliceDrawer {
         mask_ ? pixel_of(*mask_, sx, sy).value_or(gdi::CLR_INVALID) : gdi::CLR_INVALID;
     if (!quiet_) log_stream() << L"ffill: mask_pix=" << static_cast<int>(mask_pixel) << L"\n";
     solid_masks_.push_back(mask_pixel);
+    solid_area_ += std::max<int64_t>(0, int64_t{target.right} - target.left) *
+                   std::max<int64_t>(0, int64_t{target.bottom} - target.top);
     if (mask_pixel != 0 && mask_pixel != gdi::rgb(255, 255, 255)) solids_plain_ = false;
     if (mask_ && mask_pixel == 0) return;
     if (auto colour = pixel_of(source_, sx, sy)) gdi::fill_rect(dc_, target, *colour);
@@ -356,6 +360,7 @@ class SliceDrawer {
   std::vector<gdi::Color> solid_masks_;
   bool solids_plain_ = true;
   bool quiet_ = false;
+  int64_t solid_area_ = 0;
 };
 
 // The source coordinate under p on one axis of the nine-slice geometry (without shrinking), or
@@ -426,7 +431,8 @@ const SlicedPictures::Layout* sliced_layout(const PictureBitmap& b, const Pictur
     colours.quiet();
     masks.draw(target, p);
     colours.draw(target, p);
-    if (colours.solids_plain()) {
+    // Mostly one fill (a plain centre): cutting it up is a single pass already, cheaper than two.
+    if (colours.solids_plain() && colours.solid_area() * 2 < int64_t{size.x} * size.y) {
       l.mask = std::move(mask);
       l.color = std::move(color);
       l.solid_masks = colours.solid_masks();
