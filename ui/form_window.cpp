@@ -314,7 +314,50 @@ void FormImpl::send_release(int button, Point point, bool double_tap) {
 
 // ---- Painting -----------------------------------------------------------------------------------
 
+namespace {
+
+int64_t area_of(const Rect& r) {
+  return int64_t{r.right - r.left} * (r.bottom - r.top);
+}
+
+Rect unite(const Rect& a, const Rect& b) {
+  return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
+}
+
+bool contains(const Rect& outer, const Rect& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
+}
+
+// Adds a rectangle to a short list, merging it with any it touches or that two apart would cost
+// more than together; too many pieces become their union.
+void add_dirty(std::vector<Rect>& rects, Rect r) {
+  constexpr size_t most = 8;
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < rects.size(); ++i) {
+      const Rect u = unite(rects[i], r);
+      if (area_of(u) <= area_of(rects[i]) + area_of(r) || !gdi::intersect(rects[i], r).empty()) {
+        r = u;
+        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(i));
+        merged = true;
+        break;
+      }
+    }
+  }
+  rects.push_back(r);
+  if (rects.size() > most) {
+    Rect all = rects.front();
+    for (const Rect& q : rects) all = unite(all, q);
+    rects.assign(1, all);
+  }
+}
+
+}  // namespace
+
 void FormImpl::invalidate(Point origin, Point size) {
+  if (size.x <= 0 || size.y <= 0) return;
   if (dirty_size_ == Point{}) {
     dirty_origin_ = origin;
     dirty_size_ = size;
@@ -323,6 +366,7 @@ void FormImpl::invalidate(Point origin, Point size) {
     dirty_origin_ = min(dirty_origin_, origin);
     dirty_size_ = end - dirty_origin_;
   }
+  add_dirty(dirty_, rect_of(origin, size));
   Rect rect = rect_of(dirty_origin_, dirty_size_);
   pw::invalidate_rect(window_, &rect, false);
 }
@@ -330,10 +374,11 @@ void FormImpl::invalidate(Point origin, Point size) {
 void FormImpl::invalidate_all() {
   Point size = form_ ? form_->get_size() : Point{};
   dirty_origin_ = {};
-  dirty_size_ = size;
+  dirty_size_ = {};
+  dirty_.clear();
   back_buffer_.reset();
   pw::invalidate_rect(window_, nullptr, false);
-  invalidate(dirty_origin_, dirty_size_);
+  invalidate({}, size);
 }
 
 namespace {
@@ -362,19 +407,40 @@ void FormImpl::paint() {
       }
       Canvas canvas(std::make_unique<RSCanvasImpl>(dc, back_buffer_, Point{client.width(), client.height()}));
       if (fresh) canvas.fill_rect({0, 0}, {client.width(), client.height()}, Color{0, 255, 255, 255});
-      if (dirty_size_ != Point{}) {
-        const bool whole = dirty_origin_.x <= 0 && dirty_origin_.y <= 0 &&
-                           dirty_origin_.x + dirty_size_.x >= form_size.x &&
-                           dirty_origin_.y + dirty_size_.y >= form_size.y;
+      std::vector<Rect> rects;
+      if (fresh) {
+        rects.push_back(Rect{0, 0, form_size.x, form_size.y});
+      } else if (dirty_size_ != Point{}) {
+        rects = dirty_;
+      }
+      const Rect all = rect_of(dirty_origin_, dirty_size_);
+      if (!rects.empty()) {
+        const bool whole = fresh || (all.left <= 0 && all.top <= 0 && all.right >= form_size.x &&
+                                     all.bottom >= form_size.y && rects.size() == 1);
         ++(whole ? g_paints.full : g_paints.partial);
-        canvas.push_clip(dirty_origin_, dirty_size_);
+      }
+      dirty_size_ = {};
+      dirty_.clear();
+      for (const Rect& r : rects) {
+        const Point origin{r.left, r.top}, size{r.right - r.left, r.bottom - r.top};
+        canvas.push_clip(origin, size);
         ClipScope scope(canvas);
         form.background().draw(canvas, {0, 0}, form_size);
-        form.paint(canvas, dirty_origin_, dirty_size_);
-        dirty_size_ = {};
+        form.paint(canvas, origin, size);
       }
-      if (back_buffer_)
-        gdi::bit_blt(*dc, 0, 0, client.width(), client.height(), *back_buffer_, 0, 0, gdi::SRCCOPY);
+      // Only what was painted reaches the window; the rest of it holds the same pixels already.
+      if (back_buffer_) {
+        // The window asked for more than the form had dirty (uncovered, say): that too.
+        if (fresh)
+          rects.assign(1, Rect{0, 0, client.width(), client.height()});
+        else if (rects.empty())
+          rects.assign(1, ps.rcPaint);
+        else if (!contains(all, ps.rcPaint))
+          rects.assign(1, unite(all, ps.rcPaint));
+        for (const Rect& r : rects)
+          gdi::bit_blt(*dc, r.left, r.top, r.right - r.left, r.bottom - r.top, *back_buffer_, r.left, r.top,
+                       gdi::SRCCOPY);
+      }
     } else {
       Point origin{0, 0}, end{client.width(), client.height()};
       if (dirty_size_ != Point{}) {
@@ -387,6 +453,7 @@ void FormImpl::paint() {
       form.background().draw(canvas, {0, 0}, form_size);
       form.paint(canvas, origin, end - origin);
       dirty_size_ = {};
+      dirty_.clear();
     }
   }
   pw::end_paint(window_, &ps);

@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/gdi/surface.h"
 #include "ui/cursor.h"
 #include "ui/keys.h"
 #include "ui/subclass.h"
@@ -98,7 +100,10 @@ class FormImpl : public ControlSubclass {
   HWND window_ = nullptr;
   std::unique_ptr<MenuManagerImpl> menu_manager_;
   std::deque<std::wstring> copy_data_;
-  Point dirty_origin_, dirty_size_;
+  Point dirty_origin_, dirty_size_;  // the union of dirty_
+  // The dirty rectangles apart, so a paint redraws the speed at the top and the track in the
+  // middle without all that lies between them.
+  std::vector<platform::gdi::Rect> dirty_;
   std::shared_ptr<platform::gdi::Surface> back_buffer_;
   bool flicker_ = false;
   bool down_[3] = {false, false, false};

@@ -237,6 +237,15 @@ class SliceDrawer {
         stretch_(stretch) {}
   // In the render's colour pass a one-pixel centre is written straight, its mask value as alpha.
   void write_centre_straight() { straight_centre_ = true; }
+  // The mask pixels of the solid fills in drawing order (what they log), and whether each was
+  // wholly opaque or wholly clear, so that the parts laid out once and then ORed and ANDed give
+  // the same pixels as the fills.
+  const std::vector<gdi::Color>& solid_masks() const { return solid_masks_; }
+  bool solids_plain() const { return solids_plain_; }
+  // The pixels the solid fills covered (drawn or skipped).
+  int64_t solid_area() const { return solid_area_; }
+  // Writes no log lines (a layout made for later draws, which write them).
+  void quiet() { quiet_ = true; }
 
   void draw(const Rect& target, const Picture& p) {
     const int x0 = target.left, y0 = target.top, x1 = target.right, y1 = target.bottom;
@@ -323,7 +332,11 @@ class SliceDrawer {
   void solid(const Rect& target, int sx, int sy) {
     const gdi::Color mask_pixel =
         mask_ ? pixel_of(*mask_, sx, sy).value_or(gdi::CLR_INVALID) : gdi::CLR_INVALID;
-    log_stream() << L"ffill: mask_pix=" << static_cast<int>(mask_pixel) << L"\n";
+    if (!quiet_) log_stream() << L"ffill: mask_pix=" << static_cast<int>(mask_pixel) << L"\n";
+    solid_masks_.push_back(mask_pixel);
+    solid_area_ += std::max<int64_t>(0, int64_t{target.right} - target.left) *
+                   std::max<int64_t>(0, int64_t{target.bottom} - target.top);
+    if (mask_pixel != 0 && mask_pixel != gdi::rgb(255, 255, 255)) solids_plain_ = false;
     if (mask_ && mask_pixel == 0) return;
     if (auto colour = pixel_of(source_, sx, sy)) gdi::fill_rect(dc_, target, *colour);
   }
@@ -344,6 +357,10 @@ class SliceDrawer {
   int count_;
   bool stretch_;
   bool straight_centre_ = false;
+  std::vector<gdi::Color> solid_masks_;
+  bool solids_plain_ = true;
+  bool quiet_ = false;
+  int64_t solid_area_ = 0;
 };
 
 // The source coordinate under p on one axis of the nine-slice geometry (without shrinking), or
@@ -357,6 +374,121 @@ std::optional<int64_t> map_axis(int64_t p, int64_t t0, int64_t t1, int64_t s0, i
   if (o >= k) return p + s1 - t1;
   if (stretch) return i0 + (o - (i0 - s0)) * (i1 - i0) / (k - (i0 - s0));
   return i1 > i0 ? i0 + (o - (i0 - s0)) % (i1 - i0) : i0;
+}
+
+}  // namespace
+
+// A masked picture laid out at one size: its mask ORed, then its colour ANDed, give the pixels
+// the slice drawer gives; clear parts hold no mask and a white colour, so they change nothing.
+struct SlicedPictures {
+  struct Layout {
+    Point size, s0, i0, i1, s1;
+    bool stretch = false;
+    std::shared_ptr<gdi::Surface> mask, color;
+    std::vector<gdi::Color> solid_masks;  // what the fills log at each draw
+  };
+  std::vector<Layout> layouts;  // the newest last
+  // Pictures with an alpha mask, rendered.
+  struct Rendered {
+    Point size, s0, i0, i1, s1;
+    bool stretch = false;
+    std::unique_ptr<DibSurface> surface;
+    std::vector<gdi::Color> solid_masks;
+  };
+  std::vector<Rendered> rendered;
+};
+
+namespace {
+
+constexpr size_t kLayoutsKept = 4;
+constexpr int64_t kLayoutPixels = int64_t{2048} * 2048;
+
+// The layout of the picture at that size, made when absent; none when the parts cannot be laid
+// out exactly (a fill whose mask pixel is neither clear nor opaque).
+const SlicedPictures::Layout* sliced_layout(const PictureBitmap& b, const Picture& p, Point size) {
+  if (!b.sliced) b.sliced = std::make_shared<SlicedPictures>();
+  SlicedPictures& cache = *b.sliced;
+  for (size_t i = 0; i < cache.layouts.size(); ++i) {
+    const SlicedPictures::Layout& l = cache.layouts[i];
+    if (l.size == size && l.s0 == p.source_origin() && l.i0 == p.inner_origin() && l.i1 == p.inner_end() &&
+        l.s1 == p.source_end() && l.stretch == p.stretch())
+      return l.mask ? &l : nullptr;
+  }
+  SlicedPictures::Layout l{size, p.source_origin(), p.inner_origin(), p.inner_end(), p.source_end(),
+                           p.stretch(), {}, {}, {}};
+  auto mask = gdi::Surface::create(size.x, size.y), color = gdi::Surface::create(size.x, size.y);
+  if (mask && color) {
+    for (int y = 0; y < size.y; ++y) {
+      std::fill_n(&mask->at(0, y), size.x, 0xFF000000u);
+      std::fill_n(&color->at(0, y), size.x, 0xFFFFFFFFu);
+    }
+    const Rect target{0, 0, size.x, size.y};
+    auto mask_dc = gdi::DeviceContext::over(mask), color_dc = gdi::DeviceContext::over(color);
+    SliceDrawer masks(*mask_dc, *b.mask, nullptr, Rule::copy, b.scale, p.stretch());
+    SliceDrawer colours(*color_dc, *b.color, b.mask.get(), Rule::copy, b.scale, p.stretch());
+    // Laying out logs nothing: the draws replay what the fills log.
+    masks.quiet();
+    colours.quiet();
+    masks.draw(target, p);
+    colours.draw(target, p);
+    // Mostly one fill (a plain centre): cutting it up is a single pass already, cheaper than two.
+    if (colours.solids_plain() && colours.solid_area() * 2 < int64_t{size.x} * size.y) {
+      l.mask = std::move(mask);
+      l.color = std::move(color);
+      l.solid_masks = colours.solid_masks();
+    }
+  }
+  if (cache.layouts.size() >= kLayoutsKept) cache.layouts.erase(cache.layouts.begin());
+  cache.layouts.push_back(std::move(l));
+  return cache.layouts.back().mask ? &cache.layouts.back() : nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Renders the picture; with `solids`, quietly, keeping what its fills would log.
+void render_into(const Picture& picture, DibSurface& surface, std::vector<gdi::Color>* solids) {
+  const PictureBitmap* b = picture.get_bitmap();
+  if (!b || !b->is_loaded() || !surface.has_pixels()) return;
+  auto dc = gdi::DeviceContext::over(surface.bitmap());
+  const Rect target{0, 0, surface.size().x, surface.size().y};
+  auto run = [&](SliceDrawer& drawer) {
+    if (solids) drawer.quiet();
+    drawer.draw(target, picture);
+    if (solids) solids->insert(solids->end(), drawer.solid_masks().begin(), drawer.solid_masks().end());
+  };
+  if (!b->mask) {
+    SliceDrawer copy(*dc, *b->color, nullptr, Rule::copy, b->scale, picture.stretch());
+    run(copy);
+    surface.make_opaque();
+    return;
+  }
+  SliceDrawer masks(*dc, *b->mask, nullptr, Rule::copy, b->scale, picture.stretch());
+  run(masks);
+  // The mask's blue becomes the alpha; the colour pass then ORs onto cleared colour bytes.
+  uint32_t* p = surface.bitmap()->pixels();
+  const size_t count = static_cast<size_t>(surface.size().x) * surface.size().y;
+  for (size_t i = 0; i < count; ++i) p[i] = (p[i] & 0xFFu) << 24;
+  SliceDrawer colour(*dc, *b->color, b->mask.get(), Rule::paint, b->scale, picture.stretch());
+  colour.write_centre_straight();
+  run(colour);
+}
+
+// The picture rendered at that size, kept with the bitmap for the next draws at that size.
+const SlicedPictures::Rendered* rendered_picture(const PictureBitmap& b, const Picture& p, Point size) {
+  if (!b.sliced) b.sliced = std::make_shared<SlicedPictures>();
+  auto& list = b.sliced->rendered;
+  for (const SlicedPictures::Rendered& r : list)
+    if (r.size == size && r.s0 == p.source_origin() && r.i0 == p.inner_origin() && r.i1 == p.inner_end() &&
+        r.s1 == p.source_end() && r.stretch == p.stretch())
+      return &r;
+  SlicedPictures::Rendered r{size, p.source_origin(), p.inner_origin(), p.inner_end(), p.source_end(),
+                             p.stretch(), std::make_unique<DibSurface>(size), {}};
+  render_into(p, *r.surface, &r.solid_masks);
+  if (list.size() >= kLayoutsKept) list.erase(list.begin());
+  list.push_back(std::move(r));
+  return &list.back();
 }
 
 }  // namespace
@@ -380,7 +512,17 @@ void PictureBitmap::draw(Canvas& canvas, Point origin, Point end, const Picture&
   if (size.x <= 0 || size.y <= 0 || !color) return;
   if (alpha && mask) {
     auto under = DibSurface::copy_from_canvas(canvas, origin, size);
-    auto over = DibSurface::from_picture(picture, size);
+    const DibSurface* over = nullptr;
+    std::unique_ptr<DibSurface> large;
+    if (int64_t{size.x} * size.y <= kLayoutPixels) {
+      const SlicedPictures::Rendered* r = rendered_picture(*this, picture, size);
+      if (log_enabled())
+        for (gdi::Color m : r->solid_masks) log_stream() << L"ffill: mask_pix=" << static_cast<int>(m) << L"\n";
+      over = r->surface.get();
+    } else {
+      large = DibSurface::from_picture(picture, size);
+      over = large.get();
+    }
     if (!under->has_pixels() || !over->has_pixels()) return;
     uint8_t* target = under->bitmap()->bytes();
     const uint8_t* source = over->bitmap()->bytes();
@@ -392,6 +534,15 @@ void PictureBitmap::draw(Canvas& canvas, Point origin, Point end, const Picture&
     }
     under->blit(canvas, origin);
     return;
+  }
+  if (mask && int64_t{size.x} * size.y <= kLayoutPixels) {
+    if (const SlicedPictures::Layout* l = sliced_layout(*this, picture, size)) {
+      if (log_enabled())
+        for (gdi::Color m : l->solid_masks) log_stream() << L"ffill: mask_pix=" << static_cast<int>(m) << L"\n";
+      gdi::bit_blt(canvas.dc(), origin.x, origin.y, size.x, size.y, *l->mask, 0, 0, gdi::SRCPAINT);
+      gdi::bit_blt(canvas.dc(), origin.x, origin.y, size.x, size.y, *l->color, 0, 0, gdi::SRCAND);
+      return;
+    }
   }
   SliceDrawer drawer(canvas.dc(), *color, mask.get(), Rule::masked, scale, picture.stretch());
   drawer.draw(Rect{origin.x, origin.y, end.x, end.y}, picture);
@@ -409,23 +560,7 @@ bool PictureBitmap::is_transparent_at(Point point, Point origin, Point end, cons
 }
 
 void render_picture(const Picture& picture, DibSurface& surface) {
-  const PictureBitmap* b = picture.get_bitmap();
-  if (!b || !b->is_loaded() || !surface.has_pixels()) return;
-  auto dc = gdi::DeviceContext::over(surface.bitmap());
-  const Rect target{0, 0, surface.size().x, surface.size().y};
-  if (!b->mask) {
-    SliceDrawer(*dc, *b->color, nullptr, Rule::copy, b->scale, picture.stretch()).draw(target, picture);
-    surface.make_opaque();
-    return;
-  }
-  SliceDrawer(*dc, *b->mask, nullptr, Rule::copy, b->scale, picture.stretch()).draw(target, picture);
-  // The mask's blue becomes the alpha; the colour pass then ORs onto cleared colour bytes.
-  uint32_t* p = surface.bitmap()->pixels();
-  const size_t count = static_cast<size_t>(surface.size().x) * surface.size().y;
-  for (size_t i = 0; i < count; ++i) p[i] = (p[i] & 0xFFu) << 24;
-  SliceDrawer colour(*dc, *b->color, b->mask.get(), Rule::paint, b->scale, picture.stretch());
-  colour.write_centre_straight();
-  colour.draw(target, picture);
+  render_into(picture, surface, nullptr);
 }
 
 // ---- PictureCache and Picture ----

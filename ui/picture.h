@@ -30,6 +30,8 @@ struct PictureKey {
 // One cache entry's bitmaps. Mask convention: white (non-zero) is opaque, black transparent, and
 // the colour bitmap is white wherever the mask is black. An alpha picture is grey: its blue
 // channel is the opacity.
+struct SlicedPictures;
+
 struct PictureBitmap {
   int32_t width = 0, height = 0;                  // as loaded, before any scale-up
   std::shared_ptr<platform::gdi::Surface> color;  // none: the picture failed to load
@@ -45,6 +47,10 @@ struct PictureBitmap {
   void draw(Canvas& canvas, Point origin, Point end, const Picture& picture) const;
   // Whether the point misses the opaque pixels of the picture drawn in that rectangle.
   bool is_transparent_at(Point point, Point origin, Point end, const Picture& picture) const;
+
+  // The nine parts already laid out at the sizes drawn lately, so a background is not cut up
+  // again at every paint.
+  mutable std::shared_ptr<SlicedPictures> sliced;
 };
 
 // The process-wide map from key to loaded bitmaps; it lives while any Picture does.

@@ -100,8 +100,12 @@ void ControlGPSState::paint(skinner::Canvas& canvas, skinner::Point dirty_origin
 }
 
 void ControlGPSState::on_gps_change(Driver* driver) {
-  state_ = driver ? driver->state() : Driver::UNKNOWN;
-  dgps_ = driver ? driver->is_dgps() : false;
+  const int state = driver ? driver->state() : Driver::UNKNOWN;
+  const bool dgps = driver ? driver->is_dgps() : false;
+  // Told at every fix: the same state shown again repaints nothing.
+  if (state == state_ && dgps == dgps_) return;
+  state_ = state;
+  dgps_ = dgps;
   invalidate();
 }
 

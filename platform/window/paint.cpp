@@ -74,12 +74,28 @@ void compose_window_locked(core::State& s, gdi::DeviceContext& dc, HWND window, 
   }
 }
 
-// Composes the windows again inside `area` only; what lies outside stays as it was.
-void compose_area_locked(core::State& s, RECT area) {
+// Whether a visible top-level window's surface covers the whole area: what lies under it need not
+// be cleared first.
+bool covered_locked(core::State& s, const RECT& area) {
+  for (HWND h : s.z_order) {
+    core::Window* w = find_locked(s, h);
+    if (!(w->style & WS_VISIBLE) || !w->surface || w->surface->width() < w->width ||
+        w->surface->height() < w->height)
+      continue;
+    const RECT r{w->x, w->y, w->x + w->width, w->y + w->height};
+    if (r.left <= area.left && r.top <= area.top && r.right >= area.right && r.bottom >= area.bottom) return true;
+  }
+  return false;
+}
+
+// Composes the windows again inside `area` only; what lies outside stays as it was. The screen
+// was cleared to opaque black once, and a blit keeps the alpha it finds.
+void compose_area_locked(core::State& s, RECT area, bool cleared) {
   area = gdi::intersect(area, s.screen_surface->bounds());
   if (area.empty()) return;
-  for (int y = area.top; y < area.bottom; ++y)
-    std::fill_n(&s.screen_surface->at(area.left, y), area.width(), 0xFF000000u);
+  if (!cleared || !covered_locked(s, area))
+    for (int y = area.top; y < area.bottom; ++y)
+      std::fill_n(&s.screen_surface->at(area.left, y), area.width(), 0xFF000000u);
   auto dc = gdi::DeviceContext::over(s.screen_surface);
   for (auto it = s.z_order.rbegin(); it != s.z_order.rend(); ++it) {
     core::Window* w = find_locked(s, *it);
@@ -91,10 +107,11 @@ void compose_area_locked(core::State& s, RECT area) {
 RECT compose_changed_locked(core::State& s) {
   core::ensure_screen_locked(s);
   RECT changed = s.screen_damage;
-  if (s.screen_stale) changed = s.screen_surface->bounds();
+  const bool stale = s.screen_stale;
+  if (stale) changed = s.screen_surface->bounds();
   s.screen_stale = false;
   s.screen_damage = RECT{};
-  compose_area_locked(s, changed);
+  compose_area_locked(s, changed, !stale);
   return gdi::intersect(changed, s.screen_surface->bounds());
 }
 

@@ -64,12 +64,19 @@ TEST_F(FormWindowTest, BackBufferPaintingAndInvalidation) {
   EXPECT_EQ(next.paints, 1);
   EXPECT_EQ(green.paints, 1);
 
-  // Two invalidations leave one pending rectangle holding both.
+  // Two invalidations apart: the pending area holds both, but only what meets either paints,
+  // not the control between them.
   form.invalidate({0, 0}, {10, 10});
   form.invalidate({100, 100}, {10, 10});
   EXPECT_EQ(form.dirty_origin(), (Point{0, 0}));
   EXPECT_EQ(form.dirty_size(), (Point{110, 110}));
   paint_now(form);
+  EXPECT_EQ(red.paints, 2);
+  // Overlapping ones paint as one: each control once.
+  form.invalidate({0, 0}, {30, 30});
+  form.invalidate({20, 20}, {30, 30});
+  paint_now(form);
+  EXPECT_EQ(red.paints, 3);
 
   // Setting the current rectangle invalidates nothing; a paint with nothing pending copies the
   // buffer unchanged.

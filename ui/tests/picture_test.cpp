@@ -242,19 +242,70 @@ TEST_F(PictureTest, OnePixelPartsAreSolidFillsWhereTheMaskIsOpaque) {
                                  3, 3, [](int x, int y) { return x == 1 && y == 1 ? kBlack : kWhite; })));
   Picture p = picture(L"frame");
   set_corners(p, 0, 1, 2, 3);
-  set_log(true);
-  Target t(6, 5, kBlue);
-  p.draw(t.canvas, {0, 0}, {6, 5});
-  EXPECT_EQ(log_text(),
-            L"ffill: mask_pix=16777215\nffill: mask_pix=16777215\nffill: mask_pix=16777215\n"
-            L"ffill: mask_pix=16777215\nffill: mask_pix=0\n");
-  EXPECT_EQ(t.rgb(0, 2), kRed & 0xFFFFFF);   // left edge
-  EXPECT_EQ(t.rgb(3, 4), kRed & 0xFFFFFF);   // bottom edge
-  EXPECT_EQ(t.rgb(2, 2), kBlue & 0xFFFFFF);  // the centre is transparent: skipped
+  // Drawn again at the same size, from the parts laid out at the first draw: the same pixels and
+  // the same log lines.
+  for (int pass = 0; pass < 2; ++pass) {
+    set_log(true);
+    Target t(6, 5, kBlue);
+    p.draw(t.canvas, {0, 0}, {6, 5});
+    EXPECT_EQ(log_text(),
+              L"ffill: mask_pix=16777215\nffill: mask_pix=16777215\nffill: mask_pix=16777215\n"
+              L"ffill: mask_pix=16777215\nffill: mask_pix=0\n");
+    EXPECT_EQ(t.rgb(0, 2), kRed & 0xFFFFFF);   // left edge
+    EXPECT_EQ(t.rgb(3, 4), kRed & 0xFFFFFF);   // bottom edge
+    EXPECT_EQ(t.rgb(2, 2), kBlue & 0xFFFFFF);  // the centre is transparent: skipped
+    set_log(false);
+  }
   // Rendered: the centre is written with its mask value as alpha.
   auto surface = DibSurface::from_picture(p, {6, 5});
   EXPECT_EQ(surface->bitmap()->at(2, 2), 0x00FFFFFFu);
   EXPECT_EQ(surface->bitmap()->at(0, 2), 0xFFFF0000u);
+}
+
+TEST_F(PictureTest, MaskedPicturesDrawnAgainGiveTheSamePixels) {
+  // Tiled 2 x 2 centre and edges: every part a blit, the mask white, black and grey.
+  put_picture("tile.bmp", ui_test::make_bmp(ui_test::image_of(4, 4, place_colour)));
+  put_picture("tile_1.bmp", ui_test::make_bmp(ui_test::image_of(4, 4, [](int x, int y) {
+                return (x + y) % 3 == 0 ? kWhite : (x + y) % 3 == 1 ? kBlack : 0xFF808080u;
+              })));
+  Picture tiled = picture(L"tile", false);
+  set_corners(tiled, 0, 1, 3, 4);
+  const Image mask = ui_test::image_of(4, 4, [](int x, int y) {
+    return (x + y) % 3 == 0 ? kWhite : (x + y) % 3 == 1 ? kBlack : 0xFF808080u;
+  });
+  // The source column or row under a target one: the border, then the centre tiled.
+  auto source = [](int o, int span) { return o == 0 ? 0 : o == span - 1 ? 3 : 1 + (o - 1) % 2; };
+  auto under = [](int x, int y) { return 0xFF000000u | uint32_t(x * 30) << 16 | uint32_t(y * 40) << 8 | 0x5A; };
+  for (int pass = 0; pass < 3; ++pass) {
+    Target t(9, 6, kBlack);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 9; ++x) t.surface->at(x, y) = under(x, y);
+    // The third draw clipped: only what lies inside changes.
+    if (pass == 2) t.canvas.push_clip({2, 1}, {4, 3});
+    tiled.draw(t.canvas, {1, 0}, {7, 6});
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 9; ++x) {
+        uint32_t want = under(x, y) & 0xFFFFFF;
+        const bool clipped = pass == 2 && (x < 2 || x >= 6 || y < 1 || y >= 4);
+        if (x >= 1 && x < 8 && !clipped) {
+          const int sx = source(x - 1, 7), sy = source(y, 6);
+          want = (want | (mask.pixels[sy * 4 + sx] & 0xFFFFFF)) & place_colour(sx, sy) & 0xFFFFFF;
+        }
+        EXPECT_EQ(t.rgb(x, y), want) << pass << " " << x << "," << y;
+      }
+  }
+
+  // A one-pixel centre whose mask is grey is a fill of its colour, whichever draw it is.
+  put_picture("grey.bmp", ui_test::make_bmp(ui_test::plain_image(3, 3, kRed)));
+  put_picture("grey_1.bmp", ui_test::make_bmp(ui_test::image_of(
+                                3, 3, [](int x, int y) { return x == 1 && y == 1 ? 0xFF808080u : kWhite; })));
+  Picture grey = picture(L"grey");
+  set_corners(grey, 0, 1, 2, 3);
+  for (int pass = 0; pass < 2; ++pass) {
+    Target t(5, 5, kBlue);
+    grey.draw(t.canvas, {0, 0}, {5, 5});
+    EXPECT_EQ(t.rgb(2, 2), kRed & 0xFFFFFF) << pass;
+  }
 }
 
 TEST_F(PictureTest, TransparencyFollowsTheMaskThroughTheNineSliceGeometry) {
