@@ -95,6 +95,10 @@ bool File::truncate(int position) {
   return platform::file::truncate(fd_, position);
 }
 
+bool File::lock_exclusive() {
+  return !has_error() && platform::file::try_lock_exclusive(fd_);
+}
+
 void File::flush() {
   if (has_error()) return;
   platform::file::sync(fd_);

@@ -36,6 +36,9 @@ class File : public liba::ResourceReaderWriterBase {
   int position() override;
   // Moves to position and makes it the end of the file.
   bool truncate(int position);
+  // Holds the file for this object alone while it is open, without waiting: false when another
+  // writer (another process) holds it.
+  bool lock_exclusive();
   // Asks the system to put the file's buffers on disk.
   void flush();
   // Read and write at a position without moving the file's own position; one system call each.

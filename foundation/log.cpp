@@ -50,7 +50,15 @@ TextOStreamFile<wchar_t>::TextOStreamFile(const std::wstring& path) : path_(path
 }
 
 void TextOStreamFile<wchar_t>::open() {
-  file_ = std::make_unique<File>(path_, File::mode_write);
+  // Emptied only once it is ours: a second start that hands its command line over must not wipe
+  // the log the running program is writing (it writes nothing then, as its exclusive open failed
+  // on the handheld).
+  file_ = std::make_unique<File>(path_, File::mode_read_write);
+  if (!file_->lock_exclusive() || !file_->truncate(0)) {
+    file_.reset();
+    written_ = 0;
+    return;
+  }
   static const unsigned char bom[2] = {0xFF, 0xFE};
   file_->write(bom, 2);
   written_ = 2;

@@ -44,7 +44,8 @@ namespace os {
 template <class Ch>
 class TextOStreamFile;
 
-// UTF-16LE straight to a file created anew, which starts with the octets FF FE.
+// UTF-16LE straight to a file created anew, which starts with the octets FF FE; while another
+// writer holds the file, nothing is written to it.
 template <>
 class TextOStreamFile<wchar_t> : public liba::TextOStream<wchar_t> {
  public:

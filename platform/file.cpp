@@ -2,6 +2,7 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,6 +161,13 @@ bool truncate(int fd, int64_t length) {
 
 bool sync(int fd) {
   return ::fsync(fd) == 0;
+}
+
+bool try_lock_exclusive(int fd) {
+  int r;
+  do r = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (r != 0 && errno == EINTR);
+  return r == 0;
 }
 
 }  // namespace platform::file

@@ -44,5 +44,8 @@ int64_t seek(int fd, int64_t offset, From from);
 int64_t size(int fd);
 bool truncate(int fd, int64_t length);
 bool sync(int fd);
+// Takes an exclusive lock on the open file without waiting (flock): false while another open of
+// it, in this process or another, holds one. The lock goes with the descriptor.
+bool try_lock_exclusive(int fd);
 
 }  // namespace platform::file

@@ -176,15 +176,14 @@ TEST_F(HandOver, LeavesTheOpenDialogInFront) {
   const fs::path other = dir_ / "other";
   fs::create_directories(other);
   fs::copy(dir_ / "skins", other / "skins", fs::copy_options::recursive);
-  // The second start keeps its own files, so the log read below is the first one's alone.
+  // The second start has its own program folder but shares the state folder: the log read below
+  // is the first one's, never emptied by the second start.
   set("MORLENTA_APP_PATH", other.string());
-  set("MORLENTA_STATE_PATH", other.string());
   setenv("MORLENTA_SESSION", "exit", 1);
   ChildProcess second(MORLENTA_PROGRAM, {"--open", "x"});
   EXPECT_EQ(second.wait(), 0);
   unsetenv("MORLENTA_SESSION");
   set("MORLENTA_APP_PATH", dir_.string());
-  set("MORLENTA_STATE_PATH", dir_.string());
   EXPECT_EQ(first.line(60'000), std::optional<std::string>("handed"));
   EXPECT_EQ(first.wait(), 0);
   const std::string text = log();

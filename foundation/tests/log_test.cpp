@@ -129,6 +129,23 @@ TEST_F(LogTest, ThreadsWriteWholeLines) {
   EXPECT_EQ(count, 4000);
 }
 
+// A second writer of the same log (a second start) neither empties the file nor writes into it.
+TEST_F(LogTest, ASecondWriterLeavesTheFileToTheFirst) {
+  fs::path p = dir_ / "one.txt";
+  os::Log<wchar_t> first(p.wstring());
+  first << L"A\n";
+  {
+    os::Log<wchar_t> second(p.wstring());
+    second << L"B\n";
+    second.flush();
+  }
+  first << L"C\n";
+  first.flush();
+  EXPECT_EQ(read_file(p), std::string("\xFF\xFE"
+                                      "A\0\n\0C\0\n\0",
+                                      10));
+}
+
 TEST_F(LogTest, MissingOrZeroValueDiscards) {
   liba::TextOStream<wchar_t>& s = log_stream();
   s << L"nothing";  // must not crash, must not create a file
