@@ -21,41 +21,28 @@
 #include "ui/menu.h"
 #include "ui/menu_item.h"
 
-namespace {
-
-// The current track's archive-to-be, expanded; empty without a current track that has points.
-std::wstring current_track_path() {
-  const Document* document = Document::instance();
-  MarkedTrack* track = document ? document->track() : nullptr;
-  if (!track || track->track().count(0) == 0) return std::wstring();
-  return os::path_expand(kmz_file_name(track->date, false));
-}
-
-}  // namespace
-
-FormListSeams FormListSeams::defaults() {
+FormListSeams FormListSeams::defaults(Document& document) {
   FormListSeams seams;
-  seams.ask = [](skinner::Form& parent, const std::wstring& caption, const std::wstring& text,
-                 const std::wstring& form_name) {
-    Document* document = Document::instance();
-    FormMessage message(&parent, document ? document->dialog_properties() : parent.get_properties(), caption,
-                        text, form_name);
+  seams.ask = [&document](skinner::Form& parent, const std::wstring& caption, const std::wstring& text,
+                          const std::wstring& form_name) {
+    FormMessage message(&parent, document.dialog_properties(), caption, text, form_name);
     return message.run();
   };
   seams.popup = [](skinner::Form& form, const skinner::MenuItem& menu, skinner::Point point) {
     return skinner::show_popup_menu(form, menu, point);
   };
-  seams.view = [](skinner::Form& parent, skinner::Properties& properties, MarkedTrack* track) {
-    run_track_viewer(&parent, properties, track);
+  seams.view = [&document](skinner::Form& parent, skinner::Properties& properties, MarkedTrack* track) {
+    run_track_viewer(&parent, properties, document, track);
   };
   return seams;
 }
 
 // ---- ListTracks ---------------------------------------------------------------------------------
 
-ListTracks::ListTracks(skinner::Form& form, const std::wstring& name, int32_t kind,
+ListTracks::ListTracks(skinner::Form& form, const std::wstring& name, int32_t kind, Document& document,
                        const FormListSeams& seams)
     : ControlGrid(form, name, kind),
+      document_(document),
       seams_(seams),
       edit_in_list_(container(), L"EditInList", skinner::KIND_SKIN_KIND),
       documents_(os::path_expand(L"%my_documents%")) {
@@ -66,6 +53,12 @@ ListTracks::ListTracks(skinner::Form& form, const std::wstring& name, int32_t ki
 }
 
 ListTracks::~ListTracks() = default;
+
+std::wstring ListTracks::current_track_path() const {
+  MarkedTrack* track = document_.track();
+  if (!track || track->track().count(0) == 0) return std::wstring();
+  return os::path_expand(kmz_file_name(document_.export_folder(), track->date, false));
+}
 
 void ListTracks::load_properties() {
   size_width_ = get_scaled_int(L"SizeWidth", size_width_);
@@ -87,18 +80,15 @@ void ListTracks::reload_properties() {
 
 void ListTracks::refill() {
   rows_.clear();
-  Document* document = Document::instance();
   const std::wstring current = current_track_path();
-  if (!current.empty()) add_row(Row{current, size_text(document->track()->size()), kind_current, false, {}});
-  if (document) {
-    std::vector<std::wstring> folders;
-    document->storage_folders(folders);
-    for (const std::wstring& folder : folders) {
-      listing_ = folder;
-      find(folder, L"*.kmz", L"*", false);
-    }
-    listing_.clear();
+  if (!current.empty()) add_row(Row{current, size_text(document_.track()->size()), kind_current, false, {}});
+  std::vector<std::wstring> folders;
+  document_.storage_folders(folders);
+  for (const std::wstring& folder : folders) {
+    listing_ = folder;
+    find(folder, L"*.kmz", L"*", false);
   }
+  listing_.clear();
   sort_rows();
   refresh();
 }
@@ -313,13 +303,27 @@ void ListTracks::delete_selected() {
 
 // ---- FormList -----------------------------------------------------------------------------------
 
-FormList::FormList(skinner::Form* parent, skinner::Properties& properties, FormListSeams seams)
+namespace {
+
+FormListSeams with_defaults(FormListSeams seams, Document& document) {
+  FormListSeams real = FormListSeams::defaults(document);
+  if (!seams.ask) seams.ask = std::move(real.ask);
+  if (!seams.popup) seams.popup = std::move(real.popup);
+  if (!seams.view) seams.view = std::move(real.view);
+  return seams;
+}
+
+}  // namespace
+
+FormList::FormList(skinner::Form* parent, skinner::Properties& properties, Document& document,
+                   FormListSeams seams)
     : Form(parent, properties, L"FormList"),
-      seams_(std::move(seams)),
+      document_(document),
+      seams_(with_defaults(std::move(seams), document)),
       menu_main_(*this, L"menuMain"),
       key_select_(*this, L"Select", L":)", 0, L"#smartphone_menu#"),
       key_close_(*this, L"Close", L":)", 1, L"#smartphone_ok#"),
-      lst_tracks_(*this, L"lstTracks", skinner::KIND_FORM_CONTROL, seams_) {}
+      lst_tracks_(*this, L"lstTracks", skinner::KIND_FORM_CONTROL, document_, seams_) {}
 
 FormList::~FormList() = default;
 
@@ -339,8 +343,7 @@ void FormList::select() {
     open_archive(row->path);
     return;
   }
-  Document* document = Document::instance();
-  MarkedTrack* track = document ? document->track() : nullptr;
+  MarkedTrack* track = document_.track();
   if (!track) return;  // stored while the list was open
   lst_tracks_.set_busy(true);
   seams_.view(*this, get_properties(), track);
@@ -366,12 +369,11 @@ void FormList::open_archive(const std::wstring& path) {
   if (!levels_ok) track->track().rebuild();
   const std::vector<Mark> before = track->marks;
   seams_.view(*this, get_properties(), track.get());
-  Document* document = Document::instance();
-  if (document && (!levels_ok || !same_marks(before, track->marks))) {
+  if (!levels_ok || !same_marks(before, track->marks)) {
     bool stored;
     {
       WaitCursor wait;
-      stored = document->export_track(track, path);
+      stored = document_.export_track(track, path);
     }
     // The archive is as it was: the user should know the changes are not in it.
     if (!stored)
@@ -382,11 +384,11 @@ void FormList::open_archive(const std::wstring& path) {
   lst_tracks_.set_busy(false);
 }
 
-void run_track_list(skinner::Form* parent, skinner::Properties& properties) {
+void run_track_list(skinner::Form* parent, skinner::Properties& properties, Document& document) {
   std::unique_ptr<FormList> list;
   {
     WaitCursor wait;  // reading every storage folder can take a moment
-    list = std::make_unique<FormList>(parent, properties);
+    list = std::make_unique<FormList>(parent, properties, document);
   }
   list->do_modal();
 }

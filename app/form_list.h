@@ -16,6 +16,7 @@
 #include "ui/menu_controls.h"
 #include "ui/picture.h"
 
+class Document;
 class MarkedTrack;
 namespace skinner {
 class MenuItem;
@@ -32,7 +33,8 @@ struct FormListSeams {
   // The viewer on a track, run modally and destroyed.
   std::function<void(skinner::Form& parent, skinner::Properties& properties, MarkedTrack* track)> view;
 
-  static FormListSeams defaults();
+  // The real ones: the message in the Document's dialog skin, the skin's popup menu, the viewer.
+  static FormListSeams defaults(Document& document);
 };
 
 class ListTracks : public skinner::ControlGrid,
@@ -52,7 +54,8 @@ class ListTracks : public skinner::ControlGrid,
     DateTime created;  // local
   };
 
-  ListTracks(skinner::Form& form, const std::wstring& name, int32_t kind, const FormListSeams& seams);
+  ListTracks(skinner::Form& form, const std::wstring& name, int32_t kind, Document& document,
+             const FormListSeams& seams);
   ~ListTracks() override;
 
   void on_item_click_broadcast(skinner::Control* sender, const skinner::GridCellEvent& cell) override;
@@ -100,7 +103,10 @@ class ListTracks : public skinner::ControlGrid,
   const skinner::Picture& kind_icon(int kind) const;
   // A message with the OK button over the list's form.
   void tell(const std::wstring& text);
+  // The current track's archive-to-be, expanded; empty without a current track that has points.
+  std::wstring current_track_path() const;
 
+  Document& document_;
   const FormListSeams& seams_;
   std::vector<Row> rows_;
   int32_t size_width_ = 0;
@@ -115,8 +121,9 @@ class ListTracks : public skinner::ControlGrid,
 
 class FormList : public skinner::Form {
  public:
-  FormList(skinner::Form* parent, skinner::Properties& properties,
-           FormListSeams seams = FormListSeams::defaults());
+  // An empty seam is the real one (FormListSeams::defaults).
+  FormList(skinner::Form* parent, skinner::Properties& properties, Document& document,
+           FormListSeams seams = {});
   ~FormList() override;
 
   void on_menu_item_click_broadcast(const std::wstring& id) override;
@@ -129,6 +136,7 @@ class FormList : public skinner::Form {
   ListTracks& list() { return lst_tracks_; }
 
  private:
+  Document& document_;
   FormListSeams seams_;
   skinner::ControlMenuMain menu_main_;
   skinner::MenuMainButton key_select_;
@@ -137,4 +145,4 @@ class FormList : public skinner::Form {
 };
 
 // The main screen's command "Analyse": the list over the parent, run modally and destroyed.
-void run_track_list(skinner::Form* parent, skinner::Properties& properties);
+void run_track_list(skinner::Form* parent, skinner::Properties& properties, Document& document);

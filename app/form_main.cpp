@@ -240,7 +240,7 @@ void FormMain::change_language(const std::wstring& name) {
 
 void FormMain::on_menu_item_click_broadcast(const std::wstring& id) {
   if (id == L"Analyse") {
-    run_track_list(this, get_properties());
+    run_track_list(this, get_properties(), document_);
   } else if (id == L"Pause") {
     document_.set_recording(false);
   } else if (id == L"Resume") {

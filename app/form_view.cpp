@@ -35,8 +35,10 @@ skinner::MenuItem menu_entry(const skinner::Control& form, const std::wstring& i
 
 }  // namespace
 
-FormView::FormView(skinner::Form* parent, skinner::Properties& properties, MarkedTrack* track)
+FormView::FormView(skinner::Form* parent, skinner::Properties& properties, Document& document,
+                   MarkedTrack* track)
     : Form(parent, properties, L"FormView"),
+      document_(document),
       menu_main_(*this, L"menuMain"),
       key_menu_(*this, L"Menu", L":)", 0, L"#smartphone_menu#"),
       key_close_(*this, L"Close", L":)", 1, L"#smartphone_ok#"),
@@ -61,10 +63,6 @@ FormView::FormView(skinner::Form* parent, skinner::Properties& properties, Marke
       track_(track) {
   ctrl_levels_.set_visible(false);
   time_offset_hours_ = -time_zone_bias();
-  if (const Document* document = Document::instance()) {
-    own_view_mode_ = document->view_mode;
-    own_view_icons_ = document->view_icons;
-  }
   load_properties();
   if (track_) {
     gps::Track& t = track_->track();
@@ -104,29 +102,25 @@ FormView::~FormView() {
 }
 
 int FormView::view_mode() const {
-  const Document* document = Document::instance();
-  return document ? document->view_mode : own_view_mode_;
+  return document_.view_mode;
 }
 
 bool FormView::view_icons() const {
-  const Document* document = Document::instance();
-  return document ? document->view_icons : own_view_icons_;
+  return document_.view_icons;
 }
 
 void FormView::set_view_mode(int mode, bool save) {
-  own_view_mode_ = mode;
-  if (Document* document = Document::instance()) document->view_mode = mode;
+  document_.view_mode = mode;
   if (save) save_settings();
 }
 
 void FormView::toggle_icons() {
-  own_view_icons_ = !view_icons();
-  if (Document* document = Document::instance()) document->view_icons = own_view_icons_;
+  document_.view_icons = !document_.view_icons;
   save_settings();
 }
 
 void FormView::save_settings() const {
-  if (const Document* document = Document::instance()) document->save_settings();
+  document_.save_settings();
 }
 
 size_t FormView::mark_count() const {
@@ -645,17 +639,17 @@ void FormView::do_modal() {
   if (!cancelled_) Form::do_modal();
 }
 
-void run_track_viewer(skinner::Form* parent, skinner::Properties& properties, MarkedTrack* track) {
-  Document* document = Document::instance();
-  const bool pin = document && track && document->track() == track;
-  if (pin) document->pin_track();
+void run_track_viewer(skinner::Form* parent, skinner::Properties& properties, Document& document,
+                      MarkedTrack* track) {
+  const bool pin = track && document.track() == track;
+  if (pin) document.pin_track();
   {
     std::unique_ptr<FormView> view;
     {
       WaitCursor wait;  // the viewer reads the whole track as it is built
-      view = std::make_unique<FormView>(parent, properties, track);
+      view = std::make_unique<FormView>(parent, properties, document, track);
     }
     view->do_modal();
   }
-  if (pin) document->unpin_track();
+  if (pin) document.unpin_track();
 }

@@ -36,8 +36,8 @@ class FormView : public skinner::Form, public ControlTrack::Listener {
   static constexpr int reader_window = 1024;
 
   // The track may be null: the screen then stays empty. Not owned; it must outlive the form.
-  // The view mode and icons setting are the Document's when one exists.
-  FormView(skinner::Form* parent, skinner::Properties& properties, MarkedTrack* track);
+  // The view mode and the icons setting are the Document's.
+  FormView(skinner::Form* parent, skinner::Properties& properties, Document& document, MarkedTrack* track);
   ~FormView() override;
 
   // The analysis (which lets the user work while it runs), then the modal loop unless the user
@@ -142,6 +142,7 @@ class FormView : public skinner::Form, public ControlTrack::Listener {
   void statistics_command();
   void selection_menu(skinner::MenuItem& menu) const;
 
+  Document& document_;
   skinner::ControlMenuMain menu_main_;
   skinner::MenuMainSubMenu key_menu_;
   skinner::MenuMainButton key_close_;
@@ -171,12 +172,10 @@ class FormView : public skinner::Form, public ControlTrack::Listener {
   double scale_bar_length_ = 0.0;
   int redraws_ = 0;
   int analysing_segment_ = -1;
-  // Without a Document the viewer keeps its own settings.
-  int own_view_mode_ = 0;
-  bool own_view_icons_ = false;
 };
 
 // Opens the viewer on a track, runs it and destroys it. When the track is the Document's current
 // one it is pinned meanwhile, so the change of day cannot delete it under the viewer (the points
 // go on into it) and the day rule runs at the first fix after it closes.
-void run_track_viewer(skinner::Form* parent, skinner::Properties& properties, MarkedTrack* track);
+void run_track_viewer(skinner::Form* parent, skinner::Properties& properties, Document& document,
+                      MarkedTrack* track);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/form_view.h"
+#include "model/document.h"
 #include "bench/headless_device.h"
 #include "foundation/active.h"
 #include "model/marks.h"
@@ -36,6 +37,9 @@ struct Screen {
         !properties->load_language(platform::internal_path((run / "English.lng").string())))
       std::abort();
     scheduler = std::make_unique<CActiveScheduler>();
+    Document::Seams seams;
+    seams.driver_factory = [](gps::Driver::Listener*) { return std::unique_ptr<gps::Driver>(); };
+    document = std::make_unique<Document>(seams);
   }
   ~Screen() { stdfs::remove_all(folder); }
 
@@ -72,6 +76,7 @@ struct Screen {
   stdfs::path folder;
   std::unique_ptr<skinner::Properties> properties;
   std::unique_ptr<CActiveScheduler> scheduler;
+  std::unique_ptr<Document> document;
   std::unique_ptr<MarkedTrack> day, week;
 };
 
@@ -84,7 +89,7 @@ void BM_OpenViewer(benchmark::State& state) {
   Screen& s = screen();
   MarkedTrack& track = s.track(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    FormView view(nullptr, *s.properties, &track);
+    FormView view(nullptr, *s.properties, *s.document, &track);
     benchmark::DoNotOptimize(view.ctrl_track().items().size());
   }
   state.counters["points"] = track.track().count(0);
@@ -96,7 +101,7 @@ void BM_FirstAnalysisRun(benchmark::State& state) {
   MarkedTrack& track = s.track(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
-    auto view = std::make_unique<FormView>(nullptr, *s.properties, &track);
+    auto view = std::make_unique<FormView>(nullptr, *s.properties, *s.document, &track);
     state.ResumeTiming();
     view->analyse_track();
     state.PauseTiming();
@@ -113,7 +118,7 @@ BENCHMARK(BM_FirstAnalysisRun)->Arg(kDay)->Arg(kWeek)->Unit(benchmark::kMillisec
 void BM_PanZoomRedraw(benchmark::State& state) {
   Screen& s = screen();
   MarkedTrack& track = s.track(static_cast<int>(state.range(0)));
-  FormView view(nullptr, *s.properties, &track);
+  FormView view(nullptr, *s.properties, *s.document, &track);
   view.analyse_track();
   // Zoomed in twice, so a pan renders a part of the track at a finer level.
   view.on_click_broadcast(&view.btn_zoom_in(), skinner::ClickEvent{});

@@ -38,11 +38,11 @@ Document::Document(Seams seams)
     : switch_off_timer_(std::make_unique<liba::Timer>(this)), seams_(std::move(seams)) {
   if (!seams_.driver_factory) seams_.driver_factory = default_seams().driver_factory;
   if (!seams_.volume_size) seams_.volume_size = default_seams().volume_size;
-  set_unit_context(this);
+  unit_scope_.emplace(*this);
 }
 
 Document::~Document() {
-  if (unit_context() == this) set_unit_context(nullptr);
+  unit_scope_.reset();
   settings.language.clear();
   switch_off_timer_->stop();
   switch_off_timer_.reset();

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,11 +75,10 @@ bool dates_differ(const DateTime& a, const DateTime& b);
 double track_duration(MarkedTrack& track);
 // True for a level file (an extension of one digit) or a marks file ("xml", any case).
 bool is_track_file_name(const std::wstring& path);
-// The archive name for the date in the Document's export folder: "yyyy-mm-dd.kmz", or numbered,
-// the first free "yyyy-mm-dd_n.kmz" for n from 1 to 9999 (the plain name when all exist).
-std::wstring kmz_file_name(const DateTime& date, bool numbered);
-// The same in a given folder.
-std::wstring kmz_file_name_in(const std::wstring& folder, const DateTime& date, bool numbered);
+// The archive name for the date in the folder (the Document's export folder, as a rule):
+// "yyyy-mm-dd.kmz", or numbered, the first free "yyyy-mm-dd_n.kmz" for n from 1 to 9999 (the plain
+// name when all exist).
+std::wstring kmz_file_name(const std::wstring& folder, const DateTime& date, bool numbered);
 
 // Today's track and the settings, in the per-user state folder.
 inline constexpr wchar_t kTodayFolder[] = L"%state_path%/tracks/today";
@@ -243,4 +243,6 @@ class Document : public liba::Timer::Listener,
   // Fixes rejected as implausible in a row, and the reception time of the first of them.
   bool rejecting_ = false;
   DateTime first_rejected_;
+  // The value texts read the unit system and unit words from the Document while it lives.
+  std::optional<ScopedUnitContext> unit_scope_;
 };

@@ -101,7 +101,7 @@ std::wstring archive_of_track(const std::wstring& folder, const std::wstring& da
 
 }  // namespace
 
-std::wstring kmz_file_name_in(const std::wstring& folder, const DateTime& date, bool numbered) {
+std::wstring kmz_file_name(const std::wstring& folder, const DateTime& date, bool numbered) {
   const std::wstring base = os::path_join(folder, date_text(date));
   if (numbered) {
     std::wstring name = numbered_free_name(base, L".kmz");
@@ -127,11 +127,6 @@ double track_duration(MarkedTrack& marked) {
     run = mark.index;
   }
   return total + step(run, n - 1);
-}
-
-std::wstring kmz_file_name(const DateTime& date, bool numbered) {
-  const Document* document = Document::instance();
-  return kmz_file_name_in(document != nullptr ? document->export_folder() : std::wstring(), date, numbered);
 }
 
 void Document::storage_folders(std::vector<std::wstring>& list) const {
@@ -297,7 +292,7 @@ std::vector<std::wstring> Document::archive_candidates(const MarkedTrack& track,
   const auto dated = [&](const std::wstring& folder) {
     std::wstring own = archive_of_track(folder, date_text(track.date), id);
     if (!own.empty()) return own;
-    return numbered ? kmz_file_name_in(folder, track.date, true)
+    return numbered ? kmz_file_name(folder, track.date, true)
                     : free_archive_path(folder, date_text(track.date) + L".kmz");
   };
   std::vector<std::wstring> paths;
@@ -346,7 +341,7 @@ bool Document::close_track() {
     return false;
   }
   if (track_->track().count(0) > 0 &&
-      !export_with_candidates(track_, kmz_file_name(track_->date, true), true)) {
+      !export_with_candidates(track_, kmz_file_name(export_folder(), track_->date, true), true)) {
     log_stream() << L"Document::close_track: today's track kept, since it could not be stored\n";
     return false;
   }

@@ -52,20 +52,14 @@ UnitSystem to_unit_system(int value) {
   return UnitSystem::Metric;
 }
 
-void set_unit_context(const UnitContext* context) {
-  installed_context.store(context);
-}
-
 const UnitContext* unit_context() {
   return installed_context.load();
 }
 
-ScopedUnitContext::ScopedUnitContext(const UnitContext& context) : previous_(unit_context()) {
-  set_unit_context(&context);
-}
+ScopedUnitContext::ScopedUnitContext(const UnitContext& context) : previous_(installed_context.exchange(&context)) {}
 
 ScopedUnitContext::~ScopedUnitContext() {
-  set_unit_context(previous_);
+  installed_context.store(previous_);
 }
 
 UnitSystem current_unit_system() {

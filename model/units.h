@@ -16,8 +16,8 @@ UnitSystem to_unit_system(int value);
 extern const wchar_t* const unit_system_names[3];
 
 // Where the value texts read the unit system and translate their unit words. The Document installs
-// itself; tests install a fixed one. The unit system is read at every call, so a change of the
-// setting shows in the next text.
+// itself for its lifetime; tests install a fixed one. The unit system is read at every call, so a
+// change of the setting shows in the next text.
 class UnitContext {
  public:
   virtual ~UnitContext() = default;
@@ -26,12 +26,12 @@ class UnitContext {
   virtual std::wstring translate(const std::wstring& key) const = 0;
 };
 
-// Null uninstalls: then the texts are Metric and unit words are their keys. The context must
-// outlive its installation.
-void set_unit_context(const UnitContext* context);
+// The installed context; without one the texts are Metric and unit words are their keys.
 const UnitContext* unit_context();
 
-// Installs a context for its own lifetime and puts the previous one back.
+// Installs a context for its own lifetime and puts the previous one back (the only way in, so an
+// installation always ends with its owner). One context serves the whole program: the value texts
+// are free functions called from every screen and the unit system is one setting.
 class ScopedUnitContext {
  public:
   explicit ScopedUnitContext(const UnitContext& context);

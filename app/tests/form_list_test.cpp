@@ -131,7 +131,7 @@ class TrackList : public ScreenTest {
   }
   FormList& make() {
     list_.reset();
-    list_ = std::make_unique<FormList>(nullptr, *main_, seams());
+    list_ = std::make_unique<FormList>(nullptr, *main_, *document_, seams());
     list_->set_active(true);
     return *list_;
   }
@@ -676,7 +676,7 @@ TEST_P(TrackList, AFailedRewriteKeepsTheArchiveAndSaysSo) {
 TEST_P(TrackList, TheRealViewerOpensAndClosesAnArchiveThatKeepsItsOctets) {
   archive(memory("a.kmz"), 60);
   const std::string original = test_support::read_file(dir_ / memory("a.kmz"));
-  list_ = std::make_unique<FormList>(nullptr, *main_);
+  list_ = std::make_unique<FormList>(nullptr, *main_, *document_);
   list_->set_active(true);
   headless::call([] { skinner::Form::get_forms().back()->close(); }, 200);
   list_->on_menu_item_click_broadcast(L"Select");
@@ -695,7 +695,7 @@ void record_cursor(platform::Cursor c) {
 TEST_P(TrackList, TheViewerIsBuiltUnderTheWaitCursorForTheCurrentTrackAndAnArchive) {
   record(5);
   archive(memory("a.kmz"), 60);
-  list_ = std::make_unique<FormList>(nullptr, *main_);
+  list_ = std::make_unique<FormList>(nullptr, *main_, *document_);
   list_->set_active(true);
   ASSERT_EQ(list_->list().rows().size(), 2u);
   struct Case {
@@ -727,7 +727,7 @@ TEST_P(TrackList, TheRealMessageBoxAsksBeforeDeleting) {
       platform::internal_path((screen_test::run_dir() / "skins/settings/dialogs.skin").string()),
       skinner::get_screen_size(), {0, 0}));
   file(memory("a.kmz"));
-  list_ = std::make_unique<FormList>(nullptr, *main_);
+  list_ = std::make_unique<FormList>(nullptr, *main_, *document_);
   list_->set_active(true);
   std::wstring text;
   headless::call([&] {

@@ -101,17 +101,25 @@ void set_checked(MarkedTrack& t, std::vector<bool> flags) {
 
 class Viewer : public ScreenTest {
  protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    Document::Seams seams;
+    seams.driver_factory = [](gps::Driver::Listener*) { return std::unique_ptr<gps::Driver>(); };
+    seams.volume_size = [](const std::wstring&) { return 1e9; };
+    document_ = std::make_unique<Document>(seams);
+  }
   TestView& open(bool with_track = true, int count = kPoints) {
     view_.reset();
     track_.reset();
     if (with_track) track_ = make_track(path("track" + std::to_string(++tracks_)), count);
-    view_ = std::make_unique<TestView>(nullptr, *main_, with_track ? track_.get() : nullptr);
+    view_ = std::make_unique<TestView>(nullptr, *main_, *document_, with_track ? track_.get() : nullptr);
     view_->set_active(true);
     return *view_;
   }
   void TearDown() override {
     view_.reset();
     track_.reset();
+    document_.reset();
     ScreenTest::TearDown();
   }
   // The colour index of the items of each segment (all one per segment, or -1 when mixed).
@@ -126,6 +134,7 @@ class Viewer : public ScreenTest {
     }
     return out;
   }
+  std::unique_ptr<Document> document_;
   std::unique_ptr<MarkedTrack> track_;
   std::unique_ptr<TestView> view_;
   int tracks_ = 0;
@@ -176,7 +185,7 @@ TEST_P(Viewer, WithoutATrackOrWithOnePointNothingBreaks) {
 TEST_P(Viewer, AllMarksPastTheEndStillShowTheWholeTrack) {
   track_ = make_track(path("track"));
   for (Mark& m : track_->marks) m.index += 1000;  // a checked range without points
-  view_ = std::make_unique<TestView>(nullptr, *main_, track_.get());
+  view_ = std::make_unique<TestView>(nullptr, *main_, *document_, track_.get());
   gps::Point p = track_->track().get_point(kPoints / 2);
   double x = 0, y = 0;
   ASSERT_TRUE(view_->transformation().to_plane(p.longitude, p.latitude, x, y));
@@ -462,6 +471,9 @@ TEST_P(Viewer, TheMenuOffersWhatTheStateAllows) {
        {"Points*", "Show_icons", "Selection(Cancel_selection )|", "Speed*", "Height|"}},
   };
   for (const Case& c : cases) {
+    // The viewer's choices are the Document's settings: each case starts from their defaults.
+    document_->view_mode = 0;
+    document_->view_icons = false;
     TestView& v = open();
     c.setup(v);
     skinner::MenuItem menu(L"Menu", L"");
@@ -599,10 +611,7 @@ TEST_P(Viewer, TheLevelPaletteHas201EntriesFromColor0ThroughTheThreeLevels) {
 TEST_P(Viewer, AViewerOpenAcrossTheChangeOfDayLosesNoPoint) {
   set("TZ", "UTC0");
   tzset();
-  Document::Seams seams;
-  seams.driver_factory = [](gps::Driver::Listener*) { return std::unique_ptr<gps::Driver>(); };
-  seams.volume_size = [](const std::wstring&) { return 1e9; };
-  auto document = std::make_unique<Document>(seams);
+  std::unique_ptr<Document>& document = document_;
   constexpr uint64_t k235800 = kStart + (15 * 3600 + 58 * 60) * 10000000ull;  // 2008-05-17 23:58 UTC
   auto fix = [&](int seconds) {
     gps::Point p;
@@ -626,7 +635,7 @@ TEST_P(Viewer, AViewerOpenAcrossTheChangeOfDayLosesNoPoint) {
     kept = document->track() == shown && shown->track().count(0) == 5;
     skinner::Form::current_form()->close();
   });
-  run_track_viewer(nullptr, *main_, shown);
+  run_track_viewer(nullptr, *main_, *document, shown);
   EXPECT_TRUE(kept) << "the shown track stayed and took the new day's points";
   EXPECT_FALSE(document->track_pinned());
   fix(270);  // the first fix after the viewer closed runs the day rule
@@ -671,7 +680,7 @@ TEST_P(Viewer, ATurnWhileOpenKeepsTheLegendAndFitsTheScreen) {
 TEST_P(Viewer, ALongMarkNameIsCutAtItsEndInThePointsPanel) {
   track_ = make_track(path("long"), kPoints);
   track_->marks[2].name = L"Summit cafe & Aussicht auf den Gipfel";
-  TestView v(nullptr, *main_, track_.get());
+  TestView v(nullptr, *main_, *document_, track_.get());
   v.set_active(true);
   v.on_menu_item_click_broadcast(L"Points");
   ASSERT_GT(v.panel_points().items.size(), 2u);
@@ -696,7 +705,7 @@ class ViewerScreens : public Viewer {};
 TEST_P(ViewerScreens, TheViewerAfterTheRunWithThePointsPanelAndATooltip) {
   track_ = make_track(path("track"), 600);
   track_->marks[1].checked = false;
-  TestView v(nullptr, *main_, track_.get());
+  TestView v(nullptr, *main_, *document_, track_.get());
   v.set_active(true);
   headless::call([&] {
     v.on_menu_item_click_broadcast(L"Points");

@@ -550,12 +550,12 @@ TEST_F(DocumentTest, TrackFileNamesAndArchiveNames) {
                         Case{L"track", false}})
     EXPECT_EQ(is_track_file_name(c.path), c.track_file) << platform::text::utf16_to_utf8(c.path);
   const DateTime date = to_local_time(utc_at_ms(0));
-  EXPECT_EQ(kmz_file_name_in(L"", date, false), L"2008-05-17.kmz");
+  EXPECT_EQ(kmz_file_name(L"", date, false), L"2008-05-17.kmz");
   fs::create_directories(dir_ / "k");
   const std::wstring folder = platform::internal_path((dir_ / "k").string());
-  EXPECT_EQ(os::path_file_name(kmz_file_name_in(folder, date, true)), L"2008-05-17_1.kmz");
+  EXPECT_EQ(os::path_file_name(kmz_file_name(folder, date, true)), L"2008-05-17_1.kmz");
   std::ofstream(dir_ / "k" / "2008-05-17_1.kmz") << "x";
-  EXPECT_EQ(os::path_file_name(kmz_file_name_in(folder, date, true)), L"2008-05-17_2.kmz");
+  EXPECT_EQ(os::path_file_name(kmz_file_name(folder, date, true)), L"2008-05-17_2.kmz");
 }
 
 TEST_F(DocumentTest, SettingsRoundTripAndDamagedValues) {
