@@ -132,11 +132,11 @@ void init_port_names(const std::string& dev_root, const std::string& sys_root) {
     std::lock_guard lock(g_mutex);
     g_roots = Roots{dev_root, sys_root};
   }
-  reg::set_active_drivers_provider(&active_drivers);
+  reg::store().set_active_drivers(&active_drivers);
 }
 
 void close_port_names() {
-  reg::set_active_drivers_provider(nullptr);
+  reg::store().set_active_drivers(nullptr);
   std::lock_guard lock(g_mutex);
   g_roots.reset();
 }

@@ -26,6 +26,16 @@ struct Value {
   std::string data;  // raw octets: a string is UTF-16LE with its terminator, a number 4 octets LE
 };
 
+// HKEY_LOCAL_MACHINE\Drivers\Active and everything below it come from the machine, not from the
+// file: they are read-only and answered by this provider (the serial devices present). Paths are
+// relative to that key ("COM3", or deeper with "\"); keys between are implied. The provider runs
+// outside every store lock, so it may itself read the store. Without one the key is empty.
+struct SyntheticKey {
+  std::wstring path;
+  std::vector<Value> values;
+};
+using SyntheticProvider = std::function<std::vector<SyntheticKey>()>;
+
 // A key path is a list of names separated by "\" (empty names are ignored) whose first name is a
 // root: HKEY_CLASSES_ROOT, HKEY_LOCAL_MACHINE, HKEY_USERS or HKEY_CURRENT_USER. Key and value
 // names compare without case and keep the spelling they were created with; names of keys are at
@@ -38,7 +48,7 @@ struct Value {
 // keeps comments, lines it cannot understand and unchanged values exactly as they were read.
 class Store {
  public:
-  explicit Store(std::string native_path);
+  explicit Store(std::string native_path, SyntheticProvider active_drivers = {});
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
@@ -61,6 +71,11 @@ class Store {
   // The names of the direct sub keys; never creates; empty when the key is missing.
   std::vector<std::wstring> sub_keys(std::wstring_view key);
 
+  // Replaces the provider of the drivers key (the process-wide store gets the one of the serial
+  // ports once they are known).
+  void set_active_drivers(SyntheticProvider provider);
+  SyntheticProvider active_drivers_provider() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
@@ -70,20 +85,10 @@ class Store {
 std::string default_path();
 // The process-wide store on default_path(), chosen at first use.
 Store& store();
-// For tests: forgets the process-wide store, so the next store() reads the environment again.
-// No reference to the old store may be in use.
+// For tests: forgets the process-wide store, so the next store() reads the environment again
+// (the drivers key's provider stays: it belongs to the machine). No reference to the old store may
+// be in use.
 void reset_store();
-
-// HKEY_LOCAL_MACHINE\Drivers\Active and everything below it come from the machine, not from the
-// file: they are read-only and answered by this provider (the serial devices present). Paths are
-// relative to that key ("COM3", or deeper with "\"); keys between are implied. The provider runs
-// outside every store lock, so it may itself read the store. Without one the key is empty.
-struct SyntheticKey {
-  std::wstring path;
-  std::vector<Value> values;
-};
-using SyntheticProvider = std::function<std::vector<SyntheticKey>()>;
-void set_active_drivers_provider(SyntheticProvider provider);
 
 // Helpers for the two common value kinds.
 Value string_value(std::wstring name, std::wstring_view text);  // REG_SZ with its terminator

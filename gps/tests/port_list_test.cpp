@@ -39,7 +39,7 @@ class PortListTest : public SerialTest {
   // Active drivers as the platform would list them: one sub key each, with these names (an
   // empty name: a driver without the value).
   static void active_drivers(std::vector<std::wstring> names) {
-    reg::set_active_drivers_provider([names] {
+    reg::store().set_active_drivers([names] {
       std::vector<reg::SyntheticKey> keys;
       for (size_t i = 0; i < names.size(); ++i) {
         reg::SyntheticKey key{L"Key" + std::to_wstring(i), {}};

@@ -29,7 +29,6 @@ class RegistryStore : public ::testing::Test {
     file_ = (dir_ / "config" / "registry").string();
   }
   void TearDown() override {
-    set_active_drivers_provider(nullptr);
     test_support::remove_folder(dir_);
   }
   std::string text() const { return test_support::read_file(file_); }
@@ -231,7 +230,7 @@ TEST_F(RegistryStore, ActiveDriversAreSynthesisedAndReadOnly) {
   EXPECT_EQ(s.sub_keys(L"HKEY_LOCAL_MACHINE"), std::vector<std::wstring>{L"Drivers"});
   EXPECT_FALSE(s.set_value(active, dword_value(L"x", 1)));
 
-  set_active_drivers_provider([] {
+  s.set_active_drivers([] {
     return std::vector<SyntheticKey>{{L"01", {string_value(L"Name", L"COM3:")}}, {L"02\\Sub", {}}};
   });
   EXPECT_EQ(s.sub_keys(L"HKEY_LOCAL_MACHINE\\drivers\\active"), (std::vector<std::wstring>{L"01", L"02"}));
@@ -241,6 +240,14 @@ TEST_F(RegistryStore, ActiveDriversAreSynthesisedAndReadOnly) {
   EXPECT_EQ(name->data, string_value(L"", L"COM3:").data);
   EXPECT_FALSE(s.open_key(L"HKEY_LOCAL_MACHINE\\Drivers\\Active\\03", true));
   EXPECT_FALSE(fs::exists(file_));  // nothing of it reaches the file
+
+  // The machine's keys outlive the process-wide store a test forgets.
+  store().set_active_drivers(s.active_drivers_provider());
+  reset_store();
+  EXPECT_EQ(store().sub_keys(active), (std::vector<std::wstring>{L"01", L"02"}));
+  store().set_active_drivers(nullptr);
+  reset_store();
+  EXPECT_TRUE(store().sub_keys(active).empty());
 }
 
 TEST(RegistryPath, EnvironmentChoosesTheFile) {
