@@ -5,6 +5,8 @@
 #include <chrono>
 #include <ctime>
 
+#include "platform/service_hooks.h"
+
 namespace platform::clock {
 namespace {
 
@@ -19,7 +21,6 @@ std::chrono::steady_clock::time_point origin() {
 std::atomic<bool> g_virtual{false};
 std::atomic<uint32_t> g_tick{0};
 std::atomic<int64_t> g_unix_ms{0};
-std::atomic<AdvanceHook> g_hook{nullptr};
 
 LocalTime from_tm(const std::tm& t, int milli) {
   return LocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
@@ -78,17 +79,13 @@ bool virtual_clock_on() {
 void advance(uint32_t ms) {
   g_tick.fetch_add(ms);
   g_unix_ms.fetch_add(ms);
-  if (auto hook = g_hook.load()) hook();
+  if (auto hook = service_hooks().clock_advanced) hook();
 }
 
 void set_tick(uint32_t tick) {
   uint32_t old = g_tick.exchange(tick);
   g_unix_ms.fetch_add(static_cast<int32_t>(tick - old));
-  if (auto hook = g_hook.load()) hook();
-}
-
-void set_advance_hook(AdvanceHook hook) {
-  g_hook.store(hook);
+  if (auto hook = service_hooks().clock_advanced) hook();
 }
 
 }  // namespace platform::clock

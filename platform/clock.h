@@ -30,9 +30,7 @@ void use_virtual_clock(bool on, uint32_t start_tick = 0, int64_t start_unix_ms =
 bool virtual_clock_on();
 void advance(uint32_t ms);
 void set_tick(uint32_t tick);
-
-// Called by the clock whenever virtual time moves, so a waiting loop can re-check its timers.
-using AdvanceHook = void (*)();
-void set_advance_hook(AdvanceHook hook);
+// Whenever virtual time moves the clock calls ServiceHooks::clock_advanced, so a waiting loop can
+// re-check its timers.
 
 }  // namespace platform::clock

@@ -1,29 +1,18 @@
-// The message box's stderr form and its replaceable hook.
+// The message box's stderr form, unless a hook shows it.
 #include "platform/msgbox.h"
 
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
 #include <string>
 
+#include "platform/service_hooks.h"
 #include "platform/text.h"
 
 namespace platform {
-namespace {
-
-std::mutex g_mutex;
-MessageBoxHook g_hook;
-
-}  // namespace
 
 void message_box(const void* owner, std::wstring_view caption, std::wstring_view text) {
-  MessageBoxHook hook;
-  {
-    std::lock_guard lock(g_mutex);
-    hook = g_hook;
-  }
-  if (hook) {
+  if (const auto hook = service_hooks().message_box) {
     hook(owner, caption, text);
     return;
   }
@@ -36,11 +25,6 @@ void message_box(const void* owner, std::wstring_view caption, std::wstring_view
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-}
-
-void set_message_box_hook(MessageBoxHook hook) {
-  std::lock_guard lock(g_mutex);
-  g_hook = std::move(hook);
 }
 
 }  // namespace platform

@@ -9,18 +9,15 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
+#include "platform/service_hooks.h"
 #include "platform/text.h"
 
 extern char** environ;
 
 namespace platform::spawn {
 namespace {
-
-std::mutex g_mutex;
-std::function<bool(const Request&)> g_recorder;
 
 // Starts the child; 0 or the errno of the failure (glibc reports a failed exec here too).
 int spawn_child(const std::string& program, const std::vector<std::string>& arguments, pid_t& pid) {
@@ -124,15 +121,10 @@ std::wstring join_parameters(const std::vector<std::wstring>& arguments) {
 }
 
 bool start(const std::string& program, const std::vector<std::string>& arguments, std::string* reason) {
-  {
-    std::unique_lock lock(g_mutex);
-    if (g_recorder) {
-      auto recorder = g_recorder;
-      lock.unlock();
-      bool started = recorder(Request{program, arguments});
-      if (!started && reason) *reason = "refused";
-      return started;
-    }
+  if (const auto recorder = service_hooks().start_program) {
+    bool started = recorder(Request{program, arguments});
+    if (!started && reason) *reason = "refused";
+    return started;
   }
   pid_t pid;
   if (int error = spawn_child(program, arguments, pid); error != 0) {
@@ -164,11 +156,6 @@ bool open_file(const std::string& native_file, std::wstring_view parameters) {
     return start(native_file.find('/') == std::string::npos ? "./" + native_file : native_file, arguments);
   }
   return open_document(native_file);
-}
-
-void set_recorder(std::function<bool(const Request&)> recorder) {
-  std::lock_guard lock(g_mutex);
-  g_recorder = std::move(recorder);
 }
 
 }  // namespace platform::spawn

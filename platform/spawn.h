@@ -2,7 +2,6 @@
 // addresses with the desktop's opener, and the split of a parameter text into arguments.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,13 +30,11 @@ bool open_document(const std::string& target);
 // other existing file opens as a document (the parameters are not used); false when missing.
 bool open_file(const std::string& native_file, std::wstring_view parameters);
 
-// A request to start a program, as a recorder sees it.
+// A request to start a program. While ServiceHooks::start_program is set, start() and everything
+// built on it hands the request to it and returns its answer instead of starting anything.
 struct Request {
   std::string program;
   std::vector<std::string> arguments;
 };
-// While a recorder is set, start() and everything built on it hands the request to it and returns
-// its answer instead of starting anything; an empty recorder restores real starts.
-void set_recorder(std::function<bool(const Request&)> recorder);
 
 }  // namespace platform::spawn

@@ -20,6 +20,7 @@
 #include "platform/folders.h"
 #include "platform/native_path.h"
 #include "platform/registry.h"
+#include "platform/service_hooks.h"
 #include "platform/spawn.h"
 #include "tests/support/temp_home.h"
 
@@ -31,7 +32,7 @@ namespace {
 class FileOps : public test_support::TempHomeTest {
  protected:
   void TearDown() override {
-    platform::spawn::set_recorder(nullptr);
+    platform::change_service_hooks([](platform::ServiceHooks& hooks) { hooks.start_program = {}; });
     TempHomeTest::TearDown();
   }
   std::string get(const stdfs::path& p) const { return test_support::read_file(p); }
@@ -128,9 +129,11 @@ TEST_F(FileOps, CreateDirectoriesAndDeleteFile) {
 TEST_F(FileOps, ExecuteFileLogsAndStartsWithoutAShell) {
   liba::registry_write_dword(L"HKEY_CURRENT_USER\\Software\\Ostrel", L"Log", 1);
   std::vector<platform::spawn::Request> seen;
-  platform::spawn::set_recorder([&](const platform::spawn::Request& r) {
-    seen.push_back(r);
-    return true;
+  platform::change_service_hooks([&](platform::ServiceHooks& hooks) {
+    hooks.start_program = [&](const platform::spawn::Request& r) {
+      seen.push_back(r);
+      return true;
+    };
   });
   put("tool", "#!/bin/sh\n");
   chmod((dir_ / "tool").c_str(), 0755);

@@ -4,24 +4,34 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/service_hooks.h"
+
 namespace platform::window {
 namespace {
 
 using namespace std::literals;
 
+// Stands in for the desktop backend's clipboard; empty functions give the memory one back.
+void desktop_clipboard(std::function<bool(const std::wstring&)> put,
+                       std::function<std::optional<std::wstring>()> get) {
+  change_service_hooks([&](ServiceHooks& hooks) {
+    hooks.clipboard_put = std::move(put);
+    hooks.clipboard_get = std::move(get);
+  });
+}
+
 TEST(Clipboard, HoldsUnicodeTextAndHandsOverToAStore) {
   EXPECT_TRUE(set_clipboard_text(L"caf\u00e9 \xD83D\xDE00"));
   EXPECT_EQ(clipboard_text(), std::wstring(L"caf\u00e9 \xD83D\xDE00"));
   std::wstring desktop;
-  set_clipboard_store({[&](const std::wstring& t) {
-                         desktop = t;
-                         return true;
-                       },
-                       [&]() -> std::optional<std::wstring> { return desktop; }});
+  desktop_clipboard([&](const std::wstring& t) {
+    desktop = t;
+    return true;
+  }, [&]() -> std::optional<std::wstring> { return desktop; });
   EXPECT_TRUE(set_clipboard_text(L"there"));
   EXPECT_EQ(desktop, L"there");
   EXPECT_EQ(clipboard_text(), std::wstring(L"there"));
-  set_clipboard_store({});
+  desktop_clipboard({}, {});
   EXPECT_EQ(clipboard_text(), std::wstring(L"caf\u00e9 \xD83D\xDE00")) << "the memory store again";
   reset_clipboard();
 }
@@ -58,12 +68,12 @@ TEST(Clipboard, BlocksAreReachedOnlyWhileOpen) {
   close_clipboard();
 
   // The desktop's text is the Unicode block.
-  set_clipboard_store({[](const std::wstring&) { return true; },
-                       []() -> std::optional<std::wstring> { return L"from the desktop"; }});
+  desktop_clipboard([](const std::wstring&) { return true; },
+                    []() -> std::optional<std::wstring> { return L"from the desktop"; });
   ASSERT_TRUE(open_clipboard());
   EXPECT_EQ(get_clipboard_data(CF_UNICODETEXT), units(u"from the desktop"));
   close_clipboard();
-  set_clipboard_store({});
+  desktop_clipboard({}, {});
   reset_clipboard();
 }
 

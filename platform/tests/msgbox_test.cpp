@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/service_hooks.h"
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,15 +18,17 @@ TEST(MessageBox, WritesToStderrUntilHooked) {
   std::vector<std::wstring> seen;
   int owner = 0;
   const void* seen_owner = nullptr;
-  platform::set_message_box_hook([&](const void* o, std::wstring_view caption, std::wstring_view text) {
-    std::lock_guard lock(m);
-    seen_owner = o;
-    seen.push_back(std::wstring(caption) + L"|" + std::wstring(text));
+  platform::change_service_hooks([&](platform::ServiceHooks& hooks) {
+    hooks.message_box = [&](const void* o, std::wstring_view caption, std::wstring_view text) {
+      std::lock_guard lock(m);
+      seen_owner = o;
+      seen.push_back(std::wstring(caption) + L"|" + std::wstring(text));
+    };
   });
   std::thread other([&] { platform::message_box(&owner, L"where", L"what"); });
   other.join();
   platform::message_box(&owner, L"", L"");
-  platform::set_message_box_hook(nullptr);
+  platform::change_service_hooks([](platform::ServiceHooks& hooks) { hooks.message_box = {}; });
   EXPECT_EQ(seen, (std::vector<std::wstring>{L"where|what", L"|"}));
   EXPECT_EQ(seen_owner, &owner);
 

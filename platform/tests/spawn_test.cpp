@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/service_hooks.h"
+
 namespace spawn = platform::spawn;
 namespace stdfs = std::filesystem;
 
@@ -89,15 +91,17 @@ namespace {
 class RecordedSpawn : public ::testing::Test {
  protected:
   void SetUp() override {
-    spawn::set_recorder([this](const spawn::Request& r) {
-      requests_.push_back(r);
-      return true;
+    platform::change_service_hooks([this](platform::ServiceHooks& hooks) {
+      hooks.start_program = [this](const spawn::Request& r) {
+        requests_.push_back(r);
+        return true;
+      };
     });
     dir_ = stdfs::temp_directory_path() / ("morlenta-spawn-" + std::to_string(getpid()));
     stdfs::create_directories(dir_);
   }
   void TearDown() override {
-    spawn::set_recorder(nullptr);
+    platform::change_service_hooks([](platform::ServiceHooks& hooks) { hooks.start_program = {}; });
     stdfs::remove_all(dir_);
   }
   std::vector<spawn::Request> requests_;

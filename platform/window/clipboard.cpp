@@ -5,15 +5,12 @@
 #include <map>
 #include <utility>
 
+#include "platform/service_hooks.h"
 #include "platform/text.h"
 
 namespace platform::window {
 namespace {
 
-ClipboardStore& store() {
-  static auto* s = new ClipboardStore;
-  return *s;
-}
 std::optional<std::wstring>& memory() {
   static auto* m = new std::optional<std::wstring>;
   return *m;
@@ -31,18 +28,14 @@ Blocks& blocks() {
 }  // namespace
 
 bool set_clipboard_text(std::wstring_view units) {
-  if (store().put) return store().put(std::wstring(units));
+  if (const auto put = service_hooks().clipboard_put) return put(std::wstring(units));
   memory() = std::wstring(units);
   return true;
 }
 
 std::optional<std::wstring> clipboard_text() {
-  if (store().get) return store().get();
+  if (const auto get = service_hooks().clipboard_get) return get();
   return memory();
-}
-
-void set_clipboard_store(ClipboardStore s) {
-  store() = std::move(s);
 }
 
 bool open_clipboard() {
@@ -56,8 +49,8 @@ bool close_clipboard() {
 bool empty_clipboard() {
   if (!blocks().open) return false;
   blocks().other.clear();
-  if (store().put)
-    store().put(L"");
+  if (const auto put = service_hooks().clipboard_put)
+    put(L"");
   else
     memory().reset();
   return true;

@@ -16,13 +16,8 @@ namespace platform::window {
 bool set_clipboard_text(std::wstring_view units);
 std::optional<std::wstring> clipboard_text();
 
-// Where the text really goes (the desktop backend installs the desktop's clipboard); empty
-// functions restore the memory one.
-struct ClipboardStore {
-  std::function<bool(const std::wstring&)> put;
-  std::function<std::optional<std::wstring>()> get;
-};
-void set_clipboard_store(ClipboardStore store);
+// The text really goes where ServiceHooks::clipboard_put and clipboard_get say (the desktop
+// backend installs the desktop's clipboard); without them it stays in memory.
 
 // ---- Blocks by format -----------------------------------------------------------------------
 

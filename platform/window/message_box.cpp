@@ -8,6 +8,7 @@
 
 #include "platform/gdi/draw_text.h"
 #include "platform/msgbox.h"
+#include "platform/service_hooks.h"
 #include "platform/text.h"
 #include "platform/window/core.h"
 #include "platform/window/headless/headless.h"
@@ -384,11 +385,13 @@ HWND current_message_box() {
 }
 
 void use_shell_message_box() {
-  set_message_box_hook([](const void* owner, std::wstring_view caption, std::wstring_view text) {
-    // The terminal hears of it too: a fatal report's box is often the last thing the program does.
-    std::string line = text::utf16_to_utf8(caption) + ": " + text::utf16_to_utf8(text) + "\n";
-    fputs(line.c_str(), stderr);
-    message_box(static_cast<HWND>(const_cast<void*>(owner)), text, caption, MB_OK);
+  change_service_hooks([](ServiceHooks& hooks) {
+    hooks.message_box = [](const void* owner, std::wstring_view caption, std::wstring_view text) {
+      // The terminal hears of it too: a fatal report's box is often the last thing the program does.
+      std::string line = text::utf16_to_utf8(caption) + ": " + text::utf16_to_utf8(text) + "\n";
+      fputs(line.c_str(), stderr);
+      message_box(static_cast<HWND>(const_cast<void*>(owner)), text, caption, MB_OK);
+    };
   });
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "platform/service_hooks.h"
 #include "platform/window/core.h"
 #include "platform/window/headless/headless.h"
 #include "platform/window/instance.h"
@@ -119,7 +120,7 @@ bool init_ui_thread() {
     if (!core::is_ui_locked(s)) return false;
   }
   // Timers on the virtual clock fall due when a test moves it; the hook wakes a waiting loop.
-  clock::set_advance_hook(&wake_on_clock_advance);
+  change_service_hooks([](ServiceHooks& hooks) { hooks.clock_advanced = &wake_on_clock_advance; });
   return true;
 }
 

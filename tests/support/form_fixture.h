@@ -16,6 +16,7 @@
 
 #include "platform/clock.h"
 #include "platform/msgbox.h"
+#include "platform/service_hooks.h"
 #include "platform/text.h"
 #include "platform/window/headless/headless.h"
 #include "platform/window/window.h"
@@ -70,18 +71,20 @@ class FormFixture : public TempHomeTest {
     headless::set_deadlock_handler([](const std::string& report) {
       ADD_FAILURE() << "deadlock:\n" << report;
     });
-    platform::set_message_box_hook([this](const void*, std::wstring_view caption, std::wstring_view text) {
-      boxes_.push_back({std::wstring(caption), std::wstring(text)});
-      // Seen when a fatal report ends the test program.
-      fprintf(stderr, "[message box] %s: %s\n", narrow(std::wstring(caption)).c_str(),
-              narrow(std::wstring(text)).c_str());
+    platform::change_service_hooks([this](platform::ServiceHooks& hooks) {
+      hooks.message_box = [this](const void*, std::wstring_view caption, std::wstring_view text) {
+        boxes_.push_back({std::wstring(caption), std::wstring(text)});
+        // Seen when a fatal report ends the test program.
+        fprintf(stderr, "[message box] %s: %s\n", narrow(std::wstring(caption)).c_str(),
+                narrow(std::wstring(text)).c_str());
+      };
     });
   }
   void TearDown() override {
     platform::window::headless::clear_script();
     platform::window::headless::set_deadlock_handler({});
     platform::window::shutdown();
-    platform::set_message_box_hook({});
+    platform::change_service_hooks([](platform::ServiceHooks& hooks) { hooks.message_box = {}; });
     platform::clock::use_virtual_clock(false);
     properties_.reset();
     test_support::set_log(false);

@@ -302,7 +302,7 @@ TEST_F(ContainerTest, ASecondControlOfTheSameNameIsFatal) {
   Probe a(form, L"a");
   EXPECT_DEATH(
       {
-        platform::set_message_box_hook({});
+        platform::change_service_hooks([](platform::ServiceHooks& hooks) { hooks.message_box = {}; });
         Probe again(form, L"a");
       },
       "control with id \\{a\\} already exists in container");

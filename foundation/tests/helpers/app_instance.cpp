@@ -20,6 +20,7 @@
 
 #include "foundation/application.h"
 #include "platform/msgbox.h"
+#include "platform/service_hooks.h"
 #include "platform/text.h"
 #include "platform/window/window.h"
 
@@ -103,8 +104,10 @@ int serve(const std::wstring& name, int argc, char** argv) {
 }
 
 int check(const std::wstring& name, const std::wstring& text) {
-  platform::set_message_box_hook([](const void*, std::wstring_view caption, std::wstring_view message) {
-    say("message " + platform::text::utf16_to_utf8(caption) + ": " + platform::text::utf16_to_utf8(message));
+  platform::change_service_hooks([](platform::ServiceHooks& hooks) {
+    hooks.message_box = [](const void*, std::wstring_view caption, std::wstring_view message) {
+      say("message " + platform::text::utf16_to_utf8(caption) + ": " + platform::text::utf16_to_utf8(message));
+    };
   });
   os::Application app(nullptr);
   say(app.show_running_instance_open_bracket(text, name) ? "found" : "none");

@@ -9,6 +9,7 @@
 
 #include "platform/cursor.h"
 #include "platform/image/encode.h"
+#include "platform/service_hooks.h"
 #include "platform/text.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/menubar.h"
@@ -71,7 +72,10 @@ void show_cursor(Cursor cursor) {
 class Sdl2Backend final : public Backend {
  public:
   ~Sdl2Backend() override {
-    set_clipboard_store({});
+    change_service_hooks([](ServiceHooks& hooks) {
+      hooks.clipboard_put = {};
+      hooks.clipboard_get = {};
+    });
     set_cursor_sink(nullptr);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -99,16 +103,18 @@ class Sdl2Backend final : public Backend {
     set_navigate_back_action([this] { SDL_MinimizeWindow(window_); });
     set_cursor_sink(&show_cursor);
     show_cursor(current_cursor());
-    set_clipboard_store({[](const std::wstring& units) {
-                           return SDL_SetClipboardText(text::utf16_to_utf8(units).c_str()) == 0;
-                         },
-                         []() -> std::optional<std::wstring> {
-                           if (!SDL_HasClipboardText()) return std::nullopt;
-                           char* got = SDL_GetClipboardText();
-                           std::wstring units = got ? text::utf8_to_utf16(got) : std::wstring();
-                           SDL_free(got);
-                           return units;
-                         }});
+    change_service_hooks([](ServiceHooks& hooks) {
+      hooks.clipboard_put = [](const std::wstring& units) {
+        return SDL_SetClipboardText(text::utf16_to_utf8(units).c_str()) == 0;
+      };
+      hooks.clipboard_get = []() -> std::optional<std::wstring> {
+        if (!SDL_HasClipboardText()) return std::nullopt;
+        char* got = SDL_GetClipboardText();
+        std::wstring units = got ? text::utf8_to_utf16(got) : std::wstring();
+        SDL_free(got);
+        return units;
+      };
+    });
     return true;
   }
 
