@@ -14,11 +14,13 @@ class Form;
 
 namespace liba {
 
-// The form whose modal loop runs, null when none: the modal run sets it and puts the previous
-// value back when it ends; report reads it. Kept here so that both programs have it.
-skinner::Form*& current_form_slot();
-// How report finds a form's window; the UI layer installs it.
-using FormWindowQuery = const void* (*)(const skinner::Form* form);
-void set_form_window_query(FormWindowQuery query);
+// The form whose modal loop runs with its window (a form keeps one window all its life), both null
+// when none: the modal run sets them and puts the previous ones back when it ends; report owns its
+// box by the window. Kept here so that both programs have it.
+struct CurrentForm {
+  skinner::Form* form = nullptr;
+  const void* window = nullptr;
+};
+CurrentForm& current_form_slot();
 
 }  // namespace liba

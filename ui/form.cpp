@@ -33,10 +33,6 @@ void log_modal_step(int step) {
   log_stream() << seconds_since_start() << L" Form::do_modal: " << step << L"\n";
 }
 
-const void* form_window_of(const Form* form) {
-  return form ? form->window_handle() : nullptr;
-}
-
 // While a dialog runs, every other form that was enabled is disabled; exactly those that are still
 // alive are enabled again when it ends.
 class ModalDisabler {
@@ -85,7 +81,6 @@ Form::Form(Form* parent, Properties& properties, const std::wstring& form_name, 
       parent_(parent),
       background_(std::make_unique<Picture>()),
       serial_(g_next_serial++) {
-  liba::set_form_window_query(&form_window_of);
   properties.set_forms_notifier(&reload_forms_using);
   forms().push_back(this);
   load_form_properties();
@@ -98,7 +93,7 @@ Form::~Form() {
   // The automatic controls go while the form is whole: a soft-key button leaves its menu items.
   delete_auto_children();
   forms().erase(std::remove(forms().begin(), forms().end(), this), forms().end());
-  if (liba::current_form_slot() == this) liba::current_form_slot() = nullptr;
+  if (liba::current_form_slot().form == this) liba::current_form_slot() = {};
   background_->reset();
 }
 
@@ -106,12 +101,13 @@ const std::vector<Form*>& Form::get_forms() {
   return forms();
 }
 Form* Form::current_form() {
-  return liba::current_form_slot();
+  return liba::current_form_slot().form;
 }
 
 void Form::do_modal() {
   Form* previous = current_form();
-  liba::current_form_slot() = this;
+  const liba::CurrentForm previous_slot = liba::current_form_slot();
+  liba::current_form_slot() = {this, window_handle()};
   modal_ = true;
   log_modal_step(1);
   log_modal_step(2);
@@ -129,7 +125,7 @@ void Form::do_modal() {
   end_modal_ = false;
   set_active(false);
   modal_ = false;
-  liba::current_form_slot() = previous;
+  liba::current_form_slot() = previous_slot;
   if (previous && std::find(forms().begin(), forms().end(), previous) != forms().end()) {
     previous->refresh_menu();
     // Its wake-up may have been taken by this loop: wake the loop we return to once more.
