@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/form_view.h"
-#include "model/document.h"
 #include "bench/headless_device.h"
 #include "foundation/active.h"
+#include "model/document.h"
 #include "model/marks.h"
 #include "platform/native_path.h"
 #include "ui/canvas.h"

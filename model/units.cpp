@@ -56,7 +56,8 @@ const UnitContext* unit_context() {
   return installed_context.load();
 }
 
-ScopedUnitContext::ScopedUnitContext(const UnitContext& context) : previous_(installed_context.exchange(&context)) {}
+ScopedUnitContext::ScopedUnitContext(const UnitContext& context)
+    : previous_(installed_context.exchange(&context)) {}
 
 ScopedUnitContext::~ScopedUnitContext() {
   installed_context.store(previous_);

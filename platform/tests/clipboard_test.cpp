@@ -24,10 +24,12 @@ TEST(Clipboard, HoldsUnicodeTextAndHandsOverToAStore) {
   EXPECT_TRUE(set_clipboard_text(L"caf\u00e9 \xD83D\xDE00"));
   EXPECT_EQ(clipboard_text(), std::wstring(L"caf\u00e9 \xD83D\xDE00"));
   std::wstring desktop;
-  desktop_clipboard([&](const std::wstring& t) {
-    desktop = t;
-    return true;
-  }, [&]() -> std::optional<std::wstring> { return desktop; });
+  desktop_clipboard(
+      [&](const std::wstring& t) {
+        desktop = t;
+        return true;
+      },
+      [&]() -> std::optional<std::wstring> { return desktop; });
   EXPECT_TRUE(set_clipboard_text(L"there"));
   EXPECT_EQ(desktop, L"there");
   EXPECT_EQ(clipboard_text(), std::wstring(L"there"));

@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/service_hooks.h"
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/service_hooks.h"
 
 TEST(MessageBox, WritesToStderrUntilHooked) {
   testing::internal::CaptureStderr();

@@ -28,9 +28,7 @@ class RegistryStore : public ::testing::Test {
     ASSERT_FALSE(dir_.empty());
     file_ = (dir_ / "config" / "registry").string();
   }
-  void TearDown() override {
-    test_support::remove_folder(dir_);
-  }
+  void TearDown() override { test_support::remove_folder(dir_); }
   std::string text() const { return test_support::read_file(file_); }
   void put(const std::string& content) const { test_support::write_file(file_, content); }
 

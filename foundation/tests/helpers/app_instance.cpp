@@ -106,7 +106,8 @@ int serve(const std::wstring& name, int argc, char** argv) {
 int check(const std::wstring& name, const std::wstring& text) {
   platform::change_service_hooks([](platform::ServiceHooks& hooks) {
     hooks.message_box = [](const void*, std::wstring_view caption, std::wstring_view message) {
-      say("message " + platform::text::utf16_to_utf8(caption) + ": " + platform::text::utf16_to_utf8(message));
+      say("message " + platform::text::utf16_to_utf8(caption) + ": " +
+          platform::text::utf16_to_utf8(message));
     };
   });
   os::Application app(nullptr);
