@@ -126,7 +126,8 @@ void FormView::toggle_icons() {
 }
 
 void FormView::save_settings() const {
-  if (const Document* document = Document::instance()) document->save_settings();
+  if (const Document* document = Document::instance(); document && !document->save_settings())
+    log_stream() << L"FormView: the view holds for this run only, the settings could not be saved\n";
 }
 
 size_t FormView::mark_count() const {

@@ -96,7 +96,7 @@ class KmlExport {
   // Writes Doc.kml, adds it as the archive's last member, deletes it and closes the archive. The
   // archive takes its path's place only when every file was added whole, Doc.kml was added and
   // the archive closed cleanly; the result tells whether it did. Later calls give the same result.
-  bool finish();
+  [[nodiscard]] bool finish();
 
  private:
   std::unique_ptr<GoogleEarthKMZ> archive_;

@@ -182,12 +182,13 @@ MarkedTrack::MarkedTrack(const std::wstring& base_path, gps::Track::Settings set
     : TrackMarks(base_path), track_(base_path, std::move(settings)) {}
 
 bool MarkedTrack::save() {
-  track_.hand_off();
-  return TrackMarks::save();
+  const bool handed = track_.hand_off();
+  return TrackMarks::save() && handed;
 }
 
 MarkedTrack::~MarkedTrack() {
-  save();
+  // The Document saves before it lets a track go and acts on that; here only the log can tell.
+  if (!save()) log_stream() << L"MarkedTrack: the marks of " << os::path_expand(base_path) << L" could not be saved\n";
   // track_ is destroyed after this body: the levels are written out and closed after the save.
 }
 

@@ -134,7 +134,7 @@ TEST_F(PortListTest, WithNothingSavedTheDriverRunsOnTheIntermediateDriversPortAt
   driver.reset();
   Receiver chosen(0);
   ASSERT_TRUE(gps::map_port(L"COM3:", chosen.path()));
-  gps::save_port_settings({L"COM3:", 4800, false});
+  ASSERT_TRUE(gps::save_port_settings({L"COM3:", 4800, false}));
   driver = gps::create_saved_driver(&heard);
   ASSERT_NE(driver, nullptr);
   ASSERT_TRUE(pump_until([&] { return chosen.pty().slave_rate() == 4800; }));

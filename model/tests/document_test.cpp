@@ -496,7 +496,7 @@ TEST_F(DocumentTest, ClosingStoresNumberedArchivesAndEmptiesTodaysFolder) {
     // Two recordings of the day: each its own archive.
     feed(fix(round * 10000, 0.0));
     feed(fix(round * 10000 + 1000, 1.0));
-    EXPECT_TRUE(document_->close_track());
+    EXPECT_EQ(document_->close_track(), Document::Closed::closed);
     EXPECT_EQ(document_->track(), nullptr);
     EXPECT_TRUE(fs::exists(dir_ / "docs" / "Morlenta" / ("2008-05-17_" + std::to_string(round) + ".kmz")));
     EXPECT_TRUE(fs::is_empty(dir_ / "tracks" / "today"));
@@ -506,7 +506,7 @@ TEST_F(DocumentTest, ClosingStoresNumberedArchivesAndEmptiesTodaysFolder) {
   feed(fix(0, 0.0));
   fs::remove_all(dir_ / "docs" / "Morlenta");
   std::ofstream(dir_ / "docs" / "Morlenta") << "x";
-  EXPECT_FALSE(document_->close_track());
+  EXPECT_EQ(document_->close_track(), Document::Closed::not_stored);
   ASSERT_NE(document_->track(), nullptr);
   EXPECT_EQ(points(), 1);
   EXPECT_TRUE(fs::exists(today("track.0")));
@@ -564,7 +564,7 @@ TEST_F(DocumentTest, SettingsRoundTripAndDamagedValues) {
   document_->settings.unit_system = 2;
   document_->view_icons = true;
   document_->view_mode = 1;
-  document_->save_settings();
+  EXPECT_TRUE(document_->save_settings());
   XmlNode root = xml_find_child(xml_load(kSettingsPath), L"Morlenta");
   std::wstring text;
   EXPECT_TRUE(xml_get_attribute(xml_find_child(root, L"Settings"), L"language", text));
