@@ -371,6 +371,35 @@ TEST_F(DocumentTest, WritesThatFailAreToldOncePerCause) {
   document_.reset();
 }
 
+// New is the user's own command: each one that cannot store the track is told, although the run
+// of archive failures was told already; the track and its files stay. The end of the program
+// reports the archive it could not write, and the settings alone as well.
+TEST_F(DocumentTest, ANewThatCannotStoreIsToldEachTimeAndTheEndReportsWhatFailed) {
+  std::vector<std::wstring> told;
+  Document::Seams s = seams();
+  s.write_failed = [&told](const std::wstring& path, const std::wstring&) { told.push_back(path); };
+  document_ = std::make_unique<Document>(s);
+  feed(fix(0, 0.0));
+  feed(fix(1000, 1.0));
+  test_support::write_file(dir_ / "docs" / "Morlenta", "x");
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(document_->close_track(), Document::Closed::not_stored);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0], told[1]);
+  ASSERT_NE(document_->track(), nullptr);
+  EXPECT_EQ(points(), 2);
+  EXPECT_TRUE(fs::exists(today("track.0")));
+  EXPECT_FALSE(document_->shut_down());
+  EXPECT_EQ(told.size(), 2u) << "the end is in the same run of failures";
+  document_.reset();
+
+  // Nothing recorded, but the settings cannot be written: the end says so.
+  test_support::write_file(dir_ / "blocked", "");
+  home_->set("MORLENTA_STATE_PATH", (dir_ / "blocked" / "state").string());
+  document_ = std::make_unique<Document>(s);
+  EXPECT_FALSE(document_->shut_down());
+  document_.reset();
+}
+
 TEST_F(DocumentTest, PausingKeepsTheDriverFor300SecondsThenSwitchesItOff) {
   give_drivers_ = true;
   make_document();
