@@ -37,7 +37,8 @@ GoogleEarthKMZ::GoogleEarthKMZ(const std::wstring& path, int mode) : path_(path)
 }
 
 GoogleEarthKMZ::~GoogleEarthKMZ() {
-  close(true);
+  // Unreported: writers that must know close first, as KmlExport::finish does.
+  (void)close(true);
   reader_.reset();
 }
 

@@ -56,7 +56,7 @@ class GoogleEarthKMZ {
   // Ends the archive being written. With keep, a complete archive takes its path's place and the
   // result is true; without keep, or when closing fails, it is discarded and the path keeps what
   // it held. False too when not writing or already closed.
-  bool close(bool keep = true);
+  [[nodiscard]] bool close(bool keep = true);
 
   const std::wstring& path() const { return path_; }
   bool is_reading() const { return reader_ != nullptr; }
