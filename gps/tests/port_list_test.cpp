@@ -9,6 +9,7 @@
 #include "gps/driver_comm_port.h"
 #include "gps/tests/serial_fixture.h"
 #include "platform/registry.h"
+#include "tests/support/files.h"
 
 namespace serial_testing {
 namespace {
@@ -115,6 +116,11 @@ TEST_F(PortListTest, TheSavedPortLoadsWithItsRateAndFallsBackToTheIntermediateDr
   uint32_t rate = 0;
   liba::registry_read_dword(gps::kGpsSettingsKey, L"baudrate", rate);
   EXPECT_EQ(rate, 0u);
+
+  // A registry that cannot be written: the save says so instead of claiming it worked.
+  test_support::write_file(dir_ / "blocked", "");
+  home_->set("MORLENTA_REGISTRY", (dir_ / "blocked" / "registry").string());
+  EXPECT_FALSE(gps::save_port_settings({L"COM3:", 4800, false}));
 }
 
 TEST_F(PortListTest, WithNothingSavedTheDriverRunsOnTheIntermediateDriversPortAt57600) {
