@@ -400,6 +400,25 @@ TEST_F(DocumentTest, ANewThatCannotStoreIsToldEachTimeAndTheEndReportsWhatFailed
   document_.reset();
 }
 
+// The marks file cannot be written out (a folder holds its name): no archive is made of stale
+// files, and New keeps the track rather than deleting the only copy of its marks.
+TEST_F(DocumentTest, NoArchiveIsMadeOfFilesThatCouldNotBeWrittenOut) {
+  make_document();
+  feed(fix(0, 0.0));
+  feed(fix(1000, 1.0));
+  document_->add_mark(L"Summit", MarkType::Pushpin, 0.0);
+  fs::remove(today("track.xml"));
+  fs::create_directories(today("track.xml") / "in the way");
+  EXPECT_EQ(document_->close_track(), Document::Closed::not_stored);
+  ASSERT_NE(document_->track(), nullptr);
+  EXPECT_EQ(document_->track()->marks.back().name, L"Summit");
+  EXPECT_FALSE(fs::exists(dir_ / "docs" / "Morlenta" / "2008-05-17_1.kmz"));
+  EXPECT_TRUE(fs::exists(today("track.0")));
+  fs::remove_all(today("track.xml"));
+  EXPECT_EQ(document_->close_track(), Document::Closed::closed);
+  EXPECT_TRUE(fs::exists(dir_ / "docs" / "Morlenta" / "2008-05-17_1.kmz"));
+}
+
 TEST_F(DocumentTest, PausingKeepsTheDriverFor300SecondsThenSwitchesItOff) {
   give_drivers_ = true;
   make_document();
