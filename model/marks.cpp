@@ -187,8 +187,9 @@ bool MarkedTrack::save() {
 }
 
 MarkedTrack::~MarkedTrack() {
-  // The Document saves before it lets a track go and acts on that; here only the log can tell.
-  if (!save()) log_stream() << L"MarkedTrack: the marks of " << os::path_expand(base_path) << L" could not be saved\n";
+  // A destructor cannot report: owners that must know save first; the log tells of the rest.
+  if (!save())
+    log_stream() << L"MarkedTrack: the files of " << os::path_expand(base_path) << L" could not be written out whole\n";
   // track_ is destroyed after this body: the levels are written out and closed after the save.
 }
 

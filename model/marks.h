@@ -113,7 +113,7 @@ class MarkedTrack : public TrackMarks {
   // No marks, the empty date, every level emptied; the marks file is written at the next save.
   void clear();
   // The track's pending octets go to the system first, so the file never names a point that a
-  // kill could still take away; then as TrackMarks::save.
+  // kill could still take away; then as TrackMarks::save. False when either failed.
   [[nodiscard]] bool save();
   // Octets of the marks file on disk plus those of the level files, pending ones included.
   int64_t size();
