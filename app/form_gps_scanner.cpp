@@ -16,8 +16,11 @@
 #include "gps/driver_comm_port.h"
 #include "gps/port_names.h"
 #include "model/document.h"
+#include "platform/registry.h"
 #include "platform/serial/port.h"
 #include "platform/text.h"
+#include "platform/window/message_box.h"
+#include "ui/form_window.h"
 
 namespace gps::controls {
 namespace {
@@ -153,7 +156,14 @@ void FormGPSScanner::load_settings() {
 void FormGPSScanner::save_settings() {
   // A dialog opened without a driver has nothing chosen: the saved port stays.
   if (chosen_.name.empty()) return;
-  gps::save_port_settings(chosen_);
+  if (gps::save_port_settings(chosen_)) return;
+  // The port works for this run all the same; the next start would not find it.
+  const std::string registry = platform::registry::default_path();
+  log(L"FormGPSScanner::save_settings: the port " + chosen_.name + L" could not be saved in " +
+      platform::text::utf8_to_utf16(registry) + L"\n");
+  platform::window::message_box(impl().window(),
+                                get_properties().translate(L"Write_failed") + L"\n" + platform::text::utf8_to_utf16(registry),
+                                get_properties().translate(L"Warning"), platform::window::MB_ICONWARNING);
 }
 
 void FormGPSScanner::take_driver(std::unique_ptr<gps::Driver> driver) {

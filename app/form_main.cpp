@@ -234,7 +234,8 @@ void FormMain::change_language(const std::wstring& name) {
   const std::wstring file = L"%app_path%/" + name + L".lng";
   document_.main_properties().load_language(file);
   document_.dialog_properties().load_language(file);
-  document_.save_settings();
+  if (!document_.save_settings())
+    log_stream() << L"FormMain: the language " << name << L" holds for this run only, the settings could not be saved\n";
   refresh_all();
 }
 
@@ -246,7 +247,18 @@ void FormMain::on_menu_item_click_broadcast(const std::wstring& id) {
   } else if (id == L"Resume") {
     document_.set_recording(true);
   } else if (id == L"New") {
-    document_.close_track();
+    // A track New could not close stays current and goes on recording: the Document has told
+    // the user what could not be written.
+    switch (document_.close_track()) {
+      case Document::Closed::closed:
+        break;
+      case Document::Closed::shown:
+        log_stream() << L"FormMain: New: the track is shown on a screen, kept\n";
+        break;
+      case Document::Closed::not_stored:
+        log_stream() << L"FormMain: New: the track could not be stored, kept\n";
+        break;
+    }
     document_.set_recording(true);
     refresh_all();
   } else if (id == L"Pushpin") {
@@ -258,7 +270,8 @@ void FormMain::on_menu_item_click_broadcast(const std::wstring& id) {
     // Only the three systems there are: the settings file would read any other back as metric.
     if (!whole_int(id.substr(6), system) || system < 0 || system > 2) return;
     document_.settings.unit_system = system;
-    document_.save_settings();
+    if (!document_.save_settings())
+      log_stream() << L"FormMain: the units hold for this run only, the settings could not be saved\n";
     set_scale(transformation_.scale());
     document_.update_all_views(Hint{Hint::TrackChanged});
   } else if (id.compare(0, 9, L"Language_") == 0) {

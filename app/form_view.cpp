@@ -120,7 +120,9 @@ void FormView::toggle_icons() {
 }
 
 void FormView::save_settings() const {
-  document_.save_settings();
+  if (!document_.save_settings())
+    log_stream() << L"FormView: the view holds for this run only, the settings could not be saved
+";
 }
 
 size_t FormView::mark_count() const {

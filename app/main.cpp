@@ -235,7 +235,9 @@ int WinMain(void* instance, void* /*previous*/, const wchar_t* command_line, int
   form->do_modal();
 
   platform::window::close_on_signal(nullptr);
-  document->shut_down();
+  // What could not be written was logged and is told in the boxes below; the exit code says so too.
+  const bool stored = document->shut_down();
+  if (!stored) log_stream() << L"Morlenta: the settings or today's track could not be written at the end\n";
   write_failures.set_owner(nullptr);
   write_failures.show_pending();
   if (session) {
@@ -253,7 +255,7 @@ int WinMain(void* instance, void* /*previous*/, const wchar_t* command_line, int
   }
   form.reset();
   document.reset();
-  return 0;
+  return stored ? 0 : 1;
 }
 
 int main(int argc, char** argv) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -88,7 +89,11 @@ gps::Track& Scratch::track(int n) {
     t = std::make_unique<gps::Track>(base("track" + std::to_string(n)));
     Walk walk;
     for (int i = 0; i < n; ++i) t->add(walk.next(), false);
-    t->flush();
+    // A track not on disk whole would measure something else.
+    if (!t->flush()) {
+      std::fprintf(stderr, "bench_track: the scratch track of %d points could not be written\n", n);
+      std::exit(1);
+    }
   }
   return *t;
 }
@@ -107,7 +112,8 @@ void BM_Add(benchmark::State& state) {
   int64_t added = 0;
   for (auto _ : state) {
     if (!t.add(walk.next(), false)) state.SkipWithError("add failed");
-    if (++added % 60 == 0) t.flush();  // what recording does after 60 s of fixes
+    // What recording does after 60 s of fixes.
+    if (++added % 60 == 0 && !t.flush()) state.SkipWithError("flush failed");
   }
   state.SetItemsProcessed(added);
   state.counters["points"] = static_cast<double>(t.count(0));

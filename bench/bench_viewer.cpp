@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -68,7 +70,10 @@ struct Screen {
         slot->marks.emplace_back(L"", i, i == 0 ? MarkType::Track_begin : MarkType::Break, 0.0,
                                  i / 3600 % 2 == 0);
     }
-    slot->track().flush();
+    if (!slot->track().flush()) {
+      std::fprintf(stderr, "bench_viewer: the scratch track could not be written\n");
+      std::exit(1);
+    }
     slot->date = slot->track().get_point(0).time;
     return *slot;
   }

@@ -43,7 +43,7 @@ XmlNode xml_load(const std::wstring& path, uint64_t max_size = 256ull << 20);
 // Writes UTF-8 with the declaration <?xml version="1.0" encoding="UTF-8"?>, each element on a
 // line of its own, indented by one tab per level, and replaces the file in one step (the old
 // file stays when the write fails). False when the node is not a document or the write fails.
-bool xml_save(const XmlNode& document, const std::wstring& path);
+[[nodiscard]] bool xml_save(const XmlNode& document, const std::wstring& path);
 
 // Appends a new element as the parent's last child (the parent is an element or a document; a
 // document takes one element only). Null on failure or for a name that is no XML name.

@@ -172,7 +172,8 @@ ZipWriter::ZipWriter(const std::wstring& path, bool in_place) {
 }
 
 ZipWriter::~ZipWriter() {
-  close();
+  // Unreported: writers that must know close first (a second close only fails).
+  (void)close();
 }
 
 ZipWriter::ZipStream* ZipWriter::open_stream(const std::wstring& source, const std::wstring& folder,

@@ -100,7 +100,7 @@ class ZipWriter : public liba::ResourceWriter {
   bool add_file(const std::wstring& source, const std::wstring& folder, int level = default_level);
   // Finishes the archive with its comment and puts it in place; true when it is complete. Later
   // calls and operations fail.
-  bool close();
+  [[nodiscard]] bool close();
 
   // Members are written only through add_file: writing here is a broken invariant.
   int write(const void* data, int count) override;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -109,7 +110,10 @@ void write_seeds(const stdfs::path& corpus) {
     for (const char* name : {"track.0", "track.1", "track.5", "track.9"})
       kmz.add_file(internal(today / name), L"today");
     kmz.add_file(internal(today / "track.xml"), L"");
-    kmz.finish();
+    if (!kmz.finish()) {
+      std::fprintf(stderr, "fuzz_kmz: the seed %s could not be written\n", (corpus / "generated-export.kmz").c_str());
+      return;
+    }
   }
   fix_member_times(corpus / "generated-export.kmz");
   if (zipFile zip = zipOpen((corpus / "generated-stored.kmz").c_str(), APPEND_STATUS_CREATE)) {

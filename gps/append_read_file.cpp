@@ -12,7 +12,8 @@ AppendReadFile::AppendReadFile(const std::wstring& path, int capacity)
 }
 
 AppendReadFile::~AppendReadFile() {
-  flush();
+  // Nothing is left to tell at destruction: the track flushes before it closes and acts on that.
+  (void)flush();
 }
 
 int AppendReadFile::write_out() {
@@ -101,14 +102,14 @@ bool AppendReadFile::flush() {
 bool AppendReadFile::make_room(int count) {
   if (count > capacity()) return false;
   if (capacity() - pending_ >= count) return true;
-  hand_off();
+  (void)hand_off();  // what it could not take still counts against the room, checked next
   return capacity() - pending_ >= count;
 }
 
 bool AppendReadFile::truncate(int length) {
   if (length < 0 || length > size_) return false;
   if (length == size_) return true;
-  hand_off();
+  (void)hand_off();  // what the file would not take stays pending and is cut below
   const int file_end = size_ - pending_;
   if (length >= file_end) {
     // What the file would not take is still pending: cut it there, since cutting the file past

@@ -38,9 +38,9 @@ class AppendReadFile : public os::File {
   // Hands the pending octets to the system (a plain write, no sync): a killed program loses
   // nothing of them, a power loss may. What the file does not take stays pending for the next
   // try; true when nothing is pending afterwards.
-  bool hand_off();
+  [[nodiscard]] bool hand_off();
   // hand_off, then puts the file on storage when anything was written since the last time.
-  bool flush();
+  [[nodiscard]] bool flush();
   // Cuts the content to length octets: false when length < 0 or length > size. The read position
   // goes back to 0. True when the content is exactly length octets afterwards.
   bool truncate(int length);

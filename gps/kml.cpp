@@ -6,7 +6,6 @@
 
 #include "foundation/text.h"
 #include "gps/icon_table.h"
-#include "gps/kmz.h"
 #include "gps/point.h"
 #include "gps/track.h"
 #include "gps/track_reader.h"
@@ -78,7 +77,8 @@ KmlDocument::KmlDocument(const std::wstring& path) : path_(path) {
 }
 
 KmlDocument::~KmlDocument() {
-  if (!saved_) save();
+  // Unreported by design (see the declaration): callers that must know have called save().
+  if (!saved_) (void)save();
 }
 
 void KmlDocument::collect_placemarks(const XmlNode& container) {
@@ -177,18 +177,6 @@ bool KmlDocument::save() {
   }
   saved_ = xml_save(document_, path_);
   return saved_;
-}
-
-// The export's placemarks live in its document until the export ends.
-
-void KmlExport::add_mark(const Point& point, const std::wstring& name, const std::wstring& description,
-                         const std::wstring& icon) {
-  if (document_) document_->add_mark(point, name, description, icon);
-}
-
-void KmlExport::add_track(Track& track, int first, int last, const std::wstring& name,
-                          const std::wstring& description, const Rgb& color, double width, bool closed) {
-  if (document_) document_->add_track(track, first, last, name, description, color, width, closed);
 }
 
 }  // namespace gps

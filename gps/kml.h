@@ -61,7 +61,7 @@ class KmlDocument {
 
   // Writes "kml" (with the namespace) holding "Document" with every point placemark and then
   // every line placemark, in list order, replacing the file in one step. True when written.
-  bool save();
+  [[nodiscard]] bool save();
 
   const std::wstring& path() const { return path_; }
   const std::vector<XmlNode>& point_placemarks() const { return points_; }

@@ -1,4 +1,4 @@
-// KMZ archives over the zip reader and writer, and the export's archive side.
+// KMZ archives over the zip reader and writer, and the export that writes one.
 #include "gps/kmz.h"
 
 #include <algorithm>
@@ -37,7 +37,8 @@ GoogleEarthKMZ::GoogleEarthKMZ(const std::wstring& path, int mode) : path_(path)
 }
 
 GoogleEarthKMZ::~GoogleEarthKMZ() {
-  close(true);
+  // Unreported: writers that must know close first, as KmlExport::finish does.
+  (void)close(true);
   reader_.reset();
 }
 
@@ -103,7 +104,9 @@ KmlExport::KmlExport(const std::wstring& archive_path)
 }
 
 KmlExport::~KmlExport() {
-  finish();
+  // A caller that never asked for the result has given up on the export; the archive still takes
+  // its place only when whole.
+  (void)finish();
 }
 
 bool KmlExport::add_file(const std::wstring& file, const std::wstring& folder) {
@@ -111,6 +114,17 @@ bool KmlExport::add_file(const std::wstring& file, const std::wstring& folder) {
   bool ok = archive_->add_file(file, folder, kTrackFileLevel);
   files_whole_ = files_whole_ && ok;
   return ok;
+}
+
+// The export's placemarks live in its document until the export ends.
+void KmlExport::add_mark(const Point& point, const std::wstring& name, const std::wstring& description,
+                         const std::wstring& icon) {
+  if (document_) document_->add_mark(point, name, description, icon);
+}
+
+void KmlExport::add_track(Track& track, int first, int last, const std::wstring& name,
+                          const std::wstring& description, const Rgb& color, double width, bool closed) {
+  if (document_) document_->add_track(track, first, last, name, description, color, width, closed);
 }
 
 bool KmlExport::finish() {

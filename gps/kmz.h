@@ -56,7 +56,7 @@ class GoogleEarthKMZ {
   // Ends the archive being written. With keep, a complete archive takes its path's place and the
   // result is true; without keep, or when closing fails, it is discarded and the path keeps what
   // it held. False too when not writing or already closed.
-  bool close(bool keep = true);
+  [[nodiscard]] bool close(bool keep = true);
 
   const std::wstring& path() const { return path_; }
   bool is_reading() const { return reader_ != nullptr; }
@@ -96,7 +96,7 @@ class KmlExport {
   // Writes Doc.kml, adds it as the archive's last member, deletes it and closes the archive. The
   // archive takes its path's place only when every file was added whole, Doc.kml was added and
   // the archive closed cleanly; the result tells whether it did. Later calls give the same result.
-  bool finish();
+  [[nodiscard]] bool finish();
 
  private:
   std::unique_ptr<GoogleEarthKMZ> archive_;

@@ -60,9 +60,9 @@ PortEntry load_port_settings() {
 }
 
 bool save_port_settings(const PortEntry& entry) {
-  liba::registry_write_string(kGpsSettingsKey, kPortValue, entry.name);
-  liba::registry_write_dword(kGpsSettingsKey, kRateValue, static_cast<uint32_t>(entry.rate));
-  return true;
+  const bool port = liba::registry_write_string(kGpsSettingsKey, kPortValue, entry.name);
+  const bool rate = liba::registry_write_dword(kGpsSettingsKey, kRateValue, static_cast<uint32_t>(entry.rate));
+  return port && rate;
 }
 
 std::unique_ptr<DriverCommPort> create_saved_driver(Driver::Listener* listener) {

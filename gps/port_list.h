@@ -39,9 +39,9 @@ PortEntry intermediate_driver_port();
 // {"port", "baudrate" (0 when missing), false} when "port" is saved; else the GPS Intermediate
 // Driver's port.
 PortEntry load_port_settings();
-// Writes the entry's name as "port" and its rate as "baudrate"; a failure of the registry is
-// ignored. True.
-bool save_port_settings(const PortEntry& entry);
+// Writes the entry's name as "port" and its rate as "baudrate"; false when the registry did
+// not take both (both are tried).
+[[nodiscard]] bool save_port_settings(const PortEntry& entry);
 // A driver in set mode on the saved entry when its name is not empty and its rate not 0; else
 // none. The caller owns it.
 std::unique_ptr<DriverCommPort> create_saved_driver(Driver::Listener* listener);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "foundation/log.h"
 #include "foundation/registry.h"
 #include "platform/registry.h"
 #include "platform/serial/devices.h"
@@ -106,7 +107,9 @@ std::vector<NamedPort> list_named(const std::optional<Roots>& roots) {
       while (contains_name(reserved, port_name(prefix, n))) ++n;
       name = port_name(prefix, n);
       reserved.push_back(name);
-      liba::registry_write_string(kDeviceNamesKey, key, name);
+      // The name holds for this run; unkept, the device may get another one at the next start.
+      if (!liba::registry_write_string(kDeviceNamesKey, key, name))
+        log_stream() << L"port_names: the name " << name << L" of " << key << L" could not be kept\n";
     }
     ports.push_back({name, device.path});
     taken.push_back(name);

@@ -198,8 +198,7 @@ bool Track::flush() {
 
 bool Track::sync_points() {
   const bool all = hand_off();
-  file(0).flush();
-  return all;
+  return file(0).flush() && all;
 }
 
 bool Track::hand_off() {

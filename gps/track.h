@@ -137,12 +137,12 @@ class Track {
   bool admits(const Point& point, int level, bool force);
   // Writes out every level and puts those written since the last flush on storage; true when
   // nothing is left pending.
-  bool flush();
+  [[nodiscard]] bool flush();
   // Hands every level's pending octets to the system without a sync; true when none is left.
-  bool hand_off();
+  [[nodiscard]] bool hand_off();
   // hand_off, then level 0 on storage: what a power loss must not take. The levels above are
   // rebuilt from it when they disagree on reopening.
-  bool sync_points();
+  [[nodiscard]] bool sync_points();
   // Cuts, from the end of level 0, the records that cannot be a recorded fix on their own (all
   // zeros, invalid, a position or time out of range) or cannot follow the record before them (an
   // earlier time, a jump no vehicle makes), as a power loss or garbage can leave them. What is cut

@@ -51,9 +51,9 @@ Document::~Document() {
   driver_.reset();
 }
 
-void Document::note_write(Writes cause, bool ok, const std::wstring& path) const {
+void Document::note_write(Writes cause, bool ok, const std::wstring& path, bool always) const {
   bool& failing = write_failing_[static_cast<int>(cause)];
-  if (ok || failing) {
+  if (ok || (failing && !always)) {
     if (ok && failing) log_stream() << L"Document: " << os::path_expand(path) << L" written again\n";
     failing = ok ? false : failing;
     return;

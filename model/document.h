@@ -100,7 +100,8 @@ class Document : public liba::Timer::Listener,
     std::function<double(const std::wstring&)> free_space;
     // Tells the user that a file or folder of theirs could not be written: the expanded path and
     // the system's reason. Called once per cause (today's track, the settings, an archive) until
-    // a write of that cause works again; empty: only the log says so.
+    // a write of that cause works again, and at every New that cannot store the track; empty: only
+    // the log says so.
     std::function<void(const std::wstring& path, const std::wstring& reason)> write_failed;
   };
   // The real driver factory and volume query.
@@ -153,14 +154,21 @@ class Document : public liba::Timer::Listener,
   // export replaces the day's archive (plain or numbered) that holds an earlier state of the same
   // track, told by its level-0 member's first point and size; otherwise a taken dated name
   // becomes the next free numbered one. False, with the track kept, when nothing was stored.
-  bool export_track(std::unique_ptr<MarkedTrack>& track, const std::wstring& name);
+  [[nodiscard]] bool export_track(std::unique_ptr<MarkedTrack>& track, const std::wstring& name);
+  // What New did with the current track.
+  enum class Closed : int {
+    closed = 0,      // stored (or nothing to store), deleted with today's files
+    shown = 1,       // a screen shows it (pinned): kept, untouched
+    not_stored = 2,  // no archive could be written: kept, its files untouched
+  };
   // The command New: stores the current track under a numbered name (or over the day's archive of
   // an earlier state of it, as a dated export does), then deletes it and today's files. A track
   // with points that could not be stored, or one a screen shows (pinned), stays current, its files
-  // untouched; false then.
-  bool close_track();
+  // untouched. A failed store is told through write_failed each time, since the user asked for it.
+  [[nodiscard]] Closed close_track();
   // At the end of the program: the settings are saved and the current track stored, tried twice.
-  bool shut_down();
+  // False when either could not be written (each is logged and told through write_failed).
+  [[nodiscard]] bool shut_down();
   void storage_folders(std::vector<std::wstring>& list) const;
   std::wstring export_folder() const;
   // The archive the last export wrote (or stored over), as the export named it; empty before.
@@ -168,7 +176,7 @@ class Document : public liba::Timer::Listener,
 
   void load_settings();
   // True when the file was written.
-  bool save_settings() const;
+  [[nodiscard]] bool save_settings() const;
 
   MarkedTrack* track() const { return track_.get(); }
   // While a screen shows the current track it must not be deleted: the day rule waits (the
@@ -192,7 +200,8 @@ class Document : public liba::Timer::Listener,
   enum class Writes : int { track = 0, settings = 1, archive = 2 };
   // A write of the cause worked, or failed at path: then, the first time in a row, a log line and
   // the write_failed seam name the path and the reason.
-  void note_write(Writes cause, bool ok, const std::wstring& path) const;
+  // With always, a failure is told even in a run of them (the user's own command failed).
+  void note_write(Writes cause, bool ok, const std::wstring& path, bool always = false) const;
   // The detectors, for the point just stored at index n.
   void analyse(const gps::Point& point, int n);
   // A mark at the index; the marks file is written at once when save_now, else at the next sync.
@@ -211,7 +220,8 @@ class Document : public liba::Timer::Listener,
   // then the same file name in each other storage folder.
   std::vector<std::wstring> archive_candidates(const MarkedTrack& track, const std::wstring& name,
                                                bool numbered) const;
-  bool export_with_candidates(std::unique_ptr<MarkedTrack>& track, const std::wstring& name, bool numbered);
+  bool export_with_candidates(std::unique_ptr<MarkedTrack>& track, const std::wstring& name, bool numbered,
+                              bool always_tell = false);
   // Begins a new track at the local time in today's files.
   void begin_track(const DateTime& local);
 

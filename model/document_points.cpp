@@ -154,7 +154,7 @@ void Document::sync_if_due(const gps::Point& point) {
   const uint64_t now = point.time.file_time();
   if (synced_ && now >= synced_at_ && now - synced_at_ < kSyncInterval) return;
   if (marks_dirty_) sort_marks();
-  track_->track().sync_points();
+  if (!track_->track().sync_points()) note_write(Writes::track, false, kTodayFolder);
   synced_at_ = now;
   synced_ = true;
 }

@@ -231,6 +231,15 @@ bool Document::write_archive(MarkedTrack& marked, const std::wstring& path) {
   os::create_directories(os::path_directory(path));
   // Archives an interrupted export left half-written (up to megabytes each on a card).
   os::sweep_temporary_files(os::path_directory(path));
+  // The files must hold every point and mark before they are copied: an archive of stale files
+  // would lose what they miss once today's files go. The track itself stays open so that a failed
+  // export leaves it current.
+  if (!marked.save() || !track.flush()) {
+    log_stream() << L"Document::export_track: the files of " << os::path_expand(marked.base_path)
+                 << L" could not be written out, no archive made of them\n";
+    note_write(Writes::track, false, kTodayFolder);
+    return false;
+  }
   gps::KmlExport kml(path);
   const std::vector<Mark>& marks = marked.marks;
   const int a = track.count(0);
@@ -269,10 +278,6 @@ bool Document::write_archive(MarkedTrack& marked, const std::wstring& path) {
     }
     i = j;
   }
-  // The files must hold every point before they are copied; the track itself stays open so that
-  // a failed export leaves it current.
-  marked.save();
-  track.flush();
   os::FileFinder files;
   files.find(os::path_directory(marked.base_path), L"*.*", L"*", false);
   for (const std::wstring& file : files.paths())
@@ -307,10 +312,11 @@ std::vector<std::wstring> Document::archive_candidates(const MarkedTrack& track,
 }
 
 bool Document::export_with_candidates(std::unique_ptr<MarkedTrack>& track, const std::wstring& name,
-                                      bool numbered) {
+                                      bool numbered, bool always_tell) {
   if (!track || track->track().count(0) == 0 || !track->has_date()) return false;
-  // The files hold every point before the archives of the day are compared with them.
-  track->track().flush();
+  // The files hold every point before the archives of the day are compared with them; when they
+  // cannot, every write_archive below fails the same way and the track is kept.
+  (void)track->track().flush();
   const std::vector<std::wstring> candidates = archive_candidates(*track, name, numbered);
   for (const std::wstring& path : candidates) {
     if (write_archive(*track, path)) {
@@ -324,7 +330,7 @@ bool Document::export_with_candidates(std::unique_ptr<MarkedTrack>& track, const
   }
   log_stream() << L"Document::export_track: the track was not stored and stays in "
                << os::path_expand(track->base_path) << L"\n";
-  if (!candidates.empty()) note_write(Writes::archive, false, candidates.front());
+  if (!candidates.empty()) note_write(Writes::archive, false, candidates.front(), always_tell);
   return false;
 }
 
@@ -332,18 +338,18 @@ bool Document::export_track(std::unique_ptr<MarkedTrack>& track, const std::wstr
   return export_with_candidates(track, name, false);
 }
 
-bool Document::close_track() {
-  if (!track_) return true;
+Document::Closed Document::close_track() {
+  if (!track_) return Closed::closed;
   // A screen showing the track holds it: deleting it under that screen would leave it reading
   // freed memory. New waits until the track is let go.
   if (track_pinned()) {
     log_stream() << L"Document::close_track: the track is shown, not closed\n";
-    return false;
+    return Closed::shown;
   }
   if (track_->track().count(0) > 0 &&
-      !export_with_candidates(track_, kmz_file_name(export_folder(), track_->date, true), true)) {
+      !export_with_candidates(track_, kmz_file_name(export_folder(), track_->date, true), true, true)) {
     log_stream() << L"Document::close_track: today's track kept, since it could not be stored\n";
-    return false;
+    return Closed::not_stored;
   }
   track_.reset();
   new_day_pending_ = false;  // the track it was for is stored
@@ -352,13 +358,13 @@ bool Document::close_track() {
   remover.find(kTodayFolder, L"*.*", L"*", false);
   analysis_ = AnalysisState();
   hint(Hint::TrackChanged);
-  return true;
+  return Closed::closed;
 }
 
 bool Document::shut_down() {
-  save_settings();
-  if (!track_ || track_->track().count(0) == 0 || !track_->has_date()) return true;
+  const bool settings_saved = save_settings();
+  if (!track_ || track_->track().count(0) == 0 || !track_->has_date()) return settings_saved;
   // A card that failed at the change of day (or a moment ago) gets one more chance.
-  if (export_track(track_, L"")) return true;
-  return export_track(track_, L"");
+  const bool stored = export_track(track_, L"") || export_track(track_, L"");
+  return settings_saved && stored;
 }

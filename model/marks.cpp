@@ -182,12 +182,14 @@ MarkedTrack::MarkedTrack(const std::wstring& base_path, gps::Track::Settings set
     : TrackMarks(base_path), track_(base_path, std::move(settings)) {}
 
 bool MarkedTrack::save() {
-  track_.hand_off();
-  return TrackMarks::save();
+  const bool handed = track_.hand_off();
+  return TrackMarks::save() && handed;
 }
 
 MarkedTrack::~MarkedTrack() {
-  save();
+  // A destructor cannot report: owners that must know save first; the log tells of the rest.
+  if (!save())
+    log_stream() << L"MarkedTrack: the files of " << os::path_expand(base_path) << L" could not be written out whole\n";
   // track_ is destroyed after this body: the levels are written out and closed after the save.
 }
 

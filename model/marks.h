@@ -77,7 +77,7 @@ class TrackMarks {
   bool has_date() const;
   // Rewrites the whole marks file through the safe replace, so a failed or cut write leaves the
   // old file. False when it failed (or there is no base path); the marks stay in memory.
-  bool save() const;
+  [[nodiscard]] bool save() const;
   // Replaces the first mark equal to it (same index and type), else appends it; the list is not
   // sorted again here.
   void put_mark(const Mark& mark);
@@ -113,8 +113,8 @@ class MarkedTrack : public TrackMarks {
   // No marks, the empty date, every level emptied; the marks file is written at the next save.
   void clear();
   // The track's pending octets go to the system first, so the file never names a point that a
-  // kill could still take away; then as TrackMarks::save.
-  bool save();
+  // kill could still take away; then as TrackMarks::save. False when either failed.
+  [[nodiscard]] bool save();
   // Octets of the marks file on disk plus those of the level files, pending ones included.
   int64_t size();
 

@@ -27,7 +27,7 @@ std::wstring temporary_file_pattern();
 // old file or the new one, never a cut one. The new file has the old one's permissions, else
 // 0666 under the umask.
 // Returns false (and leaves the target as it was) on any failure.
-bool write_file_atomically(const std::string& native_target, std::string_view octets);
+[[nodiscard]] bool write_file_atomically(const std::string& native_target, std::string_view octets);
 
 // The same safe replace for a writer that opens the file by name itself (a library): it writes to
 // temp_path(), a new empty file beside the target with the target's permissions; commit() puts it
@@ -43,7 +43,7 @@ class ReplacingFile {
   // Empty when the temporary file could not be made (a missing folder, no permission).
   const std::string& temp_path() const { return temp_; }
   // False when it cannot be put on disk or renamed; the temporary file then goes at destruction.
-  bool commit();
+  [[nodiscard]] bool commit();
 
  private:
   std::string target_;

@@ -64,7 +64,7 @@ class Store {
   std::optional<Value> get_value(std::wstring_view key, std::wstring_view name);
   std::vector<Value> values(std::wstring_view key);
   // Creates the key when missing; replaces a value of the same name (keeping its place).
-  bool set_value(std::wstring_view key, const Value& value);
+  [[nodiscard]] bool set_value(std::wstring_view key, const Value& value);
   // True when the value (or the key with all its sub keys) existed and is gone.
   bool delete_value(std::wstring_view key, std::wstring_view name);
   bool delete_key(std::wstring_view key);

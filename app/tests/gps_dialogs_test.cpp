@@ -257,7 +257,7 @@ TEST_P(GpsSearch, ARefusedReceiverIsLeftAndTheSearchGoesOnToTheNext) {
 }
 
 TEST_P(GpsSearch, StopEndsTheSearchAndReturnsNoDriver) {
-  gps::save_port_settings({L"COM7:", 9600, false});
+  ASSERT_TRUE(gps::save_port_settings({L"COM7:", 9600, false}));
   Outer outer;
   auto dialog = make(&outer);
   headless::call([&] {
@@ -297,7 +297,7 @@ TEST_P(GpsSearch, ScanningDropsTheShownDriverAndTellsTheCaller) {
 }
 
 TEST_P(GpsSearch, OkWithoutADriverKeepsTheSavedPort) {
-  gps::save_port_settings({L"COM3:", 4800, false});
+  ASSERT_TRUE(gps::save_port_settings({L"COM3:", 4800, false}));
   Outer outer;
   auto dialog = make(&outer);
   const std::wstring skin_text = dialog->port_text().text();
@@ -314,7 +314,7 @@ TEST_P(GpsSearch, OkWithoutADriverKeepsTheSavedPort) {
 TEST_P(GpsSearch, TheManualChoiceIsSavedAndDrivesANewDriver) {
   Receiver receiver(9600);
   ASSERT_TRUE(gps::map_port(L"COM1:", receiver.path()));
-  gps::save_port_settings({L"COM2:", 4800, false});
+  ASSERT_TRUE(gps::save_port_settings({L"COM2:", 4800, false}));
   Outer outer;
   auto dialog = make(&outer);
   Nested()
@@ -348,7 +348,7 @@ TEST_P(GpsSearch, TheManualChoiceIsSavedAndDrivesANewDriver) {
 }
 
 TEST_P(GpsSearch, AManualChoiceCancelledChangesNothing) {
-  gps::save_port_settings({L"COM2:", 4800, false});
+  ASSERT_TRUE(gps::save_port_settings({L"COM2:", 4800, false}));
   Outer outer;
   auto dialog = make(&outer);
   Nested()
@@ -370,7 +370,7 @@ TEST_P(GpsSearch, AManualChoiceCancelledChangesNothing) {
 TEST_P(GpsSearch, AnUnpluggedReceiverShowsNoGps) {
   Receiver receiver(0);  // written to by hand
   ASSERT_TRUE(gps::map_port(L"COM2:", receiver.path()));
-  gps::save_port_settings({L"COM2:", 4800, false});
+  ASSERT_TRUE(gps::save_port_settings({L"COM2:", 4800, false}));
   Outer outer;
   auto dialog = make(&outer);
   headless::call([&] {
@@ -504,7 +504,7 @@ TEST_P(GpsManual, Screenshots) {
   fake->state_ = gps::Driver::POSITION;
   for (int prn = 0; prn < 12; ++prn)
     fake->satellites_.push_back({10 + prn * 6, prn * 30, prn * 4, prn % 2 == 0});
-  gps::save_port_settings({L"COM2:", 4800, false});
+  ASSERT_TRUE(gps::save_port_settings({L"COM2:", 4800, false}));
   auto dialog = make(nullptr);
   expect_screen("gps_settings");
   command(*dialog, L"Scan");

@@ -203,6 +203,27 @@ TEST_F(Program, WithoutPointsNoArchiveIsStored) {
   EXPECT_FALSE(r.has("Track archive:"));
 }
 
+// An archive folder that cannot be made: each New tells it and keeps the track, the end logs that
+// the track could not be stored and the exit code says so; today's files hold every fix.
+TEST_F(Program, ATrackThatCannotBeStoredIsToldAndEndsWithAFailure) {
+  test_support::Receiver receiver(4800);
+  ASSERT_TRUE(receiver.ok());
+  use_receiver(receiver.path());
+  put("docs/Morlenta", "x");
+  const Run r = run("fixes 5; command New; wait 300; command New; wait 300; exit");
+  EXPECT_EQ(r.exit_code, 1);
+  const auto boxes = std::count_if(r.lines.begin(), r.lines.end(), [](const std::string& l) {
+    return l.rfind("Message box: Warning: Morlenta cannot write this file or folder.", 0) == 0;
+  });
+  EXPECT_EQ(boxes, 2) << ::testing::PrintToString(r.lines);
+  EXPECT_FALSE(r.has("Track archive:"));
+  const std::string text = log();
+  EXPECT_NE(text.find("FormMain: New: the track could not be stored, kept"), std::string::npos) << text;
+  EXPECT_NE(text.find("Morlenta: the settings or today's track could not be written at the end"), std::string::npos);
+  ASSERT_TRUE(fs::exists(dir_ / "tracks" / "today" / "track.0"));
+  EXPECT_GE(fs::file_size(dir_ / "tracks" / "today" / "track.0"), 5u * 32u);
+}
+
 TEST_F(Program, ASecondStartHandsOverItsCommandLineAndBuildsNothing) {
   log_only();
   setenv("MORLENTA_SESSION", "print ready; wait 4000; exit", 1);

@@ -290,7 +290,7 @@ TEST_F(PortFinderTest, TheWholeSearchFindsA9600ReceiverBehindASilentPort) {
   ASSERT_TRUE(pump_until([&] { return search.points.size() >= 2; }));
   EXPECT_EQ(receiver.pty().slave_rate(), 9600);
   EXPECT_FALSE(step());
-  gps::save_port_settings(search.found[0]);
+  ASSERT_TRUE(gps::save_port_settings(search.found[0]));
   search.kept.reset();
   pump();
   std::unique_ptr<DriverCommPort> saved = gps::create_saved_driver(&search);

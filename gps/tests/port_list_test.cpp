@@ -9,6 +9,7 @@
 #include "gps/driver_comm_port.h"
 #include "gps/tests/serial_fixture.h"
 #include "platform/registry.h"
+#include "tests/support/files.h"
 
 namespace serial_testing {
 namespace {
@@ -115,6 +116,11 @@ TEST_F(PortListTest, TheSavedPortLoadsWithItsRateAndFallsBackToTheIntermediateDr
   uint32_t rate = 0;
   liba::registry_read_dword(gps::kGpsSettingsKey, L"baudrate", rate);
   EXPECT_EQ(rate, 0u);
+
+  // A registry that cannot be written: the save says so instead of claiming it worked.
+  test_support::write_file(dir_ / "blocked", "");
+  home_->set("MORLENTA_REGISTRY", (dir_ / "blocked" / "registry").string());
+  EXPECT_FALSE(gps::save_port_settings({L"COM3:", 4800, false}));
 }
 
 TEST_F(PortListTest, WithNothingSavedTheDriverRunsOnTheIntermediateDriversPortAt57600) {
@@ -134,7 +140,7 @@ TEST_F(PortListTest, WithNothingSavedTheDriverRunsOnTheIntermediateDriversPortAt
   driver.reset();
   Receiver chosen(0);
   ASSERT_TRUE(gps::map_port(L"COM3:", chosen.path()));
-  gps::save_port_settings({L"COM3:", 4800, false});
+  ASSERT_TRUE(gps::save_port_settings({L"COM3:", 4800, false}));
   driver = gps::create_saved_driver(&heard);
   ASSERT_NE(driver, nullptr);
   ASSERT_TRUE(pump_until([&] { return chosen.pty().slave_rate() == 4800; }));

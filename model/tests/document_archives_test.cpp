@@ -97,7 +97,7 @@ TEST_F(DayArchives, NewOnTheSameDateGivesTwoTracksTwoArchives) {
   restart();
   record(5, 5);
   // The closed track replaces the archive of its own earlier state.
-  ASSERT_TRUE(document_->close_track());
+  ASSERT_EQ(document_->close_track(), Document::Closed::closed);
   EXPECT_EQ(stored(), std::set<std::string>{"2008-05-17.kmz"});
   // The second track of the day takes a numbered name, and keeps it across restarts.
   record(20, 3);
@@ -145,7 +145,7 @@ TEST_F(DayArchives, AKillDuringTheReplacingExportLeavesAWholeArchive) {
     for (;;) {
       make_document();
       document_->open_today_track();
-      document_->shut_down();
+      EXPECT_TRUE(document_->shut_down());
     }
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -205,7 +205,7 @@ TEST_F(DocumentArchives, NewEndsAFailedChangeOfDaysRetry) {
   feed(fix(kLateEvening + 2 * kMinute, 0.0));  // the next day; its export fails
   ASSERT_EQ(document_->track()->date.day(), 17u);
   fs::remove(docs());
-  ASSERT_TRUE(document_->close_track());
+  ASSERT_EQ(document_->close_track(), Document::Closed::closed);
   EXPECT_EQ(points_in(docs() / "2008-05-17_1.kmz"), 2);
 
   int fed = 0;

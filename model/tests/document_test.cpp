@@ -371,6 +371,54 @@ TEST_F(DocumentTest, WritesThatFailAreToldOncePerCause) {
   document_.reset();
 }
 
+// New is the user's own command: each one that cannot store the track is told, although the run
+// of archive failures was told already; the track and its files stay. The end of the program
+// reports the archive it could not write, and the settings alone as well.
+TEST_F(DocumentTest, ANewThatCannotStoreIsToldEachTimeAndTheEndReportsWhatFailed) {
+  std::vector<std::wstring> told;
+  Document::Seams s = seams();
+  s.write_failed = [&told](const std::wstring& path, const std::wstring&) { told.push_back(path); };
+  document_ = std::make_unique<Document>(s);
+  feed(fix(0, 0.0));
+  feed(fix(1000, 1.0));
+  test_support::write_file(dir_ / "docs" / "Morlenta", "x");
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(document_->close_track(), Document::Closed::not_stored);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0], told[1]);
+  ASSERT_NE(document_->track(), nullptr);
+  EXPECT_EQ(points(), 2);
+  EXPECT_TRUE(fs::exists(today("track.0")));
+  EXPECT_FALSE(document_->shut_down());
+  EXPECT_EQ(told.size(), 2u) << "the end is in the same run of failures";
+  document_.reset();
+
+  // Nothing recorded, but the settings cannot be written: the end says so.
+  test_support::write_file(dir_ / "blocked", "");
+  home_->set("MORLENTA_STATE_PATH", (dir_ / "blocked" / "state").string());
+  document_ = std::make_unique<Document>(s);
+  EXPECT_FALSE(document_->shut_down());
+  document_.reset();
+}
+
+// The marks file cannot be written out (a folder holds its name): no archive is made of stale
+// files, and New keeps the track rather than deleting the only copy of its marks.
+TEST_F(DocumentTest, NoArchiveIsMadeOfFilesThatCouldNotBeWrittenOut) {
+  make_document();
+  feed(fix(0, 0.0));
+  feed(fix(1000, 1.0));
+  document_->add_mark(L"Summit", MarkType::Pushpin, 0.0);
+  fs::remove(today("track.xml"));
+  fs::create_directories(today("track.xml") / "in the way");
+  EXPECT_EQ(document_->close_track(), Document::Closed::not_stored);
+  ASSERT_NE(document_->track(), nullptr);
+  EXPECT_EQ(document_->track()->marks.back().name, L"Summit");
+  EXPECT_FALSE(fs::exists(dir_ / "docs" / "Morlenta" / "2008-05-17_1.kmz"));
+  EXPECT_TRUE(fs::exists(today("track.0")));
+  fs::remove_all(today("track.xml"));
+  EXPECT_EQ(document_->close_track(), Document::Closed::closed);
+  EXPECT_TRUE(fs::exists(dir_ / "docs" / "Morlenta" / "2008-05-17_1.kmz"));
+}
+
 TEST_F(DocumentTest, PausingKeepsTheDriverFor300SecondsThenSwitchesItOff) {
   give_drivers_ = true;
   make_document();
@@ -496,7 +544,7 @@ TEST_F(DocumentTest, ClosingStoresNumberedArchivesAndEmptiesTodaysFolder) {
     // Two recordings of the day: each its own archive.
     feed(fix(round * 10000, 0.0));
     feed(fix(round * 10000 + 1000, 1.0));
-    EXPECT_TRUE(document_->close_track());
+    EXPECT_EQ(document_->close_track(), Document::Closed::closed);
     EXPECT_EQ(document_->track(), nullptr);
     EXPECT_TRUE(fs::exists(dir_ / "docs" / "Morlenta" / ("2008-05-17_" + std::to_string(round) + ".kmz")));
     EXPECT_TRUE(fs::is_empty(dir_ / "tracks" / "today"));
@@ -506,7 +554,7 @@ TEST_F(DocumentTest, ClosingStoresNumberedArchivesAndEmptiesTodaysFolder) {
   feed(fix(0, 0.0));
   fs::remove_all(dir_ / "docs" / "Morlenta");
   std::ofstream(dir_ / "docs" / "Morlenta") << "x";
-  EXPECT_FALSE(document_->close_track());
+  EXPECT_EQ(document_->close_track(), Document::Closed::not_stored);
   ASSERT_NE(document_->track(), nullptr);
   EXPECT_EQ(points(), 1);
   EXPECT_TRUE(fs::exists(today("track.0")));
@@ -564,7 +612,7 @@ TEST_F(DocumentTest, SettingsRoundTripAndDamagedValues) {
   document_->settings.unit_system = 2;
   document_->view_icons = true;
   document_->view_mode = 1;
-  document_->save_settings();
+  EXPECT_TRUE(document_->save_settings());
   XmlNode root = xml_find_child(xml_load(kSettingsPath), L"Morlenta");
   std::wstring text;
   EXPECT_TRUE(xml_get_attribute(xml_find_child(root, L"Settings"), L"language", text));

@@ -254,7 +254,7 @@ TEST_F(RecorderScenario, AnExportThatCannotBeWrittenLosesNothingAndALaterOneSucc
   std::ofstream(dir_ / "card" / "docs" / "Morlenta") << "x";
   std::ofstream(dir_ / "docs" / "Morlenta") << "x";
   set_log(true);
-  EXPECT_FALSE(document_->close_track());
+  EXPECT_EQ(document_->close_track(), Document::Closed::not_stored);
   EXPECT_NE(log_text().find(L"could not be written"), std::wstring::npos) << "the log says what failed";
   set_log(false);
   ASSERT_NE(document_->track(), nullptr);
@@ -270,7 +270,7 @@ TEST_F(RecorderScenario, AnExportThatCannotBeWrittenLosesNothingAndALaterOneSucc
   start();
   for (int i = 0; i < 10; ++i) send(gps.step(1.5, 1.5, 0.0));
   const int total = recorded + points_seen();
-  EXPECT_TRUE(document_->close_track());
+  EXPECT_EQ(document_->close_track(), Document::Closed::closed);
   const fs::path archive = dir_ / "card" / "docs" / "Morlenta" / "2008-05-18_1.kmz";
   ASSERT_TRUE(fs::exists(archive));
   EXPECT_EQ(fs::file_size(extract(archive, L"track.0", "back")), static_cast<uintmax_t>(total) * 32u);

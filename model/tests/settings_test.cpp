@@ -26,12 +26,12 @@ TEST_F(SettingsTest, AFileThatCannotBeParsedIsKeptBesideTheNewOne) {
   make_document().load_settings();
   EXPECT_EQ(document_->settings.language, L"English");
   set_log(true);
-  document_->save_settings();
+  EXPECT_TRUE(document_->save_settings());
   EXPECT_EQ(read_all(dir_ / "Settings.xml.damaged-1"), damaged);
   EXPECT_EQ(read_all(dir_ / "Settings.xml.damaged"), "an older one");
   EXPECT_NE(log_text().find(L"Document::save_settings: the damaged"), std::wstring::npos);
   make_document().load_settings();  // the new file reads
-  document_->save_settings();
+  EXPECT_TRUE(document_->save_settings());
   EXPECT_FALSE(fs::exists(dir_ / "Settings.xml.damaged-2"));
 }
 
@@ -45,7 +45,7 @@ TEST_F(SettingsTest, AnOversizedFileIsNotReadAndIsKeptAside) {
   make_document().load_settings();
   EXPECT_EQ(document_->settings.language, L"English");
   EXPECT_NE(log_text().find(L"larger than a settings file can be"), std::wstring::npos);
-  document_->save_settings();
+  EXPECT_TRUE(document_->save_settings());
   EXPECT_GT(fs::file_size(dir_ / "Settings.xml.damaged"), kMaxSettingsFileSize);
 }
 

@@ -148,8 +148,8 @@ TEST_F(RegistryStore, ConcurrentWritersLoseNothing) {
     threads.emplace_back([&, t] {
       Store& s = t % 2 ? second : shared;
       for (int i = 0; i < 10; ++i)
-        s.set_value(kKey, dword_value(L"v" + std::to_wstring(t) + L"_" + std::to_wstring(i),
-                                      static_cast<uint32_t>(i)));
+        EXPECT_TRUE(s.set_value(kKey, dword_value(L"v" + std::to_wstring(t) + L"_" + std::to_wstring(i),
+                                                  static_cast<uint32_t>(i))));
     });
   }
   for (auto& th : threads) th.join();
