@@ -2,6 +2,7 @@
 #include "app/stored_tracks.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "foundation/file_ops.h"
@@ -9,6 +10,7 @@
 #include "foundation/log.h"
 #include "foundation/path.h"
 #include "gps/kmz.h"
+#include "gps/track_store.h"
 #include "model/document.h"
 #include "model/marks.h"
 #include "platform/native_path.h"
@@ -127,26 +129,21 @@ bool extract_track_files(const std::wstring& archive, const std::wstring& folder
   if (!kmz.is_reading()) return false;
   // Only what the viewer reads, the marks file and the ten levels of the one base name, each
   // bounded by what such a file of ours can be; every other member is ignored, however many.
+  using gps::track_store::File;
   const std::wstring base = os::path_file_name(kImportedBasePath);
   std::vector<std::pair<std::wstring, uint64_t>> members;
-  bool marks = false, level0 = false;
+  int required = 0;  // the distinct files a reader needs that the archive holds
   for (const std::wstring& name : kmz.list()) {
-    if (name.size() <= base.size() || name.compare(0, base.size(), base) != 0 || name[base.size()] != L'.')
-      continue;
-    const std::wstring extension = name.substr(base.size() + 1);
-    uint64_t limit = 0;
-    if (extension == L"xml")
-      limit = kMaxMarksFileSize;
-    else if (extension.size() == 1 && extension[0] >= L'0' && extension[0] <= L'9')
-      limit = static_cast<uint64_t>(gps::Track::max_level_size(extension[0] - L'0'));
-    else
-      continue;
+    const std::optional<File> file = gps::track_store::file_of(name, base);
+    if (!file) continue;
     if (std::any_of(members.begin(), members.end(), [&](const auto& m) { return m.first == name; })) continue;
+    const uint64_t limit = file->kind == File::marks
+                               ? kMaxMarksFileSize
+                               : static_cast<uint64_t>(gps::track_store::max_level_size(file->level_index));
     members.emplace_back(name, limit);
-    marks = marks || extension == L"xml";
-    level0 = level0 || extension == L"0";
+    if (file->required()) ++required;
   }
-  if (!marks || !level0) return false;
+  if (required < gps::track_store::required_file_count) return false;
   for (const auto& [name, limit] : members) {
     if (kmz.extract(name, folder, limit)) continue;
     log_stream() << L"extract_track_files: the member " << name << L" of " << os::path_expand(archive)

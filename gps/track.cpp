@@ -167,10 +167,6 @@ Track::~Track() {
   for (int level = level_count - 1; level >= 0; --level) levels_[static_cast<size_t>(level)].reset();
 }
 
-std::wstring Track::level_path(const std::wstring& base_path, int level) {
-  return base_path + L"." + std::to_wstring(level);
-}
-
 int Track::buffer_size(int level) {
   return record_size(level) * std::max(1024 >> std::clamp(level, 0, level_count - 1), 1);
 }

@@ -1,5 +1,5 @@
-// The track store: the points of one track in ten level files (every point in full at level 0,
-// thinned copies above), their record formats, checking and rebuilding, bounds and rendering.
+// The track: the points of one track in its ten level files (their names and record formats are
+// in gps/track_store.h), adding, checking and rebuilding, bounds and rendering.
 #pragma once
 
 #include <array>
@@ -13,17 +13,9 @@
 #include "foundation/stream.h"
 #include "gps/append_read_file.h"
 #include "gps/point.h"
+#include "gps/track_store.h"
 
 namespace gps {
-
-// Fixed units: degrees x 2^32 / 360, truncated toward zero, as a wrapping signed 32-bit value, so
-// 180 degrees is the same value as -180 and differences taken in 32 bits wrap across the 180th
-// meridian and stay small.
-inline constexpr double fixed_per_degree = 4294967296.0 / 360.0;  // 11930464.711111112
-inline constexpr double degrees_per_fixed = 360.0 / 4294967296.0;
-
-// Degrees (or any angle in the same scale) to fixed units; NaN gives 0.
-int32_t to_fixed_units(double degrees);
 
 // A readable stream over octets that lie elsewhere (a record, a window of records); reading past
 // the end delivers what there is, so the integer decoder records its error here and nowhere else.
@@ -47,27 +39,15 @@ class OctetSpanReader : public liba::ResourceReader {
 
 class Track {
  public:
-  static constexpr int level_count = 10;
-  static constexpr int point_record_size = 32;  // level 0
-  static constexpr int level_record_size = 16;  // levels 1 to 9
-  // The most records a level file can hold: a year of fixes at 10 Hz, within the 32-bit sizes of
-  // the level files. A larger level file is no track of ours.
-  static constexpr int64_t max_records = std::min<int64_t>(int64_t{366} * 86400 * 10, INT32_MAX / point_record_size);
-  static constexpr int64_t max_level_size(int level) {
-    return max_records * (level == 0 ? point_record_size : level_record_size);
-  }
+  static constexpr int level_count = track_store::level_count;
+  static constexpr int point_record_size = track_store::point_record_size;
+  static constexpr int level_record_size = track_store::level_record_size;
+  static constexpr int64_t max_records = track_store::max_records;
+  static constexpr int64_t max_level_size(int level) { return track_store::max_level_size(level); }
   // The most one add writes (a point record and a level record at every level above).
   static constexpr double add_space_needed = 176.0;
 
-  // The record of levels 1 to 9; at level 0 and in the render callback only the first three
-  // fields count. finer is the index of the same point's record one level down (at level 1 the
-  // point index itself).
-  struct LevelRecord {
-    int32_t longitude = 0;  // fixed units
-    int32_t latitude = 0;   // fixed units
-    int32_t index = 0;      // of the point in level 0
-    int32_t finer = 0;
-  };
+  using LevelRecord = gps::LevelRecord;
 
   // What render hands over: the points in track order; joined tells whether the line goes on
   // to the next point handed over.
@@ -117,10 +97,12 @@ class Track {
   Track(const Track&) = delete;
   Track& operator=(const Track&) = delete;
 
-  static std::wstring level_path(const std::wstring& base_path, int level);
+  static std::wstring level_path(const std::wstring& base_path, int level) {
+    return track_store::level_path(base_path, level);
+  }
   // The write buffer of a level: record size x max(1024 >> level, 1).
   static int buffer_size(int level);
-  static int record_size(int level) { return level == 0 ? point_record_size : level_record_size; }
+  static int record_size(int level) { return track_store::record_size(level); }
   // Metres: 0 at level 0, then 1, 4, 16, ... 65536 at level 9.
   double threshold(int level) const;
   const std::wstring& base_path() const { return base_path_; }
@@ -225,16 +207,5 @@ class Track {
   std::array<double, level_count> thresholds_{};
   std::vector<unsigned char> work_;  // rebuild's and render's read buffer, kept for the track's life
 };
-
-// The triple {longitude, latitude, index} in fixed units (finer 0).
-Track::LevelRecord to_fixed(const Point& point, int index);
-
-// The 32-octet level-0 record, field after field through the stream: longitude, latitude (4
-// each, fixed units), altitude in cm (4), speed in cm/s (3), satellites (2), course (4, radians
-// in the coordinates' scale), HDOP x 100 (3), time as a file time, high word first. Products
-// beyond 32 bits are saturated first; the 3-octet fields then keep their low 24 bits, so speeds
-// and HDOPs of 2^23 / 100 and more read back negative. True when the stream has no error.
-bool write_point(liba::ResourceWriter& writer, const Point& point);
-bool read_point(liba::ResourceReader& reader, Point& point);
 
 }  // namespace gps

@@ -69,7 +69,7 @@ class TrackMarks {
   TrackMarks(TrackMarks&&) = default;
   TrackMarks& operator=(TrackMarks&&) = default;
 
-  std::wstring marks_file_path() const { return base_path + L".xml"; }
+  std::wstring marks_file_path() const { return gps::track_store::marks_path(base_path); }
 
   // The empty date and no marks; the file is untouched until the next save.
   void reset();

@@ -14,6 +14,7 @@
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "gps/point.h"
+#include "gps/track_store.h"
 #include "gps/transformation.h"
 #include "model/marks.h"
 #include "ui/dib_surface.h"
@@ -265,8 +266,7 @@ void LineProcessor::on_line(const gps::Track::LevelRecord& entry, bool joined) {
 }
 
 bool LineProcessor::add_point(const gps::Track::LevelRecord& entry, bool joined, const ItemStyle& style) {
-  return add_degrees(entry.longitude * gps::degrees_per_fixed, entry.latitude * gps::degrees_per_fixed,
-                     entry.index, joined, style);
+  return add_degrees(entry.longitude_degrees(), entry.latitude_degrees(), entry.index, joined, style);
 }
 
 bool LineProcessor::add_position(int32_t point_index, const gps::Point& point, bool joined,

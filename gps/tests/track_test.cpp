@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "gps/tests/track_fixture.h"
+#include "gps/track_store.h"
 
 namespace fs = std::filesystem;
 using gps::Point;
@@ -144,6 +145,34 @@ TEST(FixedUnits, TruncateTowardZeroAndWrap) {
   EXPECT_EQ(r.longitude, -5965232);
   EXPECT_EQ(r.latitude, 2982616);
   EXPECT_EQ(r.index, 42);
+}
+
+// A name is one of the track's files only as exactly "<base>.0" to ".9" or "<base>.xml": an
+// archive's other members and look-alikes are none of them.
+TEST(StoredTrackFiles, NamesAreToldExactly) {
+  using gps::track_store::File;
+  struct Case {
+    const wchar_t* name;
+    bool file;
+    File::Kind kind = File::level;
+    int level = 0;
+  };
+  for (const Case& c : {Case{L"track.0", true, File::level, 0}, Case{L"track.9", true, File::level, 9},
+                        Case{L"track.xml", true, File::marks, 0}, Case{L"track.XML", false},
+                        Case{L"track.10", false}, Case{L"track.", false}, Case{L"track", false},
+                        Case{L"tracks.0", false}, Case{L"Track.0", false}, Case{L"track.0.tmp", false},
+                        Case{L"Doc.kml", false}}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
+    const auto file = gps::track_store::file_of(c.name, L"track");
+    ASSERT_EQ(file.has_value(), c.file);
+    if (!file) continue;
+    EXPECT_EQ(file->kind, c.kind);
+    EXPECT_EQ(file->level_index, c.level);
+    EXPECT_EQ(file->required(), c.kind == File::marks || c.level == 0);
+  }
+  EXPECT_EQ(gps::track_store::marks_path(L"x/track"), L"x/track.xml");
+  EXPECT_EQ(gps::track_store::max_level_size(0), gps::track_store::max_records * 32);
+  EXPECT_EQ(gps::track_store::max_level_size(9), gps::track_store::max_records * 16);
 }
 
 class TrackTest : public track_test::TrackFolder {

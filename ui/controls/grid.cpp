@@ -1,11 +1,10 @@
-// The grid: layout of columns and rows, painting of the cells, pointer and key input, the hold
-// timer, the in-place editor; and the single-row selection strategy.
+// The grid: its looks, layout of columns and rows, the cells' places, key input, the hold timer
+// and the item menu. The cell area is in grid_painter.cpp, the in-place editor in
+// grid_inplace_edit.cpp, the selection strategies in grid_selection.cpp.
 #include "ui/controls/grid.h"
 
 #include <algorithm>
-#include <utility>
 
-#include "foundation/report.h"
 #include "ui/controls/state_style.h"
 #include "ui/form.h"
 
@@ -24,149 +23,6 @@ struct ControlGrid::Looks {
   Picture normal, highlighted, disabled;
   StateStyle item_normal, item_selection, item_highlight, item_selection_highlight, header_normal;
 };
-
-// ---- Painter ------------------------------------------------------------------------------------
-
-ControlGrid::Painter::Painter(ControlGrid& grid)
-    : Control(grid.container(), L"", KIND_NO_SKIN), grid_(&grid) {
-  // Keys go to the grid itself, never to its cell area.
-  set_want_focus(false);
-}
-
-int32_t ControlGrid::Painter::area_of(Point point) const {
-  const int32_t dy = point.y - position().y;
-  if (dy < 0) return AREA_NONE;
-  if (dy < grid_->header_height()) return AREA_HEADER;
-  if (dy < size().y) return AREA_CELLS;
-  return AREA_NONE;
-}
-
-int32_t ControlGrid::Painter::column_at(Point point, int32_t* cell_x) const {
-  const int32_t x = point.x - position().x;
-  if (x < 0) return -1;
-  const int32_t content_x = x + grid_->horizontal_offset();
-  const std::vector<int32_t>& edges = grid_->column_x_;
-  for (size_t i = 0; i + 1 < edges.size(); ++i) {
-    if (edges[i] <= content_x && content_x < edges[i + 1]) {
-      if (cell_x) *cell_x = content_x - edges[i];
-      return static_cast<int32_t>(i);
-    }
-  }
-  return -1;
-}
-
-int32_t ControlGrid::Painter::row_at(Point point, int32_t* cell_y) const {
-  const int32_t rows = grid_->row_count();
-  const int32_t rh = grid_->row_height(0);
-  // Rows without height cannot be hit: there are none to show.
-  if (rh <= 0) return rows;
-  const int32_t hh = grid_->header_height();
-  const int32_t first = grid_->first_visible_row();
-  const int32_t dy = point.y - position().y;
-  const int32_t last_visible = first + std::max(0, (size().y - hh - 1) / rh);
-  int32_t r = dy < hh ? first : first + (dy - hh) / rh;
-  r = std::min(r, last_visible);
-  if (r >= rows || r < 0) return rows;
-  if (cell_y) *cell_y = dy - (r - first) * rh - hh;
-  return r;
-}
-
-void ControlGrid::Painter::paint(Canvas& canvas, Point dirty_origin, Point dirty_size) {
-  const int32_t rows = grid_->row_count();
-  const int32_t columns = grid_->column_count();
-  const int32_t hh = grid_->header_height();
-  const int32_t rh = grid_->row_height(0);
-  if (columns < 0 || grid_->column_x_.size() != static_cast<size_t>(columns) + 1)
-    report(L"ControlGrid::Painter::paint",
-           L"Number of items in grid " + grid_->name() + L" had changed, but no refresh was called");
-  canvas.push_clip(position(), size());
-  ClipScope clip(canvas);
-  const int32_t dx = position().x - grid_->horizontal_offset();
-  for (int32_t i = 0; i < columns; ++i)
-    grid_->draw_header_cell(i, canvas, {dx + grid_->column_x_[i], position().y}, {grid_->column_span(i), hh});
-  if (rh > 0) {
-    int32_t r = grid_->first_visible_row();
-    for (int32_t y = hh; r < rows && y < size().y; y += rh, ++r) {
-      for (int32_t j = 0; j < columns; ++j)
-        grid_->draw_cell(j, r, canvas, {dx + grid_->column_x_[j], position().y + y},
-                         {grid_->column_span(j), rh}, grid_->strategy().is_selected(j, r),
-                         grid_->strategy().is_highlighted(j, r));
-    }
-  }
-  Control::paint(canvas, dirty_origin, dirty_size);
-}
-
-void ControlGrid::Painter::on_pointer_move(Point point) {
-  int32_t cx = 0, cy = 0;
-  const int32_t column = column_at(point, &cx);
-  const int32_t row = row_at(point, &cy);
-  if (area_of(point) == AREA_CELLS)
-    grid_->strategy().set_highlight(column, row);
-  else
-    grid_->strategy().set_highlight(-1, -1);
-  if (press_area_ == AREA_CELLS) grid_->strategy().on_cell_move(column, row, {cx, cy}, point, *this);
-}
-
-void ControlGrid::Painter::on_pointer_leave() {
-  grid_->strategy().set_highlight(-1, -1);
-}
-
-void ControlGrid::Painter::on_pointer_down(Point point, bool double_tap) {
-  int32_t cx = 0, cy = 0;
-  const int32_t column = column_at(point, &cx);
-  const int32_t row = row_at(point, &cy);
-  if (column == 0 && cx < grid_->leading_area_width(row)) {
-    grid_->on_leading_area_down(GridCellEvent{0, row, {cx, cy}, point, double_tap});
-    return;
-  }
-  press_area_ = area_of(point);
-  if (press_area_ == AREA_CELLS) grid_->strategy().on_cell_down(column, row, {cx, cy}, point, *this);
-}
-
-void ControlGrid::Painter::on_pointer_up(Point point, bool double_tap) {
-  const int32_t pressed = std::exchange(press_area_, AREA_NONE);
-  int32_t cx = 0, cy = 0;
-  const int32_t column = column_at(point, &cx);
-  const int32_t row = row_at(point, &cy);
-  const int32_t area = area_of(point);
-  if (pressed == AREA_HEADER && area == AREA_HEADER) {
-    grid_->on_header_click(GridHeaderEvent{column, {cx, cy}, point, double_tap});
-  } else if (pressed == AREA_CELLS) {
-    grid_->strategy().on_cell_up(column, row, {cx, cy}, point, *this);
-    if (area == AREA_CELLS) grid_->on_item_click(GridCellEvent{column, row, {cx, cy}, point, double_tap});
-  }
-}
-
-void ControlGrid::Painter::on_context_down(Point point, bool) {
-  int32_t cx = 0, cy = 0;
-  const int32_t column = column_at(point, &cx);
-  const int32_t row = row_at(point, &cy);
-  if (column == 0 && cx < grid_->leading_area_width(row)) return;
-  if (area_of(point) != AREA_CELLS) return;
-  context_pressed_ = true;
-  grid_->strategy().on_cell_context_down(column, row, *this);
-}
-
-void ControlGrid::Painter::on_context_up(Point point, bool double_tap) {
-  if (!std::exchange(context_pressed_, false)) return;
-  int32_t cx = 0, cy = 0;
-  const int32_t column = column_at(point, &cx);
-  const int32_t row = row_at(point, &cy);
-  grid_->strategy().on_cell_context_up(column, row, *this);
-  const int32_t area = area_of(point);
-  if (area == AREA_HEADER)
-    grid_->on_header_context(GridHeaderEvent{column, {cx, cy}, point, double_tap});
-  else if (area == AREA_CELLS)
-    grid_->on_item_context(GridCellEvent{column, row, {cx, cy}, point, double_tap});
-}
-
-void ControlGrid::Painter::on_wheel(Point point, int32_t amount) {
-  // The editor sits over a cell that is about to move: the edit is accepted first.
-  grid_->stop_inplace_edit(true);
-  ControlScrollBar& bar = grid_->vertical_bar();
-  bar.set_position(bar.get_position() - 3 * amount);
-  on_pointer_move(point);
-}
 
 // ---- ControlGrid --------------------------------------------------------------------------------
 
@@ -389,34 +245,6 @@ void ControlGrid::open_item_menu() {
   on_item_context(GridCellEvent{cell.column, cell.row, half, Point{x, y} + half, false});
 }
 
-// ---- In-place editing ---------------------------------------------------------------------------
-
-void ControlGrid::start_inplace_edit(Control* control, int32_t column, int32_t row) {
-  stop_inplace_edit(true);
-  if (control && &control->get_parent() != get_panel_container())
-    report(L"ControlGrid::start_inplace_edit", L"inplace_control->get_container() != get_panel_container()");
-  inplace_control_ = control;
-  edit_column_ = column;
-  edit_row_ = row;
-  if (!control) return;
-  control->set_z_order(1);
-  set_rect(position(), this->size());
-  control->set_focus();
-}
-
-void ControlGrid::stop_inplace_edit(bool commit) {
-  if (!inplace_control_) return;
-  // The edit is over before the editor hears of it: hiding it or taking its focus may lay the
-  // grid out again (the input panel going down), which must not place and show it once more.
-  Control* editor = std::exchange(inplace_control_, nullptr);
-  const GridEditResult result{edit_column_, edit_row_, commit};
-  edit_column_ = edit_row_ = -1;
-  editor->set_visible(false);
-  container().set_focused(nullptr);
-  on_inplace_edit_end(result);
-  invalidate();
-}
-
 // ---- Control operations -------------------------------------------------------------------------
 
 void ControlGrid::on_scroll_broadcast(Control* sender) {
@@ -519,92 +347,6 @@ bool ControlGrid::on_key_up(Key key) {
 
 void ControlGrid::on_timer_event(liba::Timer*) {
   open_item_menu();
-}
-
-// ---- Selection strategies -----------------------------------------------------------------------
-
-void GridSelectionStrategyWithHighlight::set_highlight(int32_t column, int32_t row) {
-  if (column == highlight_column_ && row == highlight_row_) return;
-  highlight_column_ = column;
-  highlight_row_ = row;
-  on_highlight_change();
-}
-
-bool GridSelectionStrategyWithHighlight::is_highlighted(int32_t column, int32_t row) const {
-  return column == highlight_column_ && row == highlight_row_;
-}
-
-bool GridSelectionStrategySingleRow::is_selected(int32_t, int32_t row) const {
-  return row == current_row_;
-}
-
-bool GridSelectionStrategySingleRow::is_highlighted(int32_t, int32_t row) const {
-  return row == highlight_row();
-}
-
-void GridSelectionStrategySingleRow::select_if_row(int32_t row) {
-  if (row >= 0 && row < row_count()) set_current_row(row);
-}
-
-void GridSelectionStrategySingleRow::on_cell_down(int32_t, int32_t row, Point, Point, Control&) {
-  select_if_row(row);
-}
-void GridSelectionStrategySingleRow::on_cell_move(int32_t, int32_t row, Point, Point, Control&) {
-  select_if_row(row);
-}
-void GridSelectionStrategySingleRow::on_cell_up(int32_t, int32_t, Point, Point, Control&) {}
-void GridSelectionStrategySingleRow::on_cell_context_down(int32_t, int32_t row, Control&) {
-  select_if_row(row);
-}
-void GridSelectionStrategySingleRow::on_cell_context_up(int32_t, int32_t, Control&) {}
-
-void GridSelectionStrategySingleRow::set_current_row(int32_t row) {
-  if (row == current_row_) return;
-  current_row_ = row;
-  on_selection_change();
-  if (row >= 0 && row < row_count()) ensure_row_visible(row);
-}
-
-void GridSelectionStrategySingleRow::on_rows_inserted(int32_t at, int32_t count) {
-  // A row inserted at the current index takes the current position.
-  if (current_row_ > at) set_current_row(current_row_ + count);
-}
-
-void GridSelectionStrategySingleRow::on_rows_removed(int32_t at, int32_t count) {
-  if (current_row_ >= at + count)
-    set_current_row(current_row_ - count);  // the current row survived above the removed ones
-  else if (current_row_ <= at)
-    return;  // the index stays, naming the row that followed a removed current row
-  else
-    set_current_row(-1);
-}
-
-bool GridSelectionStrategySingleRow::on_key(Key key, ControlGrid&) {
-  const int32_t rows = row_count();
-  if (rows <= 0) return false;
-  switch (key) {
-    case KEY_UP:
-    case KEY_PAGE_UP:
-      if (current_row_ == 0) return false;
-      set_current_row(current_row_ > 0 ? current_row_ - 1 : 0);
-      break;
-    case KEY_DOWN:
-    case KEY_PAGE_DOWN:
-      if (current_row_ >= rows - 1) return false;
-      set_current_row(current_row_ < 0 ? 0 : current_row_ + 1);
-      break;
-    case KEY_HOME:
-      set_current_row(0);
-      break;
-    case KEY_END:
-      set_current_row(rows - 1);
-      break;
-    default:
-      return false;
-  }
-  set_highlight(0, -1);
-  ensure_row_visible(current_row_);
-  return true;
 }
 
 }  // namespace skinner

@@ -17,78 +17,24 @@ namespace controls_test {
 namespace {
 
 using skinner::ButtonDevice;
-using skinner::ButtonImplChoice;
-using skinner::ButtonImplKind;
 using skinner::ControlButton;
 using skinner::ControlCheckBox;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr ButtonDevice kPhone{true, true}, kWm5{false, true}, kOld{false, false};
-
-TEST(ButtonImplChoiceTable, ByActionAndDevice) {
-  using K = ButtonImplKind;
-  const ButtonImplChoice plain11{K::plain, true, true, L""}, plain00{K::plain, false, false, L""};
-  const ButtonImplChoice plain10{K::plain, true, false, L""};
-  struct Case {
-    int32_t action;
-    bool candidate;
-    ButtonImplChoice phone, wm5, old;
-  };
-  const Case cases[] = {
-      {0, true, {K::menu_smartphone, false, false, L""}, plain11, plain11},
-      {0, false, plain10, plain11, plain11},
-      {-1, true, {K::menu_smartphone, false, false, L""}, plain11, plain11},
-      {18, false, plain10, plain11, plain11},
-      {1,
-       true,
-       {K::caption_smartphone, false, false, L""},
-       {K::caption_pocket, false, false, L""},
-       {K::caption_pocket, false, false, L""}},
-      {2, true, plain00, plain00, plain00},
-      {9, true, plain00, plain00, plain00},
-      {10,
-       true,
-       {K::close_smartphone, false, false, L""},
-       {K::close_pocket, true, true, L""},
-       {K::close_pocket, true, true, L""}},
-      {11, true, plain00, plain11, plain11},
-      {12, true, plain00, plain11, plain11},
-      {13, true, plain00, plain11, plain11},
-      {14,
-       true,
-       {K::menu_smartphone, false, false, L"#smartphone_ok#"},
-       {K::menu5_pocket_ok, false, false, L"#smartphone_ok#"},
-       {K::ok_pocket, false, false, L""}},
-      {15,
-       true,
-       {K::menu_smartphone, false, false, L"#smartphone_menu#"},
-       {K::menu5_pocket, true, true, L"#smartphone_menu#"},
-       plain11},
-      {16,
-       true,
-       {K::menu_smartphone, false, false, L"#smartphone_ok#"},
-       {K::menu5_pocket_ok, true, true, L"#smartphone_ok#"},
-       {K::ok_pocket, true, true, L""}},
-      {17, true, plain11, plain11, plain11},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(skinner::choose_button_impl(c.action, kPhone, c.candidate), c.phone) << "phone " << c.action;
-    EXPECT_EQ(skinner::choose_button_impl(c.action, kWm5, c.candidate), c.wm5) << "wm5 " << c.action;
-    EXPECT_EQ(skinner::choose_button_impl(c.action, kOld, c.candidate), c.old) << "old " << c.action;
-  }
-}
-
-TEST(ButtonImplChoiceTable, CheckBox) {
-  using K = ButtonImplKind;
-  EXPECT_EQ(skinner::choose_check_box_impl(0, kPhone, true),
-            (ButtonImplChoice{K::check_box_menu_smartphone, false, false, L""}));
-  EXPECT_EQ(skinner::choose_check_box_impl(14, kPhone, true),
-            (ButtonImplChoice{K::check_box_menu_smartphone, false, false, L""}));
-  EXPECT_EQ(skinner::choose_check_box_impl(0, kPhone, false), (ButtonImplChoice{K::plain, true, false, L""}));
-  EXPECT_EQ(skinner::choose_check_box_impl(17, kPhone, true), (ButtonImplChoice{K::plain, true, true, L""}));
-  EXPECT_EQ(skinner::choose_check_box_impl(14, kWm5, true), (ButtonImplChoice{K::plain, true, true, L""}));
-  EXPECT_EQ(skinner::choose_check_box_impl(0, kOld, true), (ButtonImplChoice{K::plain, true, true, L""}));
+// An action outside the table is no action: on every device, as a form control or not, it gets
+// what a button without one gets.
+TEST(ButtonImplChoice, ActionsOutsideTheTableAreNoAction) {
+  for (const ButtonDevice device : {ButtonDevice{true, true}, ButtonDevice{false, true}, ButtonDevice{false, false}})
+    for (const bool candidate : {true, false})
+      for (const int32_t action : {-1, skinner::ACTION_BUTTON_NO_MENU + 1, INT32_MAX}) {
+        EXPECT_EQ(skinner::choose_button_impl(action, device, candidate),
+                  skinner::choose_button_impl(skinner::ACTION_NOTHING, device, candidate))
+            << action;
+        EXPECT_EQ(skinner::choose_check_box_impl(action, device, candidate),
+                  skinner::choose_check_box_impl(skinner::ACTION_NOTHING, device, candidate))
+            << action;
+      }
 }
 
 class ButtonImplTest : public ControlsTest {
@@ -116,6 +62,74 @@ class ButtonImplTest : public ControlsTest {
     return out;
   }
 };
+
+// What each action makes of a button on each device, as the form shows it: drawn or not, taking
+// the focus or not, the menu items it adds (text|tag), whether it holds the shell's OK button,
+// keeps the window title, and closes the form when clicked.
+TEST_F(ButtonImplTest, WhatEachActionDoesOnEachDevice) {
+  enum Widget { button, check_box };
+  struct Case {
+    const wchar_t* device;
+    const wchar_t* action;
+    Widget widget;
+    bool drawn, focusable;
+    std::vector<std::wstring> items;
+    int ok_users = 0;
+    bool titles = false, closes = false;
+  };
+  const std::wstring ok = L"Alpha|#smartphone_ok#", menu = L"Alpha|#smartphone_menu#";
+  const Case cases[] = {
+      {L"smartphone", L"BORDER_LEFT", button, false, false, {}},
+      {L"smartphone", L"CORNER_TOP_RIGHT", button, false, false, {}},
+      {L"smartphone", L"BUTTON_MAXIMIZE", button, false, false, {}},
+      {L"smartphone", L"BUTTON_NO_MENU", button, true, true, {}},
+      {L"smartphone", L"BUTTON_CLOSE", button, false, false, {L"Alpha|"}, 0, false, true},
+      {L"smartphone", L"BUTTON_OK", button, false, false, {ok}},
+      {L"smartphone", L"BUTTON_YES", button, false, false, {ok}},
+      {L"smartphone", L"BUTTON_CANCEL", button, false, false, {menu}},
+      {L"smartphone", L"CAPTION", button, false, false, {}, 0, true},
+      {L"smartphone", L"BUTTON_OK", check_box, false, false, {L"Alpha|"}},
+      {L"smartphone", L"BUTTON_NO_MENU", check_box, true, true, {}},
+      {L"wm5", L"", button, true, true, {}},
+      {L"wm5", L"BORDER_TOP", button, false, false, {}},
+      {L"wm5", L"BUTTON_SYSMENU", button, true, true, {}},
+      {L"wm5", L"BUTTON_CLOSE", button, true, true, {}, 0, false, true},
+      {L"wm5", L"BUTTON_OK", button, false, false, {ok}, 1},
+      {L"wm5", L"BUTTON_YES", button, true, true, {ok}, 1},
+      {L"wm5", L"BUTTON_CANCEL", button, true, true, {menu}},
+      {L"wm5", L"CAPTION", button, false, false, {}, 0, true},
+      {L"wm5", L"BUTTON_OK", check_box, true, true, {}},
+      {L"pocketpc", L"", button, true, true, {}},
+      {L"pocketpc", L"CORNER_BOTTOM_LEFT", button, false, false, {}},
+      {L"pocketpc", L"BUTTON_MINIMIZE", button, true, true, {}},
+      {L"pocketpc", L"BUTTON_OK", button, false, false, {}, 1},
+      {L"pocketpc", L"BUTTON_YES", button, true, true, {}, 1},
+      {L"pocketpc", L"BUTTON_CANCEL", button, true, true, {}},
+      {L"pocketpc", L"BUTTON_NO_MENU", button, true, true, {}},
+      {L"pocketpc", L"", check_box, true, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(narrow(std::wstring(c.device) + L" " + c.action + (c.widget == check_box ? L" check box" : L"")));
+    RecordingForm& form = make(c.device, c.action);
+    const std::wstring title_before = pw::get_window_text(window_of(form));
+    std::unique_ptr<skinner::ControlButtonBase> a;
+    if (c.widget == check_box)
+      a = std::make_unique<ControlCheckBox>(form, L"a");
+    else
+      a = std::make_unique<ControlButton>(form, L"a");
+    EXPECT_EQ(a->draws(), c.drawn);
+    EXPECT_EQ(a->wants_focus(), c.focusable);
+    EXPECT_EQ(item_texts(form), c.items);
+    EXPECT_EQ(skinner::button_shell::ok_button_users(window_of(form)), c.ok_users);
+    EXPECT_EQ(pw::get_window_text(window_of(form)), c.titles ? L"Alpha" : title_before);
+    a->click();
+    pump();
+    EXPECT_EQ(form.end_requested(), c.closes);
+    a.reset();
+    EXPECT_THAT(item_texts(form), IsEmpty());
+    EXPECT_EQ(skinner::button_shell::ok_button_users(window_of(form)), 0);
+  }
+}
 
 TEST_F(ButtonImplTest, SmartphoneButtonBecomesAMenuItemThatClicksIt) {
   RecordingForm& form = make(L"smartphone", L"");
