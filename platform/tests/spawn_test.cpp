@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/files.h"
+
 namespace spawn = platform::spawn;
 namespace stdfs = std::filesystem;
 
@@ -93,15 +95,12 @@ class RecordedSpawn : public ::testing::Test {
       requests_.push_back(r);
       return true;
     });
-    dir_ = stdfs::temp_directory_path() / ("morlenta-spawn-" + std::to_string(getpid()));
-    stdfs::create_directories(dir_);
+    ASSERT_TRUE(folder_.ok());
   }
-  void TearDown() override {
-    spawn::set_recorder(nullptr);
-    stdfs::remove_all(dir_);
-  }
+  void TearDown() override { spawn::set_recorder(nullptr); }
   std::vector<spawn::Request> requests_;
-  stdfs::path dir_;
+  const test_support::TempFolder folder_{"morlenta-spawn-"};
+  const stdfs::path& dir_ = folder_.dir();
 };
 
 }  // namespace
