@@ -9,7 +9,9 @@
 
 namespace bench {
 
-inline void append_line(std::string& out, const std::string& body) { out += test_support::sentence(body); }
+inline void append_line(std::string& out, const std::string& body) {
+  out += test_support::sentence(body);
+}
 
 // hours of a walk that wanders north-east from 47 N 8 E, starting at first_hour UTC on
 // 2025-06-14, with a fix from its first second; or the same seconds of a receiver that has no

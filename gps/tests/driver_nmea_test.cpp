@@ -223,7 +223,8 @@ TEST(NmeaDriver, AssembledPointTakesEachValueFromItsSentence) {
   // A GGA that began the moment gives way to the RMC's position, keeping its own altitude.
   Recorder r2;
   DriverNMEA driver2(&r2);
-  feed(driver2, sentence(gga("102233")) + sentence(rmc("102233", "4900.000,S,00200.000,W")) + sentence(gga("102234")));
+  feed(driver2,
+       sentence(gga("102233")) + sentence(rmc("102233", "4900.000,S,00200.000,W")) + sentence(gga("102234")));
   ASSERT_EQ(r2.points.size(), 1u);
   EXPECT_DOUBLE_EQ(r2.points[0].point.latitude, -49.0);
   EXPECT_DOUBLE_EQ(r2.points[0].point.longitude, -2.0);
@@ -379,7 +380,8 @@ TEST(NmeaDriver, EachSentPointIsLogged) {
   {
     Recorder r;
     DriverNMEA driver(&r);
-    feed(driver, sentence(rmc("102233.5")) + sentence(gga("102233.5")) + sentence(rmc("102234")) + sentence(rmc("102235")));
+    feed(driver, sentence(rmc("102233.5")) + sentence(gga("102233.5")) + sentence(rmc("102234")) +
+                     sentence(rmc("102235")));
     log_stream().flush();
   }
   liba::registry_write_dword(key, L"Log", 0);

@@ -14,11 +14,11 @@
 #include "foundation/registry.h"
 #include "platform/native_path.h"
 #include "platform/registry.h"
+#include "platform/text.h"
+#include "platform/window/instance.h"
 #include "tests/support/child_process.h"
 #include "tests/support/environment.h"
 #include "tests/support/files.h"
-#include "platform/text.h"
-#include "platform/window/instance.h"
 
 namespace {
 

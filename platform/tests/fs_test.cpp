@@ -31,7 +31,9 @@ class FsTest : public ::testing::Test {
     std::replace(name.begin(), name.end(), '\\', '/');
     return test_support::internal(dir_ / name);
   }
-  void write(const std::string& name, const std::string& octets) const { test_support::write_file(dir_ / name, octets); }
+  void write(const std::string& name, const std::string& octets) const {
+    test_support::write_file(dir_ / name, octets);
+  }
   std::string read(const std::string& name) const { return test_support::read_file(dir_ / name); }
   const test_support::TempFolder folder_{"morlenta-fs-"};
   const stdfs::path& dir_ = folder_.dir();

@@ -22,7 +22,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string sample_text() { return test_support::read_file(MORLENTA_SOURCE_DIR "/data/nmea/sample.nmea"); }
+std::string sample_text() {
+  return test_support::read_file(MORLENTA_SOURCE_DIR "/data/nmea/sample.nmea");
+}
 
 using test_support::checksum_ok;
 
