@@ -5,16 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/nmea.h"
+
 namespace bench {
 
 inline void append_line(std::string& out, const std::string& body) {
-  unsigned sum = 0;
-  for (char c : body) sum ^= static_cast<unsigned char>(c);
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-  out += '$';
-  out += body;
-  out += tail;
+  out += test_support::sentence(body);
 }
 
 // hours of a walk that wanders north-east from 47 N 8 E, starting at first_hour UTC on

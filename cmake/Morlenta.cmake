@@ -20,6 +20,8 @@ function(morlenta_tests library)
   endif()
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(${library}_tests ${sources})
+  # Every test program links the core test support; those of the ui layer and above name
+  # test_support_ui (the form fixture, skins written in the test) among their DEPS.
   target_link_libraries(${library}_tests PRIVATE ${library} ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${library}_tests PRIVATE
     MORLENTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MORLENTA_BINARY_DIR="${CMAKE_BINARY_DIR}")

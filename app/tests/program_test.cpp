@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/tests/program_fixture.h"
 #include "app/tests/reference_image.h"
-#include "platform/text.h"
 #include "tests/support/child_process.h"
 #include "tests/support/environment.h"
 #include "tests/support/receiver.h"
@@ -24,15 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ChildProcess;
 
-const fs::path kRun = MORLENTA_RUN_DIR;
-
-// The registry: the log on, and the receiver as the saved port COM4: at 4800 bit/s.
-std::string receiver_registry(const std::string& pty) {
-  return "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"
-         "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS]\n\"port\"=string:\"COM4:\"\n\"baudrate\"=dword:4800\n"
-         "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS\\Ports]\n\"COM4:\"=string:\"" +
-         pty + "\"\n";
-}
+using program_testing::kRun;
+using program_testing::receiver_registry;
 
 struct ProgramRun {
   int exit_code = -1;
@@ -55,45 +48,11 @@ ProgramRun run_program(const std::string& program, const std::string& session, s
   return r;
 }
 
-class Program : public test_support::TempHomeTest {
+class Program : public program_testing::ProgramHome {
  protected:
-  void SetUp() override {
-    TempHomeTest::SetUp();
-    // The data files beside the program, as the build lays them out; the program itself stays in
-    // the run folder and finds them through MORLENTA_APP_PATH.
-    fs::create_directories(dir_ / "skins");
-    fs::copy(kRun / "skins", dir_ / "skins", fs::copy_options::recursive);
-    for (const char* f : {"English.lng", "German.lng", "portal.txt"}) fs::copy_file(kRun / f, dir_ / f);
-    fs::create_directories(dir_ / "docs");
-    set("MORLENTA_BACKEND", "headless");
-    set("MORLENTA_SCREEN", "240x320");
-    set("MORLENTA_DEVICE", "pocketpc");
-  }
-
-  void use_receiver(const std::string& pty) { put("registry", receiver_registry(pty)); }
-  void log_only() { put("registry", "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"); }
-
   using Run = ProgramRun;
   static Run run(const std::string& session, std::vector<std::string> args = {}) {
     return run_program(MORLENTA_PROGRAM, session, std::move(args));
-  }
-
-  std::string log() const {
-    const std::string raw = get("Morlenta.txt");
-    std::u16string units(raw.size() / 2, u'\0');
-    for (size_t i = 0; i < units.size(); ++i)
-      units[i] =
-          static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) | static_cast<uint8_t>(raw[2 * i + 1]) << 8);
-    std::wstring wide(units.begin(), units.end());
-    return platform::text::utf16_to_utf8(wide);
-  }
-
-  std::vector<fs::path> archives() const {
-    std::vector<fs::path> found;
-    if (fs::exists(dir_ / "docs" / "Morlenta"))
-      for (const auto& e : fs::directory_iterator(dir_ / "docs" / "Morlenta"))
-        if (e.path().extension() == ".kmz") found.push_back(e.path());
-    return found;
   }
 
   // Every file of the home but the registry and the log.

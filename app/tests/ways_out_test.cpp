@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/program_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/receiver.h"
 #include "tests/support/temp_home.h"
@@ -17,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::ChildProcess;
-
-const fs::path kRun = MORLENTA_RUN_DIR;
 
 struct Screen {
   const char* name;
@@ -82,44 +81,7 @@ std::vector<Case> all_cases() {
   return cases;
 }
 
-// The program's data in a temporary home, the screen of a Pocket PC.
-class ProgramHome : public test_support::TempHomeTest {
- protected:
-  void SetUp() override {
-    TempHomeTest::SetUp();
-    fs::copy(kRun / "skins", dir_ / "skins", fs::copy_options::recursive);
-    for (const char* f : {"English.lng", "German.lng", "portal.txt"}) fs::copy_file(kRun / f, dir_ / f);
-    fs::create_directories(dir_ / "docs");
-    set("MORLENTA_BACKEND", "headless");
-    set("MORLENTA_SCREEN", "240x320");
-    set("MORLENTA_DEVICE", "pocketpc");
-  }
-
-  std::vector<fs::path> archives() const {
-    std::vector<fs::path> found;
-    if (fs::exists(dir_ / "docs" / "Morlenta"))
-      for (const auto& e : fs::directory_iterator(dir_ / "docs" / "Morlenta"))
-        if (e.path().extension() == ".kmz") found.push_back(e.path());
-    return found;
-  }
-
-  // The registry: the log on, and the device as the saved port COM4: at 4800 bit/s.
-  void use_port(const std::string& device) {
-    put("registry",
-        "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n"
-        "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS]\n\"port\"=string:\"COM4:\"\n\"baudrate\"=dword:4800\n"
-        "[HKEY_CURRENT_USER\\Software\\Ostrel\\GPS\\Ports]\n\"COM4:\"=string:\"" +
-            device + "\"\n");
-  }
-
-  // The log as UTF-8.
-  std::string log() const {
-    const std::string raw = get("Morlenta.txt");
-    std::string narrow;
-    for (size_t i = 2; i + 1 < raw.size(); i += 2) narrow += raw[i];
-    return narrow;
-  }
-};
+using program_testing::ProgramHome;
 
 size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -133,7 +95,7 @@ TEST_P(WaysOut, SaveTheSettingsAndStoreTheTrack) {
   const Case& c = GetParam();
   test_support::Receiver receiver(4800);
   ASSERT_TRUE(receiver.ok());
-  use_port(receiver.path());
+  use_receiver(receiver.path());
   std::string session = "fixes 3; ";
   if (*c.screen.steps) session += std::string(c.screen.steps) + "; ";
   // The screen as it was when the way out came, for whoever looks into a failure.
@@ -169,7 +131,7 @@ using HandOver = ProgramHome;
 // A second start while About is open: About stays in front with its own bars, so the right soft
 // key afterwards is About's (none), not the main screen's Pushpin opening a note beneath it.
 TEST_F(HandOver, LeavesTheOpenDialogInFront) {
-  put("registry", "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"Log\"=dword:1\n");
+  log_only();
   setenv("MORLENTA_SESSION", "command About; print ready; wait 3000; print handed; soft 2; wait 300; close", 1);
   ChildProcess first(MORLENTA_PROGRAM, {});
   ASSERT_EQ(first.line(60'000), std::optional<std::string>("ready"));
@@ -226,7 +188,7 @@ using Popups = ProgramHome;
 TEST_F(Popups, ASoftKeyOverAPopupActsOnceThePopupHasGone) {
   test_support::Receiver receiver(4800);
   ASSERT_TRUE(receiver.ok());
-  use_port(receiver.path());
+  use_receiver(receiver.path());
   setenv("MORLENTA_SESSION",
          "fixes 3; command New; fixes 2; command Analyse; key 13; wait 300; soft 1; wait 1500; soft 1; wait 300; "
          "print ready; close",
@@ -247,7 +209,7 @@ namespace {
 // A saved port whose device is missing: the GPS screen names the device and the reason, the log
 // has the line, and the terminal gets it once however often the screen shows it.
 TEST_F(Terminal, AMissingDeviceIsNamedWithItsReason) {
-  use_port((dir_ / "ttyUSB9").string());
+  use_receiver((dir_ / "ttyUSB9").string());
   setenv("MORLENTA_SESSION", "command GPS_settings; wait 500; key 27; wait 300; command GPS_settings; wait 500; close",
          1);
   const std::string command = std::string("'") + MORLENTA_PROGRAM + "' >/dev/null 2>'" + (dir_ / "err.txt").string() + "'";

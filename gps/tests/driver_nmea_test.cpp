@@ -20,6 +20,7 @@
 #include "foundation/registry.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
+#include "tests/support/nmea.h"
 #include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -40,14 +41,7 @@ class HomeForAll : public ::testing::Environment {
 };
 const auto* const temp_home = ::testing::AddGlobalTestEnvironment(new HomeForAll);
 
-// "$" body "*" checksum CR LF.
-std::string line(const std::string& body, bool lower_case = false) {
-  unsigned sum = 0;
-  for (char c : body) sum ^= static_cast<unsigned char>(c);
-  char hex[3];
-  std::snprintf(hex, sizeof hex, lower_case ? "%02x" : "%02X", sum);
-  return "$" + body + "*" + hex + "\r\n";
-}
+using test_support::sentence;
 
 std::string narrow(const std::wstring& w) {
   std::string s;
@@ -90,8 +84,8 @@ TEST(NmeaFraming, WhatPassesTheChecksumAndTheFrame) {
     std::string bytes;
     std::vector<std::string> sentences;
   } cases[] = {
-      {"a sentence with CR LF", line(rmc), {"$" + rmc}},
-      {"lower-case checksum", line(rmc, true), {"$" + rmc}},
+      {"a sentence with CR LF", sentence(rmc), {"$" + rmc}},
+      {"lower-case checksum", sentence(rmc, true), {"$" + rmc}},
       {"wrong checksum", "$" + rmc + "*00\r\n", {}},
       // Counted as -1, the "Z" would make 16 x 0 - 1 match the sign-extended XOR of A, A, 0xFF.
       {"non-hex checksum digit", "$AA\xFF*0Z\r", {}},
@@ -141,7 +135,7 @@ TEST(NmeaFraming, UnfinishedLinesKeepTheirLast1000Characters) {
   DriverNMEA driver(&r);
   // 1100 bytes: a "$", 99 others, then a line of exactly 1000 characters without its end.
   std::string body = "GPTXT," + std::string(1000 - 7, 'x');
-  std::string full = line(body);
+  std::string full = sentence(body);
   std::string head = "$" + std::string(99, 'y') + full.substr(0, 1000);
   ASSERT_EQ(head.size(), 1100u);
   feed(driver, head);
@@ -200,7 +194,7 @@ TEST(NmeaDriver, SentenceSequencesToPointsAndStates) {
     Recorder r;
     DriverNMEA driver(&r);
     for (size_t i = 0; i < c.bodies.size(); ++i) {
-      feed(driver, line(c.bodies[i]));
+      feed(driver, sentence(c.bodies[i]));
       EXPECT_EQ(r.points.size(), c.delivered_after[i]) << c.what << " after sentence " << i;
       EXPECT_EQ(driver.state(), c.state_after[i]) << c.what << " after sentence " << i;
     }
@@ -210,7 +204,7 @@ TEST(NmeaDriver, SentenceSequencesToPointsAndStates) {
 TEST(NmeaDriver, AssembledPointTakesEachValueFromItsSentence) {
   Recorder r;
   DriverNMEA driver(&r);
-  feed(driver, line(rmc("102233")) + line(gga("102233")) + line(rmc("102234")));
+  feed(driver, sentence(rmc("102233")) + sentence(gga("102233")) + sentence(rmc("102234")));
   ASSERT_EQ(r.points.size(), 1u);
   const Point& p = r.points[0].point;
   EXPECT_EQ(p.time.to_compact_seconds(), L"20250614T102233");
@@ -229,7 +223,8 @@ TEST(NmeaDriver, AssembledPointTakesEachValueFromItsSentence) {
   // A GGA that began the moment gives way to the RMC's position, keeping its own altitude.
   Recorder r2;
   DriverNMEA driver2(&r2);
-  feed(driver2, line(gga("102233")) + line(rmc("102233", "4900.000,S,00200.000,W")) + line(gga("102234")));
+  feed(driver2,
+       sentence(gga("102233")) + sentence(rmc("102233", "4900.000,S,00200.000,W")) + sentence(gga("102234")));
   ASSERT_EQ(r2.points.size(), 1u);
   EXPECT_DOUBLE_EQ(r2.points[0].point.latitude, -49.0);
   EXPECT_DOUBLE_EQ(r2.points[0].point.longitude, -2.0);
@@ -241,7 +236,7 @@ TEST(NmeaDriver, PointsReachTheListenerWithTheLocalReceptionTime) {
   platform::clock::use_virtual_clock(true, 1000, 1'750'000'000'123);
   Recorder r;
   DriverNMEA driver(&r);
-  feed(driver, line(rmc("102233")) + line(rmc("102234")));
+  feed(driver, sentence(rmc("102233")) + sentence(rmc("102234")));
   DateTime now = DateTime::now();
   platform::clock::use_virtual_clock(false);
   ASSERT_EQ(r.points.size(), 1u);
@@ -253,12 +248,12 @@ TEST(NmeaDriver, DgpsFlagFollowsTheLastGgaWithAFix) {
   Recorder r;
   DriverNMEA driver(&r);
   EXPECT_FALSE(driver.is_dgps());
-  feed(driver, line(gga("102233", "4807.038,N,01131.000,E", 2)));
+  feed(driver, sentence(gga("102233", "4807.038,N,01131.000,E", 2)));
   EXPECT_TRUE(driver.is_dgps());
-  feed(driver, line(gga("102234", ",,,", 0)));
+  feed(driver, sentence(gga("102234", ",,,", 0)));
   EXPECT_TRUE(driver.is_dgps());
   EXPECT_EQ(driver.state(), Driver::NO_POSITION);
-  feed(driver, line(gga("102235", "4807.038,N,01131.000,E", 1)));
+  feed(driver, sentence(gga("102235", "4807.038,N,01131.000,E", 1)));
   EXPECT_FALSE(driver.is_dgps());
   EXPECT_EQ(r.changes, (std::vector<int>{Driver::POSITION, Driver::NO_POSITION, Driver::POSITION}));
 }
@@ -266,12 +261,12 @@ TEST(NmeaDriver, DgpsFlagFollowsTheLastGgaWithAFix) {
 TEST(NmeaDriver, SatelliteTableFromGsvAndGsa) {
   Recorder r;
   DriverNMEA driver(&r);
-  feed(driver, line("GPGSV,2,1,05,03,10,100,30,07,20,200,,32,45,045,41"));
-  feed(driver, line("GPGSV,2,2,05,1300,1,1,1,12,60,300,22"));  // PRN 1300 is not kept
+  feed(driver, sentence("GPGSV,2,1,05,03,10,100,30,07,20,200,,32,45,045,41"));
+  feed(driver, sentence("GPGSV,2,2,05,1300,1,1,1,12,60,300,22"));  // PRN 1300 is not kept
   EXPECT_TRUE(driver.satellites().empty());                    // only a GSA copies the table
   EXPECT_EQ(r.changes, (std::vector<int>{Driver::NO_DATA}));
 
-  feed(driver, line("GPGSA,A,3,03,32,40,-1,,,,,,,,,1.8,0.9,1.5"));
+  feed(driver, sentence("GPGSA,A,3,03,32,40,-1,,,,,,,,,1.8,0.9,1.5"));
   const std::vector<SatelliteInfo>& table = driver.satellites();
   ASSERT_EQ(table.size(), 33u);  // PRN 40 and -1 name no row and add none
   EXPECT_TRUE(table[3].used);
@@ -285,9 +280,9 @@ TEST(NmeaDriver, SatelliteTableFromGsvAndGsa) {
   EXPECT_EQ(r.changes.size(), 2u);  // every GSA tells, even with the state unchanged
 
   // A new series empties the GSV table; the driver's stays until the next GSA.
-  feed(driver, line("GPGSV,1,1,01,05,10,100,30"));
+  feed(driver, sentence("GPGSV,1,1,01,05,10,100,30"));
   EXPECT_EQ(driver.satellites().size(), 33u);
-  feed(driver, line("GPGSA,A,3,05,,,,,,,,,,,,1.8,0.9,1.5"));
+  feed(driver, sentence("GPGSA,A,3,05,,,,,,,,,,,,1.8,0.9,1.5"));
   ASSERT_EQ(driver.satellites().size(), 6u);
   EXPECT_TRUE(driver.satellites()[5].used);
   EXPECT_EQ(r.changes.size(), 3u);
@@ -315,7 +310,7 @@ TEST(NmeaDriver, ShortSentencesAreCountedAndDropped) {
   for (const Case& c : cases) {
     Recorder r;
     DriverNMEA driver(&r);
-    feed(driver, line(c.body));
+    feed(driver, sentence(c.body));
     EXPECT_EQ(driver.short_sentences(), c.counted) << c.what;
     EXPECT_EQ(r.sentences.size(), 1u) << c.what;
     EXPECT_EQ(driver.state(), Driver::NO_DATA) << c.what;
@@ -324,16 +319,16 @@ TEST(NmeaDriver, ShortSentencesAreCountedAndDropped) {
   // A short RMC of the next second is not a new moment: the pending point stays pending.
   Recorder r;
   DriverNMEA driver(&r);
-  feed(driver, line(rmc("102233")) + line("GPRMC,102234,A,4807.038,N,01131.000,E,10.0,90.0"));
+  feed(driver, sentence(rmc("102233")) + sentence("GPRMC,102234,A,4807.038,N,01131.000,E,10.0,90.0"));
   EXPECT_TRUE(r.points.empty());
-  feed(driver, line(rmc("102234")));
+  feed(driver, sentence(rmc("102234")));
   EXPECT_EQ(r.points.size(), 1u);
   EXPECT_EQ(driver.short_sentences(), 1u);
 
   // The three counts are enough for a first message to start the table afresh, even when its
   // satellites are cut off.
-  feed(driver, line("GPGSV,1,1,01,05,10,100,30") + line("GPGSV,3,1,12") +
-                   line("GPGSA,A,3,05,,,,,,,,,,,,1.8,0.9,1.5"));
+  feed(driver, sentence("GPGSV,1,1,01,05,10,100,30") + sentence("GPGSV,3,1,12") +
+                   sentence("GPGSA,A,3,05,,,,,,,,,,,,1.8,0.9,1.5"));
   EXPECT_TRUE(driver.satellites().empty());
   EXPECT_EQ(driver.short_sentences(), 1u);
 }
@@ -341,9 +336,9 @@ TEST(NmeaDriver, ShortSentencesAreCountedAndDropped) {
 TEST(NmeaDriver, SwitchOffAndBack) {
   Recorder r;
   DriverNMEA driver(&r);
-  feed(driver, line(gga("102233", "4807.038,N,01131.000,E", 2)) + line(rmc("102233")) +
-                   line("GPGSV,1,1,01,05,10,100,30") + line("GPGSA,A,3,05,,,,,,,,,,,,1.8,0.9,1.5") +
-                   line(gga("102234", "4807.038,N,01131.000,E", 2)));
+  feed(driver, sentence(gga("102233", "4807.038,N,01131.000,E", 2)) + sentence(rmc("102233")) +
+                   sentence("GPGSV,1,1,01,05,10,100,30") + sentence("GPGSA,A,3,05,,,,,,,,,,,,1.8,0.9,1.5") +
+                   sentence(gga("102234", "4807.038,N,01131.000,E", 2)));
   ASSERT_EQ(r.points.size(), 1u);
   size_t changes = r.changes.size();
   driver.switch_off();
@@ -357,25 +352,25 @@ TEST(NmeaDriver, SwitchOffAndBack) {
   EXPECT_EQ(r.changes.back(), Driver::NO_GPS);
   driver.switch_off();
   EXPECT_EQ(r.changes.size(), changes + 1);
-  feed(driver, line("GPTXT,01,01,01,hello"));
+  feed(driver, sentence("GPTXT,01,01,01,hello"));
   EXPECT_EQ(driver.state(), Driver::NO_DATA);
   EXPECT_EQ(r.changes.back(), Driver::NO_DATA);
 }
 
 TEST(NmeaDriver, WithoutListenerNothingIsDeliveredAndLaterEventsGoToTheNewOne) {
   DriverNMEA driver(nullptr);
-  feed(driver, line(rmc("102233")) + line(rmc("102234")));
+  feed(driver, sentence(rmc("102233")) + sentence(rmc("102234")));
   EXPECT_EQ(driver.state(), Driver::NO_DATA);
   Point last;
   driver.last_point(last);
   EXPECT_TRUE(last.time.empty());  // only a delivered point becomes the last one
   Recorder r;
   driver.set_listener(&r);
-  feed(driver, line(rmc("102235")));
+  feed(driver, sentence(rmc("102235")));
   ASSERT_EQ(r.points.size(), 1u);
   EXPECT_EQ(r.points[0].point.time.second(), 34u);
   driver.set_listener(nullptr);
-  feed(driver, line(rmc("102236")));
+  feed(driver, sentence(rmc("102236")));
   EXPECT_EQ(r.points.size(), 1u);
 }
 
@@ -385,7 +380,8 @@ TEST(NmeaDriver, EachSentPointIsLogged) {
   {
     Recorder r;
     DriverNMEA driver(&r);
-    feed(driver, line(rmc("102233.5")) + line(gga("102233.5")) + line(rmc("102234")) + line(rmc("102235")));
+    feed(driver, sentence(rmc("102233.5")) + sentence(gga("102233.5")) + sentence(rmc("102234")) +
+                     sentence(rmc("102235")));
     log_stream().flush();
   }
   liba::registry_write_dword(key, L"Log", 0);

@@ -2,24 +2,17 @@
 // any precision, fractional seconds, one sentence per constellation, high satellite numbers.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "gps/driver_nmea.h"
+#include "tests/support/nmea.h"
 #include "tests/support/temp_home.h"
 
 namespace gps {
 namespace {
 
-// "$" body "*" checksum, without a line end.
-std::string framed(const std::string& body) {
-  unsigned sum = 0;
-  for (char c : body) sum ^= static_cast<unsigned char>(c);
-  char hex[4];
-  std::snprintf(hex, sizeof hex, "%02X", sum);
-  return "$" + body + "*" + hex;
-}
+using test_support::framed;
 
 // The driver logs, and the log asks the registry: both in a temporary home.
 class NmeaReceivers : public test_support::TempHomeTest {};

@@ -8,17 +8,17 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "foundation/registry.h"
 #include "platform/native_path.h"
 #include "platform/registry.h"
-#include "tests/support/child_process.h"
-#include "tests/support/environment.h"
 #include "platform/text.h"
 #include "platform/window/instance.h"
+#include "tests/support/child_process.h"
+#include "tests/support/environment.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -29,9 +29,7 @@ using Clock = std::chrono::steady_clock;
 class LauncherProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/morlenta-launcher-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_TRUE(folder_.ok());
     for (const char* sub : {"app", "work", "run", "documents"}) stdfs::create_directory(dir_ / sub);
     env_.set("MORLENTA_REGISTRY", (dir_ / "registry").string());
     env_.set("XDG_RUNTIME_DIR", (dir_ / "run").string());
@@ -41,10 +39,7 @@ class LauncherProgram : public ::testing::Test {
     // What the programs write (the logs) stays beside them here.
     env_.set("MORLENTA_STATE_PATH", (dir_ / "app").string());
     // The launcher finds its folder, and the main program beside it, from its own file.
-    if (getenv("MORLENTA_APP_PATH")) {
-      saved_app_path_ = getenv("MORLENTA_APP_PATH");
-      unsetenv("MORLENTA_APP_PATH");
-    }
+    env_.unset("MORLENTA_APP_PATH");
     platform::registry::reset_store();
     liba::registry_write_dword(L"HKEY_CURRENT_USER\\Software\\Ostrel", L"Log", 1);
     old_cwd_ = stdfs::current_path();
@@ -57,7 +52,6 @@ class LauncherProgram : public ::testing::Test {
     while (!platform::window::list_peer_windows().empty() && Clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     stdfs::current_path(old_cwd_);
-    if (!saved_app_path_.empty()) setenv("MORLENTA_APP_PATH", saved_app_path_.c_str(), 1);
     env_.restore();
     platform::registry::reset_store();
     // The main program may still be removing its own files (socket, locks) as it ends.
@@ -76,10 +70,7 @@ class LauncherProgram : public ::testing::Test {
 
   // What the launcher wrote to its log: its own file name with ".txt" appended.
   std::string log_text() const {
-    std::ifstream in(launcher() + ".txt", std::ios::binary);
-    std::stringstream octets;
-    octets << in.rdbuf();
-    std::wstring text = platform::text::utf16le_to_wide(octets.str());
+    std::wstring text = platform::text::utf16le_to_wide(test_support::read_file(launcher() + ".txt"));
     if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
     return platform::text::utf16_to_utf8(text);
   }
@@ -110,9 +101,12 @@ class LauncherProgram : public ::testing::Test {
     return std::chrono::duration<double>(Clock::now() - t0).count();
   }
 
-  stdfs::path dir_, old_cwd_;
+  // The folder goes when the fixture does; TearDown has emptied it by then, waiting out the
+  // programs' last files.
+  const test_support::TempFolder folder_{"morlenta-launcher-"};
+  const stdfs::path& dir_ = folder_.dir();
+  stdfs::path old_cwd_;
   test_support::ScopedEnvironment env_;
-  std::string saved_app_path_;
 };
 
 TEST_F(LauncherProgram, ArgumentsReachTheMainProgramUnchangedAndLaterStartsHandOver) {

@@ -18,6 +18,7 @@
 #include "gps/kmz.h"
 #include "model/document.h"
 #include "model/tests/helpers/document_fixture.h"
+#include "tests/support/nmea.h"
 
 namespace document_testing {
 namespace {
@@ -30,13 +31,7 @@ using ::testing::UnorderedElementsAreArray;
 constexpr double kOriginLatitude = 48.0;
 constexpr double kOriginLongitude = 11.0;
 
-std::string with_checksum(const std::string& body) {
-  unsigned sum = 0;
-  for (char c : body) sum ^= static_cast<unsigned char>(c);
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-  return "$" + body + tail;
-}
+using test_support::sentence;
 
 // ddmm.mmmmmm with the hemisphere letter.
 std::string angle(double degrees, int width, char positive, char negative) {
@@ -80,8 +75,8 @@ class Receiver {
     const std::string position = angle(latitude, 2, 'N', 'S') + "," + angle(longitude, 3, 'E', 'W');
     char numbers[64];
     std::snprintf(numbers, sizeof numbers, "%.3f,%.1f", speed_ / 0.514444, 90.0);
-    return with_checksum(std::string("GPRMC,") + time + ",A," + position + "," + numbers + "," + date) +
-           with_checksum(std::string("GPGGA,") + time + "," + position + ",1,08,0.9,520.0,M,47.0,M,,");
+    return sentence(std::string("GPRMC,") + time + ",A," + position + "," + numbers + "," + date) +
+           sentence(std::string("GPGGA,") + time + "," + position + ",1,08,0.9,520.0,M,47.0,M,,");
   }
 
   int day_;

@@ -11,11 +11,10 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "platform/calendar.h"
-#include "platform/native_path.h"
+#include "tests/support/files.h"
 
 namespace pfs = platform::fs;
 namespace stdfs = std::filesystem;
@@ -24,30 +23,20 @@ namespace {
 
 class FsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = stdfs::temp_directory_path() / ("morlenta-fs-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    stdfs::remove_all(dir_);
-    stdfs::create_directories(dir_);
-  }
-  void TearDown() override {
-    pfs::testing::force_move_fallback(false);
-    stdfs::remove_all(dir_);
-  }
+  void SetUp() override { ASSERT_TRUE(folder_.ok()); }
+  void TearDown() override { pfs::testing::force_move_fallback(false); }
   // The internal form of a name in the folder.
   // name's "\" separates here, as it does in the internal form.
   std::wstring at(std::string name) const {
     std::replace(name.begin(), name.end(), '\\', '/');
-    return platform::internal_path((dir_ / name).string());
+    return test_support::internal(dir_ / name);
   }
   void write(const std::string& name, const std::string& octets) const {
-    std::ofstream(dir_ / name, std::ios::binary) << octets;
+    test_support::write_file(dir_ / name, octets);
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  stdfs::path dir_;
+  std::string read(const std::string& name) const { return test_support::read_file(dir_ / name); }
+  const test_support::TempFolder folder_{"morlenta-fs-"};
+  const stdfs::path& dir_ = folder_.dir();
 };
 
 }  // namespace
@@ -137,8 +126,7 @@ TEST_F(FsTest, MoveNeverReplacesAnExistingTarget) {
     EXPECT_EQ(read("moved/inner"), "i");
 
     EXPECT_EQ(pfs::move_no_replace(at("missing"), at("x")), ENOENT);
-    stdfs::remove_all(dir_);
-    stdfs::create_directories(dir_);
+    folder_.clear();
   }
 }
 

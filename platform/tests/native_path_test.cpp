@@ -10,7 +10,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "tests/support/files.h"
@@ -39,26 +38,26 @@ TEST(NativePath, NamesThatAreNotTextComeBackWhole) {
 }
 
 TEST(WriteFileAtomically, ReplacesAndLeavesNoTemporary) {
-  fs::path dir = test_support::make_temp_folder("morlenta-aw-");
+  const test_support::TempFolder folder("morlenta-aw-");
+  ASSERT_TRUE(folder.ok());
+  const fs::path& dir = folder.dir();
   std::string target = (dir / "Settings.xml").string();
   ASSERT_TRUE(platform::write_file_atomically(target, "one"));
   chmod(target.c_str(), 0600);
   ASSERT_TRUE(platform::write_file_atomically(target, "two"));
-  std::ifstream in(target);
-  std::stringstream s;
-  s << in.rdbuf();
-  EXPECT_EQ(s.str(), "two");
+  EXPECT_EQ(test_support::read_file(target), "two");
   struct stat st;
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   // A folder that does not exist: failure, nothing created.
   EXPECT_FALSE(platform::write_file_atomically((dir / "missing" / "x").string(), "x"));
-  fs::remove_all(dir);
 }
 
 TEST(ReplacingFile, TakesTheTargetsPlaceOnlyWhenCommitted) {
-  fs::path dir = test_support::make_temp_folder("morlenta-rf-");
+  const test_support::TempFolder folder("morlenta-rf-");
+  ASSERT_TRUE(folder.ok());
+  const fs::path& dir = folder.dir();
   std::string target = (dir / "a.kmz").string();
   std::ofstream(target) << "old";
   {
@@ -72,12 +71,8 @@ TEST(ReplacingFile, TakesTheTargetsPlaceOnlyWhenCommitted) {
     std::ofstream(file.temp_path()) << "new";
     EXPECT_TRUE(file.commit());
   }
-  std::ifstream in(target);
-  std::stringstream s;
-  s << in.rdbuf();
-  EXPECT_EQ(s.str(), "new");
+  EXPECT_EQ(test_support::read_file(target), "new");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-  fs::remove_all(dir);
 }
 
 namespace {

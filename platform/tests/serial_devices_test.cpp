@@ -1,11 +1,11 @@
 // Serial device enumeration over a fake device folder and sys tree.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/serial/devices.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 namespace serial = platform::serial;
@@ -14,12 +14,10 @@ namespace {
 
 struct FakeMachine {
   FakeMachine() {
-    root = fs::temp_directory_path() / ("morlenta-devices-" + std::to_string(getpid()));
-    fs::remove_all(root);
+    EXPECT_TRUE(folder.ok());
     fs::create_directories(dev() / "serial" / "by-id");
     fs::create_directories(sys());
   }
-  ~FakeMachine() { fs::remove_all(root); }
   fs::path dev() const { return root / "dev"; }
   fs::path sys() const { return root / "sys"; }
   void node(const std::string& name) const { std::ofstream(dev() / name); }
@@ -33,7 +31,8 @@ struct FakeMachine {
   void by_id(const std::string& link, const std::string& target) const {
     fs::create_symlink("../../" + target, dev() / "serial" / "by-id" / link);
   }
-  fs::path root;
+  const test_support::TempFolder folder{"morlenta-devices-"};
+  const fs::path& root = folder.dir();
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/serial/port.h"
 #include "platform/serial/pty.h"
+#include "tests/support/files.h"
 
 namespace serial = platform::serial;
 using serial::ReadStatus;
@@ -42,17 +43,6 @@ class SerialPty : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(pty.open()); }
   serial::PseudoTerminal pty;
   serial::Port port;
-};
-
-struct TempDir {
-  TempDir() {
-    path = std::filesystem::temp_directory_path() /
-           ("morlenta-serial-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-  static inline int counter = 0;
 };
 
 }  // namespace
@@ -188,8 +178,9 @@ TEST_F(SerialPty, MasterGoneIsAHangUp) {
 }
 
 TEST(SerialPort, FifoIsUsedAsItIs) {
-  TempDir dir;
-  std::string fifo = (dir.path / "gps").string();
+  test_support::TempFolder folder("morlenta-serial-");
+  ASSERT_TRUE(folder.ok());
+  std::string fifo = (folder / "gps").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   serial::Port port;
   ASSERT_TRUE(port.open(fifo));
@@ -212,15 +203,16 @@ TEST(SerialPort, FifoIsUsedAsItIs) {
 }
 
 TEST(SerialPort, OpenFailuresComeAtOnce) {
-  TempDir dir;
-  std::ofstream(dir.path / "recorded.nmea") << "$GPGGA*00\r\n";
+  test_support::TempFolder folder("morlenta-serial-");
+  ASSERT_TRUE(folder.ok());
+  std::ofstream(folder / "recorded.nmea") << "$GPGGA*00\r\n";
   struct Case {
     std::string path;
     int error;
   } cases[] = {
-      {(dir.path / "missing").string(), ENOENT},
-      {dir.path.string(), EISDIR},
-      {(dir.path / "recorded.nmea" / "x").string(), ENOTDIR},
+      {(folder / "missing").string(), ENOENT},
+      {folder.dir().string(), EISDIR},
+      {(folder / "recorded.nmea" / "x").string(), ENOTDIR},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -233,7 +225,7 @@ TEST(SerialPort, OpenFailuresComeAtOnce) {
   }
   // A regular file reads like a port whose state cannot be read, up to its end.
   serial::Port file;
-  ASSERT_TRUE(file.open((dir.path / "recorded.nmea").string()));
+  ASSERT_TRUE(file.open((folder / "recorded.nmea").string()));
   EXPECT_FALSE(file.state_readable());
   EXPECT_EQ(read_all(file, 11), "$GPGGA*00\r\n");
   char buffer[4];

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "platform/service_hooks.h"
+#include "tests/support/files.h"
 
 namespace spawn = platform::spawn;
 namespace stdfs = std::filesystem;
@@ -97,15 +98,14 @@ class RecordedSpawn : public ::testing::Test {
         return true;
       };
     });
-    dir_ = stdfs::temp_directory_path() / ("morlenta-spawn-" + std::to_string(getpid()));
-    stdfs::create_directories(dir_);
+    ASSERT_TRUE(folder_.ok());
   }
   void TearDown() override {
     platform::change_service_hooks([](platform::ServiceHooks& hooks) { hooks.start_program = {}; });
-    stdfs::remove_all(dir_);
   }
   std::vector<spawn::Request> requests_;
-  stdfs::path dir_;
+  const test_support::TempFolder folder_{"morlenta-spawn-"};
+  const stdfs::path& dir_ = folder_.dir();
 };
 
 }  // namespace

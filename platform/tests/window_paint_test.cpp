@@ -12,6 +12,7 @@
 
 #include "platform/image/decode.h"
 #include "platform/tests/window_test_fixture.h"
+#include "tests/support/files.h"
 
 namespace platform::window::testing {
 namespace {
@@ -196,8 +197,8 @@ TEST_F(WindowTest, TheScreenAndWindowsSaveAsPng) {
     return def_window_proc(h, m, wp, lp);
   };
   drain();
-  const auto folder = std::filesystem::temp_directory_path() / ("morlenta-png-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
+  const test_support::TempFolder folder("morlenta-png-");
+  ASSERT_TRUE(folder.ok());
   auto read = [](const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -218,7 +219,6 @@ TEST_F(WindowTest, TheScreenAndWindowsSaveAsPng) {
   EXPECT_FALSE(save_screen_png((folder / "missing" / "screen.png").string()));
   EXPECT_FALSE(save_window_png(reinterpret_cast<HWND>(0x1), (folder / "none.png").string()));
   EXPECT_FALSE(std::filesystem::exists(folder / "none.png"));
-  std::filesystem::remove_all(folder);
 }
 
 TEST_F(WindowTest, AScreenSizeChangeTellsEveryTopLevelWindow) {

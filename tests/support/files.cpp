@@ -28,6 +28,13 @@ void remove_folder(const stdfs::path& folder) {
   stdfs::remove_all(folder, ignored);
 }
 
+void TempFolder::clear() const {
+  if (dir_.empty()) return;
+  remove_folder(dir_);
+  stdfs::create_directory(dir_);
+  stdfs::permissions(dir_, stdfs::perms::owner_all, stdfs::perm_options::replace);
+}
+
 std::string read_file(const stdfs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream s;

@@ -2,8 +2,8 @@
 // headless backend with the virtual clock, a skin built in the test (tools/skinwriter) and loaded,
 // message boxes caught, scripted input played in a modal run, pixels and screenshots as PNG; an
 // event recorder generated from the event list, and a probe control that records what its
-// container tells it and paints one colour. Header only: for test programs that link ui and
-// skinwriter.
+// container tells it and paints one colour. Header only: the library test_support_ui, which
+// brings ui and skinwriter.
 #pragma once
 
 #include <gtest/gtest.h>

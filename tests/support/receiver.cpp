@@ -3,19 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "tests/support/files.h"
 
 namespace test_support {
-
-std::string sentence(const std::string& body) {
-  unsigned sum = 0;
-  for (char c : body) sum ^= static_cast<unsigned char>(c);
-  char hex[3];
-  std::snprintf(hex, sizeof hex, "%02X", sum);
-  return "$" + body + "*" + hex + "\r\n";
-}
 
 const std::vector<nmea_feeder::Second>& sample_seconds() {
   static const std::vector<nmea_feeder::Second> seconds =

@@ -1,4 +1,4 @@
-// Stand-in GPS receivers for tests: NMEA sentences made to measure, the sample recording, and a
+// Stand-in GPS receivers for tests: NMEA sentences made to measure (nmea.h), the sample recording, and a
 // receiver on a pseudo-terminal fed by a thread that follows the line's rate.
 #pragma once
 
@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "platform/serial/pty.h"
+#include "tests/support/nmea.h"
 #include "tools/nmea_feeder/replay.h"
 
 namespace test_support {
-
-// "$" body "*" checksum CR LF: one sentence as a receiver sends it.
-std::string sentence(const std::string& body);
 
 // The sample recording, second by second.
 const std::vector<nmea_feeder::Second>& sample_seconds();

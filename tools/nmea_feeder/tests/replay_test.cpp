@@ -11,12 +11,11 @@
 
 #include <chrono>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "platform/serial/port.h"
+#include "tests/support/files.h"
+#include "tests/support/nmea.h"
 
 namespace serial = platform::serial;
 using Clock = std::chrono::steady_clock;
@@ -24,21 +23,10 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 std::string sample_text() {
-  std::ifstream in(MORLENTA_SOURCE_DIR "/data/nmea/sample.nmea", std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return test_support::read_file(MORLENTA_SOURCE_DIR "/data/nmea/sample.nmea");
 }
 
-// Whether line is "$...*hh" with the right checksum.
-bool checksum_ok(std::string_view line) {
-  if (line.size() < 4 || line[0] != '$' || line[line.size() - 3] != '*') return false;
-  unsigned sum = 0;
-  for (char c : line.substr(1, line.size() - 4)) sum ^= static_cast<unsigned char>(c);
-  char hex[3];
-  std::snprintf(hex, sizeof hex, "%02X", sum);
-  return line.substr(line.size() - 2) == hex;
-}
+using test_support::checksum_ok;
 
 // The lines of a stream cut at CR LF, and how many of them are checked sentences.
 struct Received {
@@ -140,13 +128,8 @@ TEST(NmeaFeeder, ShiftsTheTimesOfASentenceAndItsDateAcrossMidnight) {
     int64_t shift_ms;
     std::string body;  // expected, before "*"
   };
-  const auto with_sum = [](const std::string& body) {
-    unsigned sum = 0;
-    for (char c : body.substr(1)) sum ^= static_cast<unsigned char>(c);
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "*%02X", sum);
-    return body + hex;
-  };
+  // body starts with its "$".
+  const auto with_sum = [](const std::string& body) { return test_support::framed(body.substr(1)); };
   const Case cases[] = {
       {"RMC within the day", with_sum("$GPRMC,083000.00,A,4807.038,N,01131.000,E,0.5,54.7,140625,,,A"), 240'000,
        "$GPRMC,083400.00,A,4807.038,N,01131.000,E,0.5,54.7,140625,,,A"},
@@ -307,9 +290,8 @@ TEST_F(FeederOnPty, SendsValidSentencesOnlyAtTheReceiversRate) {
 }
 
 TEST(NmeaFeeder, WritesIntoAGivenFifo) {
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("morlenta-feeder-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  test_support::TempFolder dir("morlenta-feeder-");
+  ASSERT_TRUE(dir.ok());
   std::string fifo = (dir / "gps").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   serial::Port port;
@@ -323,7 +305,6 @@ TEST(NmeaFeeder, WritesIntoAGivenFifo) {
   std::atomic<bool> stop{false};
   EXPECT_EQ(nmea_feeder::play(seconds, {.speed = 0, .max_seconds = 3}, out, stop), 3);
   EXPECT_EQ(scan(read_until(port, 18)).sentences.size(), 18u);
-  std::filesystem::remove_all(dir);
 }
 
 namespace {

@@ -9,6 +9,8 @@
 
 #include "foundation/zip_file.h"
 #include "platform/native_path.h"
+#include "tests/support/environment.h"
+#include "tests/support/files.h"
 #include "tools/skinc/skin_source.h"
 #include "ui/skin_file.h"
 
@@ -178,11 +180,7 @@ struct Outcome {
 };
 Outcome run(const std::string& command) {
   Outcome r{-1, ""};
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) r.output.append(buffer, n);
-  r.status = pclose(p);
+  r.output = test_support::run_command(command, r.status);
   return r;
 }
 
@@ -212,23 +210,8 @@ std::string bmp(int width, int height) {
   return b;
 }
 
-// A temporary folder with picture files in it, removed at the end.
-struct PictureFolder {
-  std::filesystem::path dir;
-  PictureFolder() {
-    dir = std::filesystem::temp_directory_path() /
-          ("morlenta-skinc-" + std::to_string(getpid()) + "-" + std::to_string(counter()++));
-    std::filesystem::create_directories(dir);
-  }
-  ~PictureFolder() { std::filesystem::remove_all(dir); }
-  void add(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-  }
-  static int& counter() {
-    static int n = 0;
-    return n;
-  }
-};
+using test_support::TempFolder;
+using test_support::write_file;
 
 TEST(Skinc, PictureChecks) {
   struct Case {
@@ -258,10 +241,11 @@ TEST(Skinc, PictureChecks) {
        true, nullptr},
   };
   for (const Case& c : cases) {
-    PictureFolder folder;
-    for (const auto& [name, bytes] : c.files) folder.add(name, bytes);
+    TempFolder folder("morlenta-skinc-");
+    ASSERT_TRUE(folder.ok());
+    for (const auto& [name, bytes] : c.files) write_file(folder / name, bytes);
     skinc::Options options;
-    options.picture_folder = folder.dir;
+    options.picture_folder = folder.dir();
     options.pack = c.pack;
     skinc::Compiled out = skinc::compile(with_form("<picture key=\"P\" " + c.picture + "/>"), options);
     if (!c.message) {
@@ -279,9 +263,10 @@ TEST(Skinc, PictureChecks) {
 
 TEST(Skinc, Program) {
   namespace fs = std::filesystem;
-  PictureFolder folder;
-  fs::path dir = folder.dir;
-  folder.add("button.bmp", bmp(30, 20));
+  TempFolder folder("morlenta-skinc-");
+  ASSERT_TRUE(folder.ok());
+  const fs::path& dir = folder.dir();
+  write_file(dir / "button.bmp", bmp(30, 20));
   std::string skinc = std::string(MORLENTA_BINARY_DIR) + "/tools/skinc/skinc";
   std::ofstream(dir / "good.xml") << sample;
   std::ofstream(dir / "bad.xml") << with_form(
