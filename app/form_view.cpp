@@ -121,8 +121,7 @@ void FormView::toggle_icons() {
 
 void FormView::save_settings() const {
   if (!document_.save_settings())
-    log_stream() << L"FormView: the view holds for this run only, the settings could not be saved
-";
+    log_stream() << L"FormView: the view holds for this run only, the settings could not be saved\n";
 }
 
 size_t FormView::mark_count() const {
