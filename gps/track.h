@@ -39,13 +39,15 @@ class OctetSpanReader : public liba::ResourceReader {
 
 class Track {
  public:
+  // The stored format (gps/track_store.h) under the names the track's users know.
   static constexpr int level_count = track_store::level_count;
   static constexpr int point_record_size = track_store::point_record_size;
   static constexpr int level_record_size = track_store::level_record_size;
   static constexpr int64_t max_records = track_store::max_records;
   static constexpr int64_t max_level_size(int level) { return track_store::max_level_size(level); }
   // The most one add writes (a point record and a level record at every level above).
-  static constexpr double add_space_needed = 176.0;
+  static constexpr double add_space_needed = point_record_size + (level_count - 1) * level_record_size;
+  static_assert(add_space_needed == 176.0);
 
   using LevelRecord = gps::LevelRecord;
 

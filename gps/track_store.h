@@ -3,8 +3,8 @@
 //
 // A track stored under a base path such as "%state_path%/tracks/today/track" is
 //   "<base>.0"          level 0, every point in full (point records, point_record_size octets);
-//   "<base>.1" ... ".9" thinned copies (level records, level_record_size octets), which Track
-//                       rebuilds from level 0 whenever they disagree with it;
+//   "<base>.1" ... ".9" thinned copies (level records, level_record_size octets), rebuilt from
+//                       level 0 when they disagree with it;
 //   "<base>.xml"        the track's date and marks, read and written by their owner in model/.
 // An archive of the track holds the same files as members at its root, named by the base's file
 // name ("track.0", "track.xml"). A reader opens the levels with Track on the base path (TrackReader
@@ -92,7 +92,8 @@ struct File {
 inline constexpr int required_file_count = 2;
 
 // Which file of the track with the given base file name ("track") a file or member name is:
-// exactly "<base_name>.0" to ".9" or "<base_name>.xml", letter case kept; none for any other name.
+// exactly "<base_name>.0" to ".9" or "<base_name>.xml", in that letter case; none for any other
+// name.
 std::optional<File> file_of(const std::wstring& name, const std::wstring& base_name);
 
 }  // namespace track_store
