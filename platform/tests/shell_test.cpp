@@ -432,6 +432,7 @@ TEST_F(ShellTest, MessageBoxFromAWorkerThreadAndItsLoop) {
   ASSERT_TRUE(set_timer(form, 3, 50));
   std::atomic<int> answer{-1};
   size_t timers_while_shown = 0;
+  std::function<void()> wait_answer;
   // Waits (in virtual steps) until the worker's box shows, lets time pass, then presses Escape.
   std::function<void()> wait_box = [&] {
     if (!current_message_box()) {
@@ -443,10 +444,22 @@ TEST_F(ShellTest, MessageBoxFromAWorkerThreadAndItsLoop) {
     headless::pause(500);
     headless::call([&, before] { timers_while_shown = seen(WM_TIMER).size() - before; });
     headless::key(VK_ESCAPE);
+    headless::call(wait_answer);
+  };
+  // The worker thread may be slow to take the answer on a loaded machine: the script keeps waiting
+  // for it, so the timers never run alone meanwhile (that would be a deadlock).
+  std::atomic<bool> answered{false};
+  wait_answer = [&] {
+    if (answer != -1) {
+      answered = true;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    headless::call(wait_answer, 10);
   };
   headless::call(wait_box);
   std::thread worker([&] { answer = message_box(form, L"From a worker", L"Worker", MB_OKCANCEL); });
-  while (answer == -1) {
+  while (!answered) {
     MSG m;
     if (!get_message(&m)) break;
     translate_message(&m);
