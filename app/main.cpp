@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/form_main.h"
-#include "app/session.h"
+#include "app/screens/form_main.h"
+#include "app/script_player.h"
 #include "foundation/application.h"
 #include "foundation/datetime.h"
 #include "foundation/finder.h"
@@ -65,12 +65,12 @@ std::string utf8(const std::wstring& text) {
 }
 
 // The headless program's session from MORLENTA_SESSION, or none.
-std::vector<SessionStep> session_steps(bool* bad) {
+std::vector<ScriptStep> script_steps(bool* bad) {
   *bad = false;
   const char* text = getenv("MORLENTA_SESSION");
   if (!text || !*text || !platform::window::headless::active()) return {};
   std::wstring error;
-  std::vector<SessionStep> steps = parse_session(platform::text::utf8_to_utf16(text), &error);
+  std::vector<ScriptStep> steps = parse_script(platform::text::utf8_to_utf16(text), &error);
   if (steps.empty()) {
     fprintf(stderr, "MORLENTA_SESSION: %s\n", utf8(error).c_str());
     *bad = true;
@@ -224,9 +224,9 @@ int WinMain(void* instance, void* /*previous*/, const wchar_t* command_line, int
   log_stream() << L" load total: " << g_total_watch.lap() << L"\n";
 
   bool bad_session = false;
-  std::unique_ptr<Session> session;
-  if (std::vector<SessionStep> steps = session_steps(&bad_session); !steps.empty())
-    session = std::make_unique<Session>(*document, *form, std::move(steps));
+  std::unique_ptr<ScriptPlayer> session;
+  if (std::vector<ScriptStep> steps = script_steps(&bad_session); !steps.empty())
+    session = std::make_unique<ScriptPlayer>(*document, *form, std::move(steps));
   if (bad_session) form->close();
   const bool headless = platform::window::headless::active();
   if (headless && !session && !bad_session) tell_headless_recording(*document);

@@ -14,14 +14,14 @@
 #include "platform/native_path.h"
 #include "platform/window/window.h"
 #include "tools/skinwriter/skin_writer.h"
-#include "ui/canvas.h"
 #include "ui/container.h"
 #include "ui/control.h"
 #include "ui/device.h"
-#include "ui/font.h"
+#include "ui/draw/canvas.h"
+#include "ui/draw/font.h"
 #include "ui/form.h"
 #include "ui/form_window.h"
-#include "ui/properties.h"
+#include "ui/skin/properties.h"
 
 namespace {
 

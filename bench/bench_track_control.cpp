@@ -14,11 +14,11 @@
 #include "foundation/active.h"
 #include "platform/native_path.h"
 #include "tools/skinwriter/skin_writer.h"
-#include "ui/canvas.h"
 #include "ui/device.h"
-#include "ui/dib_surface.h"
+#include "ui/draw/canvas.h"
+#include "ui/draw/dib_surface.h"
 #include "ui/form.h"
-#include "ui/properties.h"
+#include "ui/skin/properties.h"
 
 namespace {
 

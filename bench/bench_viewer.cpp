@@ -10,16 +10,16 @@
 #include <memory>
 #include <string>
 
-#include "app/form_view.h"
+#include "app/screens/form_view.h"
 #include "bench/headless_device.h"
 #include "foundation/active.h"
 #include "model/document.h"
 #include "model/marks.h"
 #include "platform/native_path.h"
-#include "ui/canvas.h"
 #include "ui/device.h"
-#include "ui/dib_surface.h"
-#include "ui/properties.h"
+#include "ui/draw/canvas.h"
+#include "ui/draw/dib_surface.h"
+#include "ui/skin/properties.h"
 
 namespace {
 

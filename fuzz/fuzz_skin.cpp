@@ -19,9 +19,9 @@
 #include "platform/clock.h"
 #include "platform/font/font.h"
 #include "platform/native_path.h"
-#include "ui/properties.h"
-#include "ui/properties_impl.h"
-#include "ui/skin_file.h"
+#include "ui/skin/properties.h"
+#include "ui/skin/properties_impl.h"
+#include "ui/skin/skin_file.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "model/marks.h"
 #include "model/settings.h"
 #include "model/units.h"
-#include "ui/properties.h"
+#include "ui/skin/properties.h"
 
 // What changed, as the views are told.
 struct Hint {

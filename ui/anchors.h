@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ui/cursor.h"
+#include "ui/draw/cursor.h"
 
 namespace skinner {
 

@@ -5,11 +5,11 @@
 #include <map>
 
 #include "foundation/report.h"
-#include "ui/canvas.h"
 #include "ui/device.h"
+#include "ui/draw/canvas.h"
+#include "ui/draw/picture.h"
 #include "ui/form.h"
-#include "ui/picture.h"
-#include "ui/properties.h"
+#include "ui/skin/properties.h"
 
 namespace skinner {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ui/control.h"
-#include "ui/cursor.h"
+#include "ui/draw/cursor.h"
 #include "ui/keys.h"
 #include "ui/listener.h"
 

@@ -2,12 +2,12 @@
 #include "ui/control.h"
 
 #include "foundation/log.h"
-#include "ui/canvas.h"
 #include "ui/container.h"
-#include "ui/font.h"
+#include "ui/draw/canvas.h"
+#include "ui/draw/font.h"
+#include "ui/draw/picture.h"
 #include "ui/form.h"
-#include "ui/picture.h"
-#include "ui/properties.h"
+#include "ui/skin/properties.h"
 
 namespace skinner {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ui/anchors.h"
-#include "ui/cursor.h"
+#include "ui/draw/cursor.h"
 #include "ui/keys.h"
 #include "ui/listener.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "ui/cursor.h"
+#include "ui/draw/cursor.h"
 
 // Computed on first use (each writes its log line then) and kept for the life of the process.
 bool static_capability_is_smartphone();

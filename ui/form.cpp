@@ -8,10 +8,10 @@
 #include "foundation/report.h"
 #include "platform/msgbox.h"
 #include "ui/device.h"
+#include "ui/draw/picture.h"
 #include "ui/form_window.h"
-#include "ui/picture.h"
 #include "ui/placement.h"
-#include "ui/properties.h"
+#include "ui/skin/properties.h"
 
 namespace skinner {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ui/container.h"
-#include "ui/menu_manager.h"
+#include "ui/menu/menu_manager.h"
 
 namespace skinner {
 
@@ -100,7 +100,7 @@ class Form : public FormImplHolder, public Container {
   const void* window_handle() const;
   uint64_t serial() const { return serial_; }
 
-  // The menus (ui/menu_form.cpp): the main menu control, the manager, and the registered items
+  // The menus (ui/menu/menu_form.cpp): the main menu control, the manager, and the registered items
   // sorted by order (equal orders keep their registration order).
   ControlMenuMain* main_menu() const { return main_menu_; }
   MenuManagerImpl* menu_manager() const;

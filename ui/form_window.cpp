@@ -14,11 +14,11 @@
 #include "platform/gdi/surface.h"
 #include "platform/window/instance.h"
 #include "platform/window/window.h"
-#include "ui/canvas.h"
 #include "ui/device.h"
+#include "ui/draw/canvas.h"
+#include "ui/draw/picture.h"
 #include "ui/form.h"
-#include "ui/menu_manager.h"
-#include "ui/picture.h"
+#include "ui/menu/menu_manager.h"
 
 namespace skinner {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/gdi/surface.h"
-#include "ui/cursor.h"
+#include "ui/draw/cursor.h"
 #include "ui/keys.h"
 #include "ui/subclass.h"
 

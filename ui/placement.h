@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "ui/cursor.h"
+#include "ui/draw/cursor.h"
 
 namespace skinner {
 

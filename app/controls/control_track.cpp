@@ -17,7 +17,7 @@
 #include "gps/track_store.h"
 #include "gps/transformation.h"
 #include "model/marks.h"
-#include "ui/dib_surface.h"
+#include "ui/draw/dib_surface.h"
 
 using skinner::Point;
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "gps/track.h"
-#include "ui/color.h"
 #include "ui/control.h"
-#include "ui/picture.h"
+#include "ui/draw/color.h"
+#include "ui/draw/picture.h"
 
 namespace gps {
 class SimpleTransformation;

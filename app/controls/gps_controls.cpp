@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "foundation/report.h"
-#include "ui/canvas.h"
+#include "ui/draw/canvas.h"
 
 namespace gps {
 

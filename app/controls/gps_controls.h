@@ -9,7 +9,7 @@
 
 #include "gps/driver.h"
 #include "ui/controls/button.h"
-#include "ui/picture.h"
+#include "ui/draw/picture.h"
 
 namespace gps {
 

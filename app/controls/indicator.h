@@ -8,7 +8,7 @@
 #include "foundation/timer.h"
 #include "ui/controls/frame.h"
 #include "ui/controls/panel.h"
-#include "ui/picture.h"
+#include "ui/draw/picture.h"
 
 // A picture cell with its own one-shot timer that blanks it.
 class ControlIndicator : public skinner::ControlPicture, public liba::Timer::Listener {

@@ -5,8 +5,8 @@
 #include "foundation/path.h"
 #include "foundation/translator.h"
 #include "ui/device.h"
-#include "ui/picture.h"
-#include "ui/properties.h"
+#include "ui/draw/picture.h"
+#include "ui/skin/properties.h"
 
 namespace dialogs {
 

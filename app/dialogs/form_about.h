@@ -8,7 +8,7 @@
 #include "ui/controls/button.h"
 #include "ui/controls/frame.h"
 #include "ui/form.h"
-#include "ui/menu_controls.h"
+#include "ui/menu/menu_controls.h"
 
 namespace dialogs {
 

@@ -7,7 +7,7 @@
 #include "ui/controls/button.h"
 #include "ui/controls/frame.h"
 #include "ui/form.h"
-#include "ui/menu_controls.h"
+#include "ui/menu/menu_controls.h"
 
 class FormMessage : public skinner::Form {
  public:

@@ -7,7 +7,7 @@
 #include "ui/controls/button.h"
 #include "ui/controls/edit.h"
 #include "ui/form.h"
-#include "ui/menu_controls.h"
+#include "ui/menu/menu_controls.h"
 
 class FormNote : public skinner::Form {
  public:

@@ -19,7 +19,7 @@
 #include "ui/control.h"
 #include "ui/device.h"
 #include "ui/form.h"
-#include "ui/properties.h"
+#include "ui/skin/properties.h"
 #include "ui/tests/controls/controls_fixture.h"
 
 namespace screen_test {

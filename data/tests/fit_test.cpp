@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "data/tests/support.h"
-#include "ui/font.h"
-#include "ui/picture.h"
-#include "ui/properties.h"
+#include "ui/draw/font.h"
+#include "ui/draw/picture.h"
+#include "ui/skin/properties.h"
 
 namespace {
 

@@ -5,19 +5,18 @@
 // draws the real screens; this shows what the skins give it.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "data/tests/support.h"
 #include "platform/image/encode.h"
-#include "ui/dib_surface.h"
-#include "ui/properties_impl.h"
-#include "ui/font.h"
-#include "ui/properties.h"
+#include "ui/draw/dib_surface.h"
+#include "ui/draw/font.h"
+#include "ui/skin/properties.h"
+#include "ui/skin/properties_impl.h"
 
 namespace {
 

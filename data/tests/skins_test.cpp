@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "data/tests/support.h"
-#include "ui/properties_impl.h"
-#include "ui/properties.h"
+#include "ui/skin/properties.h"
+#include "ui/skin/properties_impl.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "platform/native_path.h"
 #include "ui/device.h"
-#include "ui/properties.h"
-#include "ui/properties_impl.h"
-#include "ui/skin_file.h"
+#include "ui/skin/properties.h"
+#include "ui/skin/properties_impl.h"
+#include "ui/skin/skin_file.h"
 #include "ui/tests/test_support.h"  // a registry file of the tests' own
 
 namespace data_test {

@@ -8,8 +8,8 @@
 
 #include "data/tests/support.h"
 #include "ui/controls/frame.h"
-#include "ui/font.h"
-#include "ui/properties.h"
+#include "ui/draw/font.h"
+#include "ui/skin/properties.h"
 
 namespace {
 

@@ -23,13 +23,13 @@
 #include "tests/support/log.h"
 #include "tests/support/temp_home.h"
 #include "tools/skinwriter/skin_writer.h"
-#include "ui/canvas.h"
 #include "ui/container.h"
 #include "ui/control.h"
 #include "ui/device.h"
+#include "ui/draw/canvas.h"
 #include "ui/form.h"
 #include "ui/form_window.h"
-#include "ui/properties.h"
+#include "ui/skin/properties.h"
 
 namespace test_support {
 

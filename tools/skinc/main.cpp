@@ -10,7 +10,7 @@
 #include "platform/text.h"
 #include "tools/skinc/pictures.h"
 #include "tools/skinc/skin_source.h"
-#include "ui/skin_file.h"
+#include "ui/skin/skin_file.h"
 
 namespace {
 

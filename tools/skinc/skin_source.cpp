@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "platform/text.h"
-#include "ui/skin_file.h"
+#include "ui/skin/skin_file.h"
 
 namespace skinc {
 

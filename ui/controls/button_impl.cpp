@@ -8,7 +8,7 @@
 #include "ui/controls/button_shell.h"
 #include "ui/device.h"
 #include "ui/form.h"
-#include "ui/menu.h"
+#include "ui/menu/menu.h"
 #include "ui/subclass.h"
 
 namespace skinner {

@@ -8,14 +8,14 @@
 #include "foundation/log.h"
 #include "platform/text.h"
 #include "platform/window/clipboard.h"
-#include "ui/canvas.h"
 #include "ui/controls/button.h"
 #include "ui/device.h"
-#include "ui/font.h"
+#include "ui/draw/canvas.h"
+#include "ui/draw/font.h"
+#include "ui/draw/picture.h"
 #include "ui/form.h"
-#include "ui/menu.h"
-#include "ui/menu_item.h"
-#include "ui/picture.h"
+#include "ui/menu/menu.h"
+#include "ui/menu/menu_item.h"
 
 namespace skinner {
 namespace {

@@ -1,12 +1,11 @@
 // The grid's cell area: hit-testing of header and cells, painting them through the grid's
 // subclass, and pointer input turned into the selection strategy's and the grid's events.
-#include "ui/controls/grid.h"
-
 #include <algorithm>
 #include <utility>
 
 #include "foundation/report.h"
-#include "ui/canvas.h"
+#include "ui/controls/grid.h"
+#include "ui/draw/canvas.h"
 
 namespace skinner {
 

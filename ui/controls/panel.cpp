@@ -1,8 +1,8 @@
 // The panel control: an inner container shown as one control.
 #include "ui/controls/panel.h"
 
+#include "ui/draw/picture.h"
 #include "ui/form.h"
-#include "ui/picture.h"
 
 namespace skinner {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/picture.h"
+#include "ui/draw/picture.h"
 
 namespace skinner {
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "ui/canvas.h"
 #include "ui/controls/button.h"
-#include "ui/cursor.h"
-#include "ui/font.h"
-#include "ui/picture.h"
+#include "ui/draw/canvas.h"
+#include "ui/draw/cursor.h"
+#include "ui/draw/font.h"
+#include "ui/draw/picture.h"
 
 namespace skinner {
 

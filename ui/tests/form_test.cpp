@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "tests/support/form_fixture.h"
-#include "ui/picture.h"
+#include "ui/draw/picture.h"
 
 namespace {
 

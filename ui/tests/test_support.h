@@ -16,7 +16,7 @@
 #include "platform/gdi/surface.h"
 #include "tests/support/log.h"
 #include "tests/support/temp_home.h"
-#include "ui/canvas.h"
+#include "ui/draw/canvas.h"
 
 namespace ui_test {
 

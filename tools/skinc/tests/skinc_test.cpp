@@ -12,7 +12,7 @@
 #include "tests/support/environment.h"
 #include "tests/support/files.h"
 #include "tools/skinc/skin_source.h"
-#include "ui/skin_file.h"
+#include "ui/skin/skin_file.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "platform/window/menubar.h"
 #include "ui/controls/button_shell.h"
-#include "ui/menu_controls.h"
-#include "ui/menu_item.h"
+#include "ui/menu/menu_controls.h"
+#include "ui/menu/menu_item.h"
 #include "ui/tests/controls/controls_fixture.h"
 
 namespace controls_test {

@@ -21,7 +21,7 @@
 #include "ui/controls/button.h"
 #include "ui/device.h"
 #include "ui/form.h"
-#include "ui/tests/picture_files.h"
+#include "ui/tests/draw/picture_files.h"
 #include "ui/tests/test_support.h"
 
 namespace controls_test {

@@ -11,7 +11,7 @@
 #include "platform/window/clipboard.h"
 #include "platform/window/edit.h"
 #include "tests/support/log.h"
-#include "ui/menu_item.h"
+#include "ui/menu/menu_item.h"
 #include "ui/tests/controls/controls_fixture.h"
 
 namespace controls_test {
