@@ -205,12 +205,7 @@ void FormGPSScanner::on_menu_item_click_broadcast(const std::wstring& id) {
     driver_.reset();
     search_.reset();
     offered_.reset();
-    scan_key_.set_visible(true);
-    stop_key_.set_visible(false);
-    progress_.set_visible(false);
-    show_port();
-    ok_key_.set_visible(true);
-    btn_manual_.set_visible(true);
+    show_search_over();
     on_gps_change(nullptr);
   } else if (id == L"Ok") {
     save_settings();
@@ -265,6 +260,10 @@ void FormGPSScanner::on_gps_change(gps::Driver* driver) {
 void FormGPSScanner::on_finder_finished(gps::DriverCommPortFinder* finder) {
   if (finder != search_.get()) return;
   drop_search();
+  show_search_over();
+}
+
+void FormGPSScanner::show_search_over() {
   scan_key_.set_visible(true);
   stop_key_.set_visible(false);
   progress_.set_visible(false);

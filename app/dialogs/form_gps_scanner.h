@@ -76,6 +76,8 @@ class FormGPSScanner : public skinner::Form,
   void take_driver(std::unique_ptr<gps::Driver> driver);
   // A finished search leaves through the scheduler, never inside its own event.
   void drop_search();
+  // The keys and the port as they stand when no search runs.
+  void show_search_over();
   void log_pair(const wchar_t* what, const void* first, const void* second) const;
 
   std::unique_ptr<gps::DriverCommPortFinder> search_;
