@@ -354,6 +354,13 @@ void add_dirty(std::vector<Rect>& rects, Rect r) {
   }
 }
 
+// Whether a visible child paints all of r over whatever lies below it.
+bool covered_by_opaque_child(const Form& form, const Rect& r) {
+  for (const Control* c : form.children())
+    if (c->is_visible() && c->is_opaque() && contains(rect_of(c->position(), c->size()), r)) return true;
+  return false;
+}
+
 }  // namespace
 
 void FormImpl::invalidate(Point origin, Point size) {
@@ -425,7 +432,7 @@ void FormImpl::paint() {
         const Point origin{r.left, r.top}, size{r.right - r.left, r.bottom - r.top};
         canvas.push_clip(origin, size);
         ClipScope scope(canvas);
-        form.background().draw(canvas, {0, 0}, form_size);
+        if (!covered_by_opaque_child(form, r)) form.background().draw(canvas, {0, 0}, form_size);
         form.paint(canvas, origin, size);
       }
       // Only what was painted reaches the window; the rest of it holds the same pixels already.
