@@ -254,7 +254,8 @@ TEST_F(ControlTrackTest, ANewPointThatExtendsTheLineAddsItsSegmentToTheKeptImage
   struct Case {
     const char* what;
     std::vector<Item> next;
-    int full_renders;  // after the first paint and this one
+    int full_renders;  // after the first paint, this one and those in `then`
+    std::vector<std::vector<Item>> then = {};  // painted after next, in turn; the pixels are the last's
   };
   const std::vector<Item> first = extended(line, {item(9.1, 7.4, 4, false, pointer)});
   const Case cases[] = {
@@ -266,16 +267,24 @@ TEST_F(ControlTrackTest, ANewPointThatExtendsTheLineAddsItsSegmentToTheKeptImage
         item(-5.3, 0, 3, true, current), item(9.1, 7.4, 4, false, pointer)},
        2},
       {"a pan moves every segment", {item(-39.5, -20, 0, true, pin), item(-19.5, -10.5, 1, false, pointer)}, 2},
+      {"after a pan the points that follow it are kept again",
+       {item(-39.5, -20, 0, true, pin), item(-19.5, -10.5, 1, false, pointer)},
+       3,
+       {{item(-39.5, -20, 0, true, pin), item(-19.5, -10.5, 1, true), item(-10, -4, 2, false, pointer)},
+        {item(-39.5, -20, 0, true, pin), item(-19.5, -10.5, 1, true), item(-10, -4, 2, true),
+         item(0, 3, 3, false, pointer)}}},
   };
   for (const Case& c : cases) {
     track_.reset();
     ControlTrack& kept = make_track();
     paint(kept, first);
-    const std::vector<uint32_t> incremental = paint(kept, c.next);
+    std::vector<uint32_t> incremental = paint(kept, c.next);
+    for (const std::vector<Item>& items : c.then) incremental = paint(kept, items);
     EXPECT_EQ(kept.full_renders(), c.full_renders) << c.what;
     track_.reset();
     track_ = std::make_unique<ControlTrack>(*form_, L"ctrlTrack");
-    EXPECT_EQ(paint(*track_, c.next), incremental) << c.what << ": the pixels of a drawing from scratch";
+    EXPECT_EQ(paint(*track_, c.then.empty() ? c.next : c.then.back()), incremental)
+        << c.what << ": the pixels of a drawing from scratch";
   }
 }
 
