@@ -435,9 +435,8 @@ void FormImpl::paint() {
       }
       dirty_size_ = {};
       dirty_.clear();
-      // The window asked for more than the form had dirty (uncovered, say): that too.
-      if (!fresh && !ps.rcPaint.empty() && !contains(all, ps.rcPaint))
-        rects.assign(1, rects.empty() ? ps.rcPaint : unite(all, ps.rcPaint));
+      // Where the window asks for more than the form had dirty (uncovered, say), its surface
+      // still holds the form's pixels: they reach the screen again without a paint.
       for (const Rect& r : rects) {
         const Point origin{r.left, r.top}, size{r.right - r.left, r.bottom - r.top};
         canvas.push_clip(origin, size);

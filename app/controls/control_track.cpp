@@ -142,7 +142,8 @@ void ControlTrack::render_image(Stopwatch& watch) {
   if (n == 1 && segment_stroke(0, stroke)) strokes.push_back(stroke);
   // What is drawn already stays when the new strokes only follow it: the same pixels as drawing
   // everything anew, since every stroke is blended onto what the ones before it left.
-  const bool follows = lines_background_ == background_ && strokes_.size() <= strokes.size() &&
+  const bool follows = (strokes_.empty() || lines_background_ == background_) &&
+                       strokes_.size() <= strokes.size() &&
                        std::equal(strokes_.begin(), strokes_.end(), strokes.begin());
   const bool extends = follows && lines_kept_ && lines_ && lines_->size() == image_->size();
   size_t from = strokes_.size();
@@ -321,7 +322,8 @@ void unjoin_time_going_back(gps::Track& track, const std::vector<Mark>& marks,
     if (mark.type != MarkType::Disconnect || mark.index <= 0 || mark.index >= n) continue;
     while (cursor < items.size() && items[cursor].point_index < mark.index) ++cursor;
     if (cursor == items.size()) return;
-    if (cursor > 0 && track.get_point(mark.index).time.seconds_since(track.get_point(mark.index - 1).time) < 0.0)
+    if (cursor > 0 &&
+        track.get_point(mark.index).time.seconds_since(track.get_point(mark.index - 1).time) < 0.0)
       items[cursor - 1].joined = false;
   }
 }
