@@ -416,9 +416,11 @@ void FormImpl::paint() {
         fresh = true;
       }
       // Its own context over the surface, so the paint's clip to the update rectangle stays: that
-      // is all the screen is told has changed.
+      // is all the screen is told has changed. A fresh surface is painted and shown whole.
       Canvas canvas(std::make_unique<RSCanvasImpl>(dc, surface, Point{client.width(), client.height()}));
-      canvas.push_clip({ps.rcPaint.left, ps.rcPaint.top}, {ps.rcPaint.width(), ps.rcPaint.height()});
+      const Rect update = fresh ? Rect{0, 0, client.width(), client.height()} : ps.rcPaint;
+      if (fresh) dc->reset_clip();
+      canvas.push_clip({update.left, update.top}, {update.width(), update.height()});
       ClipScope update_area(canvas);
       if (fresh) canvas.fill_rect({0, 0}, {client.width(), client.height()}, Color{0, 255, 255, 255});
       std::vector<Rect> rects;
