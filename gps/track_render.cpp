@@ -210,9 +210,10 @@ int Track::render(const RenderRequest& request, int quota, LineProcessor* proces
   }
   uint32_t on_line = ticks.lap();
   const int handed = static_cast<int>(out.size());
-  log_stream() << (L"render: basic time=" + std::to_wstring(basic) + L"\nrender: on_line time=" +
-                   std::to_wstring(on_line) + L"\nrender: quota=" + std::to_wstring(quota) + L" return=" +
-                   std::to_wstring(handed) + L"\n");
+  if (log_enabled())
+    log_stream() << (L"render: basic time=" + std::to_wstring(basic) + L"\nrender: on_line time=" +
+                     std::to_wstring(on_line) + L"\nrender: quota=" + std::to_wstring(quota) + L" return=" +
+                     std::to_wstring(handed) + L"\n");
   return handed;
 }
 

@@ -64,6 +64,9 @@ class Control : public Listener {
   virtual void on_enable_change(bool enabled);
   // Draws the focus picture stretched over the control when it has the focus.
   virtual void paint(Canvas& canvas, Point dirty_origin, Point dirty_size);
+  // Whether paint sets every pixel of the control's rectangle whatever lay below it, so the form
+  // need not draw its background there first.
+  virtual bool is_opaque() const { return false; }
   virtual Cursor get_cursor() const;
   // position <= point < position + size on both axes.
   virtual bool hit_test(Point point) const;

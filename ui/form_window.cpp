@@ -354,6 +354,13 @@ void add_dirty(std::vector<Rect>& rects, Rect r) {
   }
 }
 
+// Whether a visible child paints all of r over whatever lies below it.
+bool covered_by_opaque_child(const Form& form, const Rect& r) {
+  for (const Control* c : form.children())
+    if (c->is_visible() && c->is_opaque() && contains(rect_of(c->position(), c->size()), r)) return true;
+  return false;
+}
+
 }  // namespace
 
 void FormImpl::invalidate(Point origin, Point size) {
@@ -376,7 +383,7 @@ void FormImpl::invalidate_all() {
   dirty_origin_ = {};
   dirty_size_ = {};
   dirty_.clear();
-  back_buffer_.reset();
+  painted_.reset();
   pw::invalidate_rect(window_, nullptr, false);
   invalidate({}, size);
 }
@@ -398,14 +405,23 @@ void FormImpl::paint() {
     Form& form = *form_;
     const Point form_size = form.get_size();
     if (!flicker_) {
+      // The form paints straight into the window's surface, which keeps its pixels between paints;
+      // a surface it has not painted yet (the first paint, a new size) gets the whole form.
+      const std::shared_ptr<gdi::Surface>& surface = dc->shared_surface();
       bool fresh = false;
-      if (!back_buffer_) {
-        back_buffer_ = gdi::Surface::create(client.width(), client.height());
+      if (painted_.lock() != surface) {
+        painted_ = surface;
         dirty_origin_ = {};
         dirty_size_ = form_size;
         fresh = true;
       }
-      Canvas canvas(std::make_unique<RSCanvasImpl>(dc, back_buffer_, Point{client.width(), client.height()}));
+      // Its own context over the surface, so the paint's clip to the update rectangle stays: that
+      // is all the screen is told has changed. A fresh surface is painted and shown whole.
+      Canvas canvas(std::make_unique<RSCanvasImpl>(dc, surface, Point{client.width(), client.height()}));
+      const Rect update = fresh ? Rect{0, 0, client.width(), client.height()} : ps.rcPaint;
+      if (fresh) dc->reset_clip();
+      canvas.push_clip({update.left, update.top}, {update.width(), update.height()});
+      ClipScope update_area(canvas);
       if (fresh) canvas.fill_rect({0, 0}, {client.width(), client.height()}, Color{0, 255, 255, 255});
       std::vector<Rect> rects;
       if (fresh) {
@@ -421,25 +437,14 @@ void FormImpl::paint() {
       }
       dirty_size_ = {};
       dirty_.clear();
+      // Where the window asks for more than the form had dirty (uncovered, say), its surface
+      // still holds the form's pixels: they reach the screen again without a paint.
       for (const Rect& r : rects) {
         const Point origin{r.left, r.top}, size{r.right - r.left, r.bottom - r.top};
         canvas.push_clip(origin, size);
         ClipScope scope(canvas);
-        form.background().draw(canvas, {0, 0}, form_size);
+        if (!covered_by_opaque_child(form, r)) form.background().draw(canvas, {0, 0}, form_size);
         form.paint(canvas, origin, size);
-      }
-      // Only what was painted reaches the window; the rest of it holds the same pixels already.
-      if (back_buffer_) {
-        // The window asked for more than the form had dirty (uncovered, say): that too.
-        if (fresh)
-          rects.assign(1, Rect{0, 0, client.width(), client.height()});
-        else if (rects.empty())
-          rects.assign(1, ps.rcPaint);
-        else if (!contains(all, ps.rcPaint))
-          rects.assign(1, unite(all, ps.rcPaint));
-        for (const Rect& r : rects)
-          gdi::bit_blt(*dc, r.left, r.top, r.right - r.left, r.bottom - r.top, *back_buffer_, r.left, r.top,
-                       gdi::SRCCOPY);
       }
     } else {
       Point origin{0, 0}, end{client.width(), client.height()};

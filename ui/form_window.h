@@ -1,6 +1,6 @@
 // A form's native window: the message handler that turns window messages into container calls
-// in form coordinates, the painting through a back buffer (or directly with "Flicker"), the
-// pending dirty rectangle, pointer capture, and the message pump with the Pocket PC key path.
+// in form coordinates, the painting of the dirty rectangles into the window's surface (all of it
+// with "Flicker"), pointer capture, and the message pump with the Pocket PC key path.
 // This is the framework's one door to the window system.
 #pragma once
 
@@ -104,7 +104,8 @@ class FormImpl : public ControlSubclass {
   // The dirty rectangles apart, so a paint redraws the speed at the top and the track in the
   // middle without all that lies between them.
   std::vector<platform::gdi::Rect> dirty_;
-  std::shared_ptr<platform::gdi::Surface> back_buffer_;
+  // The window surface the form painted last; another one is painted whole.
+  std::weak_ptr<platform::gdi::Surface> painted_;
   bool flicker_ = false;
   bool down_[3] = {false, false, false};
   bool double_tap_[3] = {false, false, false};

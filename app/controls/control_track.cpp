@@ -121,7 +121,11 @@ void ControlTrack::paint(skinner::Canvas& canvas, Point dirty_origin, Point dirt
   }
   image_->blit(canvas, position() + drag_offset_);
   Control::paint(canvas, dirty_origin, dirty_size);
-  log_stream() << L"ControlTrack::paint4 " << watch.lap() << L"\n";
+  if (log_enabled()) log_stream() << L"ControlTrack::paint4 " << watch.lap() << L"\n";
+}
+
+bool ControlTrack::is_opaque() const {
+  return drag_offset_ == Point{} && image_->has_pixels() && image_->size() == size();
 }
 
 void ControlTrack::render_image(Stopwatch& watch) {
@@ -139,28 +143,35 @@ void ControlTrack::render_image(Stopwatch& watch) {
   if (n == 1 && segment_stroke(0, stroke)) strokes.push_back(stroke);
   // What is drawn already stays when the new strokes only follow it: the same pixels as drawing
   // everything anew, since every stroke is blended onto what the ones before it left.
-  const bool extends = lines_ && lines_->size() == image_->size() && lines_background_ == background_ &&
+  const bool follows = (strokes_.empty() || lines_background_ == background_) &&
                        strokes_.size() <= strokes.size() &&
                        std::equal(strokes_.begin(), strokes_.end(), strokes.begin());
+  const bool extends = follows && lines_kept_ && lines_ && lines_->size() == image_->size();
   size_t from = strokes_.size();
+  skinner::DibSurface* target = lines_.get();
   if (!extends) {
-    if (!lines_ || lines_->size() != image_->size()) lines_ = std::make_unique<skinner::DibSurface>(size());
-    lines_->fill(background_);
+    // A line that does not follow the one before (the view moved) goes straight into the image:
+    // keeping the segments apart pays only once new points follow them.
+    lines_kept_ = follows;
+    if (follows && (!lines_ || lines_->size() != image_->size()))
+      lines_ = std::make_unique<skinner::DibSurface>(size());
+    target = follows ? lines_.get() : image_.get();
+    target->fill(background_);
     lines_background_ = background_;
     from = 0;
     ++full_renders_;
   }
-  if (lines_->has_pixels()) {
-    Rasterizer rasterizer(*lines_);
+  if (target->has_pixels()) {
+    Rasterizer rasterizer(*target);
     auto draw = [&](size_t begin, size_t end) {
       for (size_t k = std::max(begin, from); k < end; ++k)
         rasterizer.polygon(strokes[k].polygon, strokes[k].color, strokes[k].alpha);
     };
     draw(0, first_pass);
-    log_stream() << L"ControlTrack::paint1 " << watch.lap() << L"\n";
+    if (log_enabled()) log_stream() << L"ControlTrack::paint1 " << watch.lap() << L"\n";
     draw(first_pass, strokes.size());
-    log_stream() << L"ControlTrack::paint2 " << watch.lap() << L"\n";
-    image_->copy_pixels_from(*lines_);
+    if (log_enabled()) log_stream() << L"ControlTrack::paint2 " << watch.lap() << L"\n";
+    if (target != image_.get()) image_->copy_pixels_from(*target);
   }
   strokes_ = std::move(strokes);
   skinner::Canvas canvas(image_->create_canvas());
@@ -168,7 +179,7 @@ void ControlTrack::render_image(Stopwatch& watch) {
     if (!item.style.pointer) draw_icons(canvas, item);
   for (const Item& item : items_)
     if (item.style.pointer) draw_icons(canvas, item);
-  log_stream() << L"ControlTrack::paint3 " << watch.lap() << L"\n";
+  if (log_enabled()) log_stream() << L"ControlTrack::paint3 " << watch.lap() << L"\n";
 }
 
 namespace {
@@ -311,7 +322,8 @@ void unjoin_time_going_back(gps::Track& track, const std::vector<Mark>& marks,
     if (mark.type != MarkType::Disconnect || mark.index <= 0 || mark.index >= n) continue;
     while (cursor < items.size() && items[cursor].point_index < mark.index) ++cursor;
     if (cursor == items.size()) return;
-    if (cursor > 0 && track.get_point(mark.index).time.seconds_since(track.get_point(mark.index - 1).time) < 0.0)
+    if (cursor > 0 &&
+        track.get_point(mark.index).time.seconds_since(track.get_point(mark.index - 1).time) < 0.0)
       items[cursor - 1].joined = false;
   }
 }

@@ -69,6 +69,8 @@ class ControlTrack : public skinner::Control {
   ~ControlTrack() override;
 
   void paint(skinner::Canvas& canvas, skinner::Point dirty_origin, skinner::Point dirty_size) override;
+  // The image is copied over the whole control unless it is dragged aside.
+  bool is_opaque() const override;
   void on_pointer_move(skinner::Point point) override;
   void on_pointer_down(skinner::Point point, bool double_tap) override;
   void on_pointer_up(skinner::Point point, bool double_tap) override;
@@ -132,6 +134,7 @@ class ControlTrack : public skinner::Control {
   // The segments alone, before the icons go on top: what `strokes_` drew on `lines_background_`,
   // in drawing order. A new point that only extends the line adds its strokes to it.
   std::unique_ptr<skinner::DibSurface> lines_;
+  bool lines_kept_ = false;  // lines_ holds what strokes_ drew
   std::vector<Stroke> strokes_;
   skinner::Color lines_background_{0, 0, 0, 255};
   int full_renders_ = 0;

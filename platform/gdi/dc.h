@@ -35,6 +35,7 @@ class DeviceContext {
   // (nothing changed) when `surface` is null or this context is over an external surface.
   std::shared_ptr<Surface> select_surface(std::shared_ptr<Surface> surface);
   Surface& surface() const { return *surface_; }
+  const std::shared_ptr<Surface>& shared_surface() const { return surface_; }
 
   // The clip in force: the clip rectangle within the surface (the whole surface after reset).
   Rect clip_box() const;

@@ -342,7 +342,7 @@ class SliceDrawer {
   }
   void straight(const Rect& target, int sx, int sy) {
     const gdi::Color mask_pixel = pixel_of(*mask_, sx, sy).value_or(gdi::CLR_INVALID);
-    log_stream() << L"ffill: mask_pix=" << static_cast<int>(mask_pixel) << L"\n";
+    if (log_enabled()) log_stream() << L"ffill: mask_pix=" << static_cast<int>(mask_pixel) << L"\n";
     if (mask_pixel == gdi::CLR_INVALID || !pixel_of(source_, sx, sy)) return;
     const uint32_t value = (source_.at(sx, sy) & 0x00FFFFFFu) | (mask_->at(sx, sy) & 0xFFu) << 24;
     const Rect r = gdi::intersect(target, dc_.clip_box());
