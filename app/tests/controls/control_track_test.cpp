@@ -14,7 +14,7 @@
 #include "gps/point.h"
 #include "gps/transformation.h"
 #include "model/marks.h"
-#include "ui/dib_surface.h"
+#include "ui/draw/dib_surface.h"
 #include "ui/tests/controls/controls_fixture.h"
 
 namespace {
@@ -235,8 +235,8 @@ TEST_F(ControlTrackTest, ANewPointThatExtendsTheLineAddsItsSegmentToTheKeptImage
   current.wide = current.top = true;
   Style pointer = Style::pointer_style();
   // The main screen's shape: an older run, the current one on top, the pointer at the end.
-  const std::vector<Item> line = {item(-40, -20, 0, true, pin), item(-20, -10.5, 1, true), item(-5.3, 0, 2, true, current),
-                                  item(3.7, 2.2, 3, true, current)};
+  const std::vector<Item> line = {item(-40, -20, 0, true, pin), item(-20, -10.5, 1, true),
+                                  item(-5.3, 0, 2, true, current), item(3.7, 2.2, 3, true, current)};
   auto extended = [&](std::vector<Item> items, std::vector<Item> more) {
     items.insert(items.end(), more.begin(), more.end());
     return items;
@@ -254,7 +254,7 @@ TEST_F(ControlTrackTest, ANewPointThatExtendsTheLineAddsItsSegmentToTheKeptImage
   struct Case {
     const char* what;
     std::vector<Item> next;
-    int full_renders;  // after the first paint, this one and those in `then`
+    int full_renders;                          // after the first paint, this one and those in `then`
     std::vector<std::vector<Item>> then = {};  // painted after next, in turn; the pixels are the last's
   };
   const std::vector<Item> first = extended(line, {item(9.1, 7.4, 4, false, pointer)});
@@ -266,7 +266,9 @@ TEST_F(ControlTrackTest, ANewPointThatExtendsTheLineAddsItsSegmentToTheKeptImage
        {item(-40, -20, 0, true, pin), item(-20, -10.5, 1, true), item(-10, -4, 2, true),
         item(-5.3, 0, 3, true, current), item(9.1, 7.4, 4, false, pointer)},
        2},
-      {"a pan moves every segment", {item(-39.5, -20, 0, true, pin), item(-19.5, -10.5, 1, false, pointer)}, 2},
+      {"a pan moves every segment",
+       {item(-39.5, -20, 0, true, pin), item(-19.5, -10.5, 1, false, pointer)},
+       2},
       {"after a pan the points that follow it are kept again",
        {item(-39.5, -20, 0, true, pin), item(-19.5, -10.5, 1, false, pointer)},
        3,
