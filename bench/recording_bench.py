@@ -4,7 +4,8 @@
   CPU time per fix (of the whole process, from the scheduler's counts in /proc) while fixes arrive at 1 fix a
   second and at 250 fixes a second on a pseudo-terminal, the log off, with the share of the UI
   thread (the main thread: parsing hand-over, recording, painting) and of the others (the serial
-  reader); and the form paints per fix, whole-form and partial ones (the session's "paints" step).
+  reader); the form paints per fix, whole-form and partial ones (the session's "paints" step); and
+  the wake-ups per fix of each side (the times a thread was put on a CPU: each costs CPU as well).
 
 CPU time, not wall time, so a loaded machine changes the figures little; each rate runs several
 times and the median and the smallest figure are shown.
@@ -33,17 +34,22 @@ RATES = tuple((r, n) for r, n in ((1, 60), (250, 5000)) if str(r) in os.environ.
 
 def thread_cpu_seconds(pid):
     """CPU time of the process's threads (all of them, the main one), to the nanosecond: the
-    scheduler's own count, finer than the clock ticks of /proc/PID/stat. The threads alive now."""
+    scheduler's own count, finer than the clock ticks of /proc/PID/stat. The threads alive now.
+    Also how often each ran (its time slices: a wake-up each, which costs here as well)."""
     total = main = 0.0
+    runs = main_runs = 0
     for tid in os.listdir("/proc/%d/task" % pid):
         try:
-            ns = int(open("/proc/%d/task/%s/schedstat" % (pid, tid)).read().split()[0])
+            fields = open("/proc/%d/task/%s/schedstat" % (pid, tid)).read().split()
+            ns, slices = int(fields[0]), int(fields[2])
         except (OSError, ValueError, IndexError):
             continue
         total += ns / 1e9
+        runs += slices
         if int(tid) == pid:
             main = ns / 1e9
-    return total, main
+            main_runs = slices
+    return total, main, runs, main_runs
 
 
 def measure(rate, fixes, perf_folder=None, run=0):
@@ -81,7 +87,8 @@ def measure(rate, fixes, perf_folder=None, run=0):
         sys.exit("recording_bench.py: the session at %d fixes/s did not finish" % rate)
     full = (counts[1][0] - counts[0][0]) / fixes
     partial = (counts[1][1] - counts[0][1]) / fixes
-    return ((threads[1][0] - threads[0][0]) / fixes, full, partial, (threads[1][1] - threads[0][1]) / fixes)
+    return ((threads[1][0] - threads[0][0]) / fixes, full, partial, (threads[1][1] - threads[0][1]) / fixes,
+            (threads[1][2] - threads[0][2]) / fixes, (threads[1][3] - threads[0][3]) / fixes)
 
 
 def screenshot(path, seconds=60):
@@ -176,10 +183,13 @@ def main():
         ui = statistics.median(r[3] * 1e3 for r in results)
         full = statistics.median(r[1] for r in results)
         partial = statistics.median(r[2] for r in results)
+        runs = statistics.median(r[4] for r in results)
+        ui_runs = statistics.median(r[5] for r in results)
         print("%3d fixes/s: CPU per fix %.3f ms (median of %d, smallest %.3f; runs %s); paints per fix: "
-              "%.2f full, %.2f partial; UI thread %.3f ms, the other threads %.3f ms"
+              "%.2f full, %.2f partial; UI thread %.3f ms, the other threads %.3f ms; wake-ups per fix: UI thread "
+              "%.1f, the others %.1f"
               % (rate, statistics.median(per_fix), len(per_fix), per_fix[0], " ".join("%.3f" % v for v in per_fix),
-                 full, partial, ui, statistics.median(per_fix) - ui))
+                 full, partial, ui, statistics.median(per_fix) - ui, ui_runs, runs - ui_runs))
     if args.screenshot:
         screenshot(args.screenshot)
         print("main screen after a recorded minute: %s" % args.screenshot)
