@@ -251,6 +251,9 @@ bool DriverCommPort::reopen() {
 
 bool DriverCommPort::hand_over(bool DriverCommPort::*news) {
   std::unique_lock lock(flow_mutex_);
+  // News has a completion of its own, after the one that carries the data read before it: what
+  // the data brings has reached the screens before the driver switches off.
+  if (!wait_taken(lock, [&] { return !completing_; })) return false;
   // Closed with its news in one step: RunL never finds the port closed without knowing why.
   if (news == &DriverCommPort::lost_) port_.close();
   this->*news = true;
@@ -316,7 +319,6 @@ void DriverCommPort::RunL() {
   }
   // The port opens before any data of it is read: the rate timer counts from before the data.
   if (opened && search_mode_) rate_timer_.start(kRateStep);
-  // What was read before a loss is parsed before the driver switches off.
   if (!taken_data_.empty()) process(taken_data_.data(), taken_data_.size());
   taken_data_.clear();
   if (lost) {

@@ -33,8 +33,8 @@ class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, pu
   // After the first octets of a read, what follows within this time joins the same hand-over.
   static constexpr int kGatherMs = 20;
   // The most the reader keeps for a UI thread that lags behind (a modal loop that does not run the
-  // scheduler): minutes of a receiver at 4800 baud. Beyond it the reader waits, the port keeping
-  // what comes meanwhile, rather than dropping octets or growing without end.
+  // scheduler): minutes of a receiver at 4800 baud. Beyond it the reader waits, the port's own
+  // buffer keeping what comes meanwhile, rather than dropping octets or growing without end.
   static constexpr size_t kPendingLimit = 16 * kReadSize;
   // How often a port that will not open is tried again (real time, on the reading thread).
   static constexpr uint32_t kReopenMs = 2000;
@@ -94,9 +94,10 @@ class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, pu
   // Tries the port again, at once when its device appears, else every kReopenMs, until it opens
   // (true) or a stop comes (false).
   bool reopen();
-  // Tells RunL the news (opened_ or lost_; a lost port is closed with it) and waits until RunL
-  // has taken it, so what follows comes after it (reading thread); false when a stop came
-  // meanwhile, the port then closed.
+  // Tells RunL the news (opened_ or lost_; a lost port is closed with it) in a completion of its
+  // own, once RunL has taken what was read before, and waits until RunL has taken it, so what
+  // follows comes after it (reading thread); false when a stop came meanwhile, the port then
+  // closed.
   bool hand_over(bool DriverCommPort::*news);
   // Appends a read to what RunL has not yet taken, without waiting for RunL, unless that would
   // pass kPendingLimit: then it waits until RunL has taken the rest (reading thread). False when a
@@ -107,7 +108,7 @@ class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, pu
   // Waits under the lock until done() holds; false when a stop came, the port then closed.
   template <class Done>
   bool wait_taken(std::unique_lock<std::mutex>& lock, Done done);
-  // Takes everything pending at once, the news first, then the data in the order read (UI thread).
+  // Takes everything pending at once: the news, or the data in the order read (UI thread).
   void RunL() override;
   void DoCancel() override;
   // Asks the reader to stop and wakes it wherever it waits (its read, a hand-over, a reopen).
