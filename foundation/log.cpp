@@ -160,27 +160,34 @@ LogState& state() {
 }
 
 // Reading "Log" costs a key look-up, allocations and the store's look at its file: the answer is
-// kept for a second of the tick clock, or until this process changes the registry, so no log call
-// on the per-fix path touches the file system.
+// kept for the whole process for a second of the tick clock, or until this process changes the
+// registry, so no log call on the per-fix path touches the file system.
 constexpr uint32_t kLogCheckMs = 1000;
 std::atomic<bool> g_checked{false};
 std::atomic<bool> g_on{false};
 std::atomic<uint32_t> g_checked_tick{0};
 std::atomic<uint32_t> g_checked_changes{0};
+std::atomic<bool> g_looking{false};  // a thread is looking at the registry for the others
 
 bool read_log_switch() {
   const uint32_t now = platform::clock::tick_count();
   const uint32_t changes = liba::registry_change_count();
-  if (g_checked.load(std::memory_order_acquire) &&
-      changes == g_checked_changes.load(std::memory_order_relaxed) &&
-      now - g_checked_tick.load(std::memory_order_relaxed) < kLogCheckMs)
+  const bool checked = g_checked.load(std::memory_order_acquire);
+  const bool same_changes = changes == g_checked_changes.load(std::memory_order_relaxed);
+  if (checked && same_changes && now - g_checked_tick.load(std::memory_order_relaxed) < kLogCheckMs)
     return g_on.load(std::memory_order_relaxed);
+  // The second is up: threads that find it so together (the UI thread and a serial reader woken by
+  // the same fix) look once between them, the others keeping the last value. A change made in this
+  // process is looked at by whoever asks, at once.
+  const bool looker = !g_looking.exchange(true, std::memory_order_acquire);
+  if (checked && same_changes && !looker) return g_on.load(std::memory_order_relaxed);
   uint32_t value = 0;
   liba::registry_read_dword(L"HKEY_CURRENT_USER\\Software\\Ostrel", L"Log", value);
   g_on.store(value != 0, std::memory_order_relaxed);
   g_checked_tick.store(now, std::memory_order_relaxed);
   g_checked_changes.store(changes, std::memory_order_relaxed);
   g_checked.store(true, std::memory_order_release);
+  if (looker) g_looking.store(false, std::memory_order_release);
   return value != 0;
 }
 

@@ -1,4 +1,4 @@
-// The worker/active-object pair: the thread body's last completion and the re-arming handler.
+// The worker/active-object pair: the thread body's last completion and the safety net.
 #include "gps/active_adapter.h"
 
 ActiveAdapter::ActiveAdapter() : active_(this) {}
@@ -19,13 +19,4 @@ void ActiveAdapter::DoCancel() {
 void ActiveAdapter::thread_body() {
   run();
   active_.NotifyIfActive();
-}
-
-void ActiveAdapter::Active::RunL() {
-  // Re-armed before the event lets the worker go on, so its next completion finds the object
-  // active.
-  if (owner_->RunL()) {
-    SetActive();
-    owner_->event_.set();
-  }
 }

@@ -1,6 +1,6 @@
 // A worker thread joined to an active object of the UI thread's scheduler: the worker completes
-// the object and waits on an event; the completion handler runs on the UI thread, re-arms the
-// object and sets the event, so the two threads take turns.
+// the object when it has news; the completion handler runs on the UI thread and re-arms the object
+// itself while the worker goes on. The event wakes the worker's waits on a stop.
 #pragma once
 
 #include "foundation/active.h"
@@ -16,9 +16,9 @@ class ActiveAdapter : public liba::Thread {
  protected:
   // The worker's loop, on the adapter's thread.
   void run() override = 0;
-  // The completion handler, on the UI thread; non-zero: the object is made active again and the
-  // event set, so the worker goes on.
-  virtual int RunL() = 0;
+  // The completion handler, on the UI thread, with the object idle: it calls SetActive itself when
+  // the worker goes on, before the worker may complete again.
+  virtual void RunL() = 0;
   // What the owner does when its worker has gone for good.
   virtual void switch_off() = 0;
   // Called by the scheduler when the object is cancelled (UI thread): asks the worker to stop
@@ -27,7 +27,7 @@ class ActiveAdapter : public liba::Thread {
 
   // The active object: SetActive and Cancel on the UI thread, Notify from the worker.
   CActive& active() { return active_; }
-  // Auto-reset; the worker waits on it after each completion.
+  // Auto-reset; set on a stop, so a worker that sleeps on it wakes at once.
   SyncEvent& event() { return event_; }
 
  private:
@@ -36,7 +36,7 @@ class ActiveAdapter : public liba::Thread {
     explicit Active(ActiveAdapter* owner) : CActive(2), owner_(owner) {}
 
    protected:
-    void RunL() override;
+    void RunL() override { owner_->RunL(); }
     void DoCancel() override { owner_->DoCancel(); }
 
    private:

@@ -2,6 +2,7 @@
 #include "gps/driver_comm_port.h"
 
 #include <optional>
+#include <utility>
 #include <thread>
 
 #include "foundation/log.h"
@@ -63,7 +64,14 @@ void DriverCommPort::stop_reader() {
   request_stop();
   port_.request_cancel();  // the reader waits in its read until octets come: wake it
   event().set();
+  wake_reader();
   log(L"DriverCommPort::DoCancel() " + name_ + L" " + rate + L"finish\n", true);
+}
+
+void DriverCommPort::wake_reader() {
+  // Taken once, so a reader between its look at the flag and its wait cannot miss the wake.
+  { std::lock_guard lock(flow_mutex_); }
+  taken_.notify_all();
 }
 
 void DriverCommPort::log(const std::wstring& line, bool flush) const {
@@ -145,8 +153,7 @@ void DriverCommPort::run() {
     // Search mode tries each port once. Set mode keeps trying its port from the start, as after
     // a loss: a receiver switched on later is picked up.
     if (search_mode_) return;
-    lost_ = true;
-    if (!hand_over() || !reopen()) return;
+    if (!hand_over(&DriverCommPort::lost_) || !reopen()) return;
   }
   rate_index_ = 0;
   const bool is_virtual = seams_.second_open_check(port_.path());
@@ -171,34 +178,35 @@ void DriverCommPort::run() {
 
   // The first completion tells the UI thread that the port is open and set up: the rate timer is
   // armed there, from now, before any data is parsed.
-  count_ = 0;
-  opened_ = true;
-  if (!hand_over()) return;
+  if (!hand_over(&DriverCommPort::opened_)) return;
 
   for (;;) {
     if (log_enabled()) log(tick() + name_ + L" starting Read\n");
     const platform::serial::ReadStatus status = read_block();
     if (log_enabled()) log(tick() + name_ + L" finished Read\n");
     if (stop_requested()) break;
-    // The UI thread gave the port up (a rate it could not set): close it here, where reads are.
-    if (port_.cancel_requested()) port_.close();
+    // The UI thread gave the port up (a rate it could not set): close it here, where reads are,
+    // and wait for the stop that ends the walk through the rates (every read would return at
+    // once now).
+    if (port_.cancel_requested()) {
+      port_.close();
+      std::unique_lock lock(flow_mutex_);
+      taken_.wait(lock, [&] { return stop_requested(); });
+      break;
+    }
     const bool lost =
         status == platform::serial::ReadStatus::hung_up || status == platform::serial::ReadStatus::failed;
     if (lost && port_.is_open() && !port_.cancel_requested()) {
       // An unplugged receiver or a Bluetooth link out of range: the listener hears NO_GPS, and
       // the port is opened again by its name (the mapping may point at a new device by then).
       log(tick() + name_ + L" the port is lost\n", true);
-      port_.close();
-      lost_ = true;
-      if (!hand_over()) return;
+      if (!hand_over(&DriverCommPort::lost_)) return;
       // Search mode ends with its walk through the rates: a lost port ends it as well.
       if (search_mode_ || !reopen()) break;
-      count_ = 0;
-      opened_ = true;
-      if (!hand_over()) return;
+      if (!hand_over(&DriverCommPort::opened_)) return;
       continue;
     }
-    if (count_ != 0 && !hand_over()) return;
+    if (count_ != 0 && !deliver(buffer_, count_)) return;
   }
   log(tick() + name_ + L" canceled\n");
   port_.close();
@@ -241,34 +249,82 @@ bool DriverCommPort::reopen() {
   }
 }
 
-bool DriverCommPort::hand_over() {
-  active().Notify();
-  event().wait();
+bool DriverCommPort::hand_over(bool DriverCommPort::*news) {
+  std::unique_lock lock(flow_mutex_);
+  // News has a completion of its own, after the one that carries the data read before it: what
+  // the data brings has reached the screens before the driver switches off.
+  if (!wait_taken(lock, [&] { return !completing_; })) return false;
+  // Closed with its news in one step: RunL never finds the port closed without knowing why.
+  if (news == &DriverCommPort::lost_) port_.close();
+  this->*news = true;
+  complete(lock);
+  lock.lock();
+  return wait_taken(lock, [&] { return !(this->*news); });
+}
+
+bool DriverCommPort::deliver(const char* data, size_t count) {
+  std::unique_lock lock(flow_mutex_);
+  if (pending_.size() + count > kPendingLimit) {
+    if (log_enabled()) log(tick() + name_ + L" waits for the handler\n");
+    if (!wait_taken(lock, [&] { return pending_.size() + count <= kPendingLimit; })) return false;
+  }
+  pending_.insert(pending_.end(), data, data + count);
+  complete(lock);
+  return true;
+}
+
+void DriverCommPort::complete(std::unique_lock<std::mutex>& lock) {
+  // One completion carries everything appended until RunL takes it.
+  const bool first = !completing_;
+  completing_ = true;
+  lock.unlock();
+  // Refused only for a driver switched off for good or being cancelled: nothing waits for it then.
+  if (first) active().NotifyIfActive();
+}
+
+template <class Done>
+bool DriverCommPort::wait_taken(std::unique_lock<std::mutex>& lock, Done done) {
+  reader_waiting_ = true;
+  taken_.wait(lock, [&] { return stop_requested() || done(); });
+  reader_waiting_ = false;
   if (!stop_requested()) return true;
+  lock.unlock();
   log(tick() + name_ + L" DriverCommPort::run need_termination()\n");
   port_.close();
   return false;
 }
 
-int DriverCommPort::RunL() {
-  if (lost_) {
-    lost_ = false;
-    log(name_ + L" DriverCommPort::RunL() port lost, switch_off\n");
-    switch_off();
-    return 1;  // the reading thread goes on trying the port
+void DriverCommPort::RunL() {
+  bool lost, opened, go_on;
+  {
+    std::lock_guard lock(flow_mutex_);
+    lost = std::exchange(lost_, false);
+    opened = std::exchange(opened_, false);
+    // The reader closes a port it lost only together with lost_: a closed port without that
+    // news was given up for good (a stop, a rate that could not be set).
+    go_on = lost || port_valid();
+    // Re-armed before the reader can see that no completion is queued, so its next one finds the
+    // object active. A driver switched off for good takes none.
+    if (go_on) active().SetActive();
+    completing_ = !go_on;
+    taken_data_.swap(pending_);
+    // Only a reader that waits is woken: the steady state costs the reader no wake from here.
+    if (reader_waiting_) taken_.notify_one();
   }
-  if (!port_valid()) {
+  if (!go_on) {
+    taken_data_.clear();
     log(name_ + L" DriverCommPort::RunL() switch_off\n");
     switch_off();
-    return 0;
+    return;
   }
-  if (opened_) {
-    opened_ = false;
-    if (search_mode_) rate_timer_.start(kRateStep);
-    return 1;
+  // The port opens before any data of it is read: the rate timer counts from before the data.
+  if (opened && search_mode_) rate_timer_.start(kRateStep);
+  if (!taken_data_.empty()) process(taken_data_.data(), taken_data_.size());
+  taken_data_.clear();
+  if (lost) {
+    log(name_ + L" DriverCommPort::RunL() port lost, switch_off\n");
+    switch_off();  // the reading thread goes on trying the port
   }
-  process(buffer_, count_);
-  return 1;
 }
 
 void DriverCommPort::DoCancel() {
@@ -283,6 +339,7 @@ void DriverCommPort::on_timer_event(liba::Timer* timer) {
     log(L"DriverCommPort::on_timer_event request termination\n");
     request_stop();
     port_.request_cancel();  // a silent port's read would otherwise wait for ever
+    wake_reader();
     // The reading thread leaves its loop after its next read, closes the port and completes
     // once more; the handler then switches the driver off.
     return;

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/timer.h"
 #include "gps/active_adapter.h"
@@ -30,6 +32,10 @@ class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, pu
   static constexpr size_t kReadSize = 4096;
   // After the first octets of a read, what follows within this time joins the same hand-over.
   static constexpr int kGatherMs = 20;
+  // The most the reader keeps for a UI thread that lags behind (a modal loop that does not run the
+  // scheduler): minutes of a receiver at 4800 baud. Beyond it the reader waits, the port's own
+  // buffer keeping what comes meanwhile, rather than dropping octets or growing without end.
+  static constexpr size_t kPendingLimit = 16 * kReadSize;
   // How often a port that will not open is tried again (real time, on the reading thread).
   static constexpr uint32_t kReopenMs = 2000;
   // How often the device of a lost port is looked for meanwhile: it is opened as soon as it is
@@ -88,13 +94,27 @@ class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, pu
   // Tries the port again, at once when its device appears, else every kReopenMs, until it opens
   // (true) or a stop comes (false).
   bool reopen();
-  // Completes the object for RunL and waits until it has run (reading thread); false when a stop
-  // came meanwhile, the port then closed.
-  bool hand_over();
-  int RunL() override;
+  // Tells RunL the news (opened_ or lost_; a lost port is closed with it) in a completion of its
+  // own, once RunL has taken what was read before, and waits until RunL has taken it, so what
+  // follows comes after it (reading thread); false when a stop came meanwhile, the port then
+  // closed.
+  bool hand_over(bool DriverCommPort::*news);
+  // Appends a read to what RunL has not yet taken, without waiting for RunL, unless that would
+  // pass kPendingLimit: then it waits until RunL has taken the rest (reading thread). False when a
+  // stop came meanwhile, the port then closed.
+  bool deliver(const char* data, size_t count);
+  // Completes the object unless a completion is queued already; releases the lock first.
+  void complete(std::unique_lock<std::mutex>& lock);
+  // Waits under the lock until done() holds; false when a stop came, the port then closed.
+  template <class Done>
+  bool wait_taken(std::unique_lock<std::mutex>& lock, Done done);
+  // Takes everything pending at once: the news, or the data in the order read (UI thread).
+  void RunL() override;
   void DoCancel() override;
   // Asks the reader to stop and wakes it wherever it waits (its read, a hand-over, a reopen).
   void stop_reader();
+  // Wakes the reader's waits on flow_mutex_ to look at the stop flag again.
+  void wake_reader();
 
   // Whether the port is open and nobody gave it up; the handle's validity.
   bool port_valid() const { return port_.is_open() && !port_.cancel_requested(); }
@@ -110,12 +130,18 @@ class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, pu
   PortEntry entry_;  // rate and virtual flag shared by both threads: under entry_mutex_
   liba::Timer rate_timer_{this};
   std::atomic<int> rate_index_{0};
-  // Written by the reading thread between the object's re-arming and its completion, read by
-  // RunL only: never both at once.
+  // The read in progress: the reading thread's only.
   char buffer_[kReadSize];
   size_t count_ = 0;
-  bool opened_ = false;  // this completion tells that the port is open and set up
-  bool lost_ = false;    // this completion tells that the port was lost
+  // What passes from the reader to RunL, under flow_mutex_.
+  std::mutex flow_mutex_;
+  std::condition_variable taken_;  // RunL took what was pending, or a stop came
+  std::vector<char> pending_;      // read and not yet taken, in the order read
+  bool opened_ = false;            // news: the port is open and set up
+  bool lost_ = false;              // news: the port was lost (and is closed)
+  bool completing_ = false;        // a completion is queued that RunL has not taken yet
+  bool reader_waiting_ = false;    // the reader waits for RunL to take something
+  std::vector<char> taken_data_;   // what RunL took, kept for its capacity (UI thread only)
   const bool search_mode_;
   std::atomic<bool> state_read_{true};  // whether the last reading of the port's state succeeded
   std::atomic<std::thread::id> reader_id_{};

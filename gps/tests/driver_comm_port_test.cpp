@@ -8,6 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "gps/tests/serial_fixture.h"
 
 namespace serial_testing {
@@ -205,26 +211,121 @@ TEST_F(DriverCommPortTest, AnExclusivePortOpensOnceAndAVirtualOneIsFlagged) {
   ASSERT_TRUE(write_until_read(receiver, gsa, heard));
 }
 
-TEST_F(DriverCommPortTest, DeletingTheDriverWhileItsReaderWaitsEndsTheThreadAndDropsTheCompletion) {
-  set_log(true);
-  Receiver receiver(57600);
-  ASSERT_TRUE(gps::map_port(L"COM7:", receiver.path()));
-  Recorder heard;
-  auto driver = std::make_unique<DriverCommPort>(&heard, PortEntry{L"COM7:", 57600, false}, false);
-  ASSERT_TRUE(pump_until([&] { return heard.sentences > 0; }));
-  // Not pumping: the reader completes with its next block and waits for the handler.
-  pw::MSG m;
-  const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
-  while (!pw::peek_message(&m, scheduler_->window(), pw::WM_USER + 5, pw::WM_USER + 5, pw::PM_NOREMOVE)) {
-    ASSERT_LT(Clock::now(), end);
+// Numbered sentences: what the listener heard, by number, in the order heard.
+class Numbered : public Recorder {
+ public:
+  static std::string text(size_t n) { return sentence("GPTXT,01,01,02," + std::to_string(n)); }
+  void on_nmea_sentence(gps::Driver* driver, const std::wstring& text) override {
+    Recorder::on_nmea_sentence(driver, text);
+    const size_t at = text.find(L"GPTXT,01,01,02,");
+    if (at != std::wstring::npos) numbers.push_back(std::stoul(text.substr(at + 15)));
+  }
+  std::vector<size_t> numbers;
+};
+
+// More than the reader keeps for a handler that does not run, from a thread: the write goes on
+// as the handler takes what is pending.
+class Flood {
+ public:
+  Flood(Receiver& receiver, size_t first) : first_(first) {
+    for (size_t n = first; text_.size() < 2 * DriverCommPort::kPendingLimit; ++n, ++count_)
+      text_ += Numbered::text(n);
+    writer_ = std::thread([this, &receiver] {
+      size_t done = 0;
+      const Clock::time_point end = Clock::now() + std::chrono::seconds(30);
+      while (done < text_.size() && !stop_ && Clock::now() < end)
+        done += receiver.pty().write(text_.data() + done, text_.size() - done, 100);
+    });
+  }
+  // Stops writing what nobody reads any more.
+  ~Flood() {
+    stop_ = true;
+    writer_.join();
+  }
+  size_t first() const { return first_; }
+  size_t count() const { return count_; }
+
+ private:
+  const size_t first_;
+  size_t count_ = 0;
+  std::string text_;
+  std::atomic<bool> stop_{false};
+  std::thread writer_;
+};
+
+// Waits, without running the handler, until the reader has filled what it keeps and waits.
+bool reader_waits_for_room() {
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(30);
+  while (!test_support::log_has(L"COM7: waits for the handler\n")) {
+    if (Clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  const size_t sentences = heard.sentences, states = heard.states.size();
-  driver.reset();
+  return true;
+}
+
+// Deleted with a completion queued and not yet run, the reader back in its read or waiting for
+// the handler to make room: the thread ends, the completion is dropped, nothing more is heard.
+TEST_F(DriverCommPortTest, DeletingTheDriverBeforeItsHandlerRunsEndsTheThreadAndDropsTheCompletion) {
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full ? "the reader waits for room" : "the reader reads on");
+    set_log(true);
+    Receiver receiver(full ? 0 : 57600);
+    ASSERT_TRUE(gps::map_port(L"COM7:", receiver.path()));
+    Numbered heard;
+    auto driver = std::make_unique<DriverCommPort>(&heard, PortEntry{L"COM7:", 57600, false}, false);
+    std::optional<Flood> flood;
+    if (full) {
+      ASSERT_TRUE(write_until_read(receiver, Numbered::text(0), heard));
+      flood.emplace(receiver, 1);
+      ASSERT_TRUE(reader_waits_for_room());
+    } else {
+      ASSERT_TRUE(pump_until([&] { return heard.sentences > 0; }));
+      // Not pumping: the reader completes with its next block.
+      pw::MSG m;
+      const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+      while (!pw::peek_message(&m, scheduler_->window(), pw::WM_USER + 5, pw::WM_USER + 5, pw::PM_NOREMOVE)) {
+        ASSERT_LT(Clock::now(), end);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    const size_t sentences = heard.sentences, states = heard.states.size();
+    driver.reset();
+    pump_for(50);
+    EXPECT_EQ(heard.sentences, sentences);
+    EXPECT_EQ(heard.states.size(), states);
+    if (full) {
+      EXPECT_TRUE(log_has(L"1000COM7: DriverCommPort::run need_termination()\n"));
+    }
+  }
+}
+
+// Reads handed over while the handler has not run yet, and more than the reader keeps: each
+// sentence is parsed once, in the order sent.
+TEST_F(DriverCommPortTest, ReadsThatComeBeforeTheHandlerRunsAreParsedOnceInOrder) {
+  set_log(true);
+  Receiver receiver(0);
+  ASSERT_TRUE(gps::map_port(L"COM7:", receiver.path()));
+  Numbered heard;
+  DriverCommPort driver(&heard, PortEntry{L"COM7:", 57600, false}, false);
+  ASSERT_TRUE(write_until_read(receiver, Numbered::text(0), heard));
   pump_for(50);
-  EXPECT_EQ(heard.sentences, sentences);
-  EXPECT_EQ(heard.states.size(), states);
-  EXPECT_TRUE(log_has(L"1000COM7: DriverCommPort::run need_termination()\n"));
+  const size_t seen = heard.numbers.size();  // sentence 0, perhaps written more than once
+  // Bursts apart by more than the gathering time, each its own read, none handled yet.
+  size_t next = 1;
+  for (int burst = 0; burst < 4; ++burst) {
+    std::string text;
+    for (int i = 0; i < 3; ++i) text += Numbered::text(next++);
+    ASSERT_EQ(receiver.pty().write(text.data(), text.size(), 1000), text.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * DriverCommPort::kGatherMs / 2));
+  }
+  Flood flood(receiver, next);
+  ASSERT_TRUE(reader_waits_for_room());
+  const size_t last = flood.first() + flood.count() - 1;
+  ASSERT_TRUE(pump_until([&] { return !heard.numbers.empty() && heard.numbers.back() == last; }));
+  pump_for(50);
+  std::vector<size_t> expected;
+  for (size_t n = 1; n <= last; ++n) expected.push_back(n);
+  EXPECT_EQ(std::vector<size_t>(heard.numbers.begin() + static_cast<long>(seen), heard.numbers.end()), expected);
 }
 
 TEST_F(DriverCommPortTest, ABurstIsReadInFullBlocksWithoutPauses) {
