@@ -169,6 +169,8 @@ void mark_screen_area_locked(State& s, HWND window, const RECT& area) {
 }
 
 void present_if_changed() {
+  // Nobody looks: the damage waits for the screen to be read.
+  if (!backend().shows_screen()) return;
   auto& s = state();
   const gdi::Surface* screen = nullptr;
   RECT changed;

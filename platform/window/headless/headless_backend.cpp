@@ -27,6 +27,7 @@ bool before(uint32_t a, uint32_t b) {
 class HeadlessBackend final : public Backend {
  public:
   const char* name() const override { return "headless"; }
+  bool shows_screen() const override { return false; }
 
   void wait(uint32_t timeout_ms) override {
     std::unique_lock<std::mutex> hold(lock_);
