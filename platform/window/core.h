@@ -88,6 +88,7 @@ struct Timer {
   uintptr_t id;
   uint32_t period;
   uint32_t due;    // tick count; compared as a signed difference, so the wrap is harmless
+  uint32_t tolerance;  // ms after due the loop may still sleep: it fires with the next wake
   uint64_t order;  // ties between equal due times go to the timer set first
 };
 
@@ -175,7 +176,8 @@ bool take_due_timer_locked(State& s, const Filter& filter, bool remove, MSG* msg
 // A WM_PAINT for the first visible window (z-order, parents before children) with something
 // invalid that the filter admits.
 bool take_paint_locked(State& s, const Filter& filter, MSG* msg);
-// The earliest due time of the timers that are not due yet, in ms from now; none without any.
+// Virtual time to the next sleep's end, in ms from now: the earliest due time plus tolerance of
+// the timers not due yet; none without any.
 std::optional<uint32_t> next_timer_step_locked(State& s);
 std::optional<uint32_t> next_timer_step();  // the same, taking the lock
 // The screen's size, work area and input panel, filled from the device on first use.
