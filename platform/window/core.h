@@ -102,6 +102,10 @@ struct Filter {
   }
 };
 
+struct State;
+// Every update region is set through here, so that the loop knows to look for a paint.
+void set_invalid_locked(State& s, Window& w, const RECT& area);
+
 struct State {
   std::mutex lock;  // guards every field below; never held while a procedure runs
   std::condition_variable call_done;
@@ -125,6 +129,8 @@ struct State {
   bool screen_stale = true;  // compose again before the screen is read
   RECT screen_damage;        // when not stale: the screen area to compose again (empty: none)
   bool unpresented = true;   // the backend has not been shown the latest screen
+  // Some window may have an update region; while false the loop need not look for a paint.
+  bool paint_maybe = false;
   input::ShellKeyHook shell_key_hook;
   ShellEventHook shell_event_hook;
   std::deque<MSG> posted;
