@@ -207,9 +207,9 @@ void Control::notify_enabled() {
   invalidate();
 }
 
-void Control::set_timer(double seconds) {
+void Control::set_timer(double seconds, double tolerance) {
   kill_timer();
-  timer_id_ = get_form().set_timer(seconds);
+  timer_id_ = get_form().set_timer(seconds, tolerance);
 }
 
 void Control::kill_timer() {

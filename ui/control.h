@@ -113,8 +113,8 @@ class Control : public Listener {
   // The container's own state changed.
   void notify_visible();
   void notify_enabled();
-  // Replaces the control's form timer by one of this period.
-  void set_timer(double seconds);
+  // Replaces the control's form timer by one of this period (and tolerance, as Form::set_timer).
+  void set_timer(double seconds, double tolerance = 0);
   void kill_timer();
   void set_skin_rect(Point position, Point size);
   void update_rect();

@@ -146,9 +146,9 @@ bool Form::pump_pending() {
   return impl().pump_pending();
 }
 
-uint32_t Form::set_timer(double seconds) {
+uint32_t Form::set_timer(double seconds, double tolerance) {
   uint32_t id = g_next_timer++;
-  impl().set_timer(id, seconds);
+  impl().set_timer(id, seconds, tolerance);
   return id;
 }
 

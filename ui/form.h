@@ -75,8 +75,9 @@ class Form : public FormImplHolder, public Container {
   bool pump_pending();
 
   // A periodic window timer; ids come from a program-wide counter starting at 1 and are never
-  // reused. kill_timer(0) does nothing.
-  uint32_t set_timer(double seconds);
+  // reused. kill_timer(0) does nothing. With a tolerance (seconds) the loop may fire it that much
+  // late, with a wake it has anyway, rather than waking for it alone.
+  uint32_t set_timer(double seconds, double tolerance = 0);
   void kill_timer(uint32_t id);
   Point get_window_origin() const;
   void load_form_properties();

@@ -524,9 +524,12 @@ void FormImpl::set_focus_if_activated() {
 
 // ---- Window operations --------------------------------------------------------------------------
 
-void FormImpl::set_timer(uint32_t id, double seconds) {
-  double ms = seconds * 1000.0;
-  pw::set_timer(window_, id, ms <= 0 ? 0 : ms >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(ms));
+void FormImpl::set_timer(uint32_t id, double seconds, double tolerance) {
+  auto to_ms = [](double s) {
+    const double ms = s * 1000.0;
+    return ms <= 0 ? 0u : ms >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(ms);
+  };
+  pw::set_coalescable_timer(window_, id, to_ms(seconds), to_ms(tolerance));
 }
 
 void FormImpl::kill_timer(uint32_t id) {

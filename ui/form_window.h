@@ -72,7 +72,7 @@ class FormImpl : public ControlSubclass {
   void forget_form() { form_ = nullptr; }
 
   // Window operations the form needs (the form itself never touches the window system).
-  void set_timer(uint32_t id, double seconds);
+  void set_timer(uint32_t id, double seconds, double tolerance = 0);
   void kill_timer(uint32_t id);
   Point window_origin() const;
   void move(Point position, Point size);

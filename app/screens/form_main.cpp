@@ -76,7 +76,9 @@ FormMain::FormMain(Document& document, skinner::Form* parent, skinner::Propertie
       ctrl_track_(*this, L"ctrlTrack"),
       panel_indicator_(*this, L"panelIndicator") {
   document_.add_view(this);
-  timer_id_ = set_timer(1.0);
+  // Keeps the device awake; a second late is far inside any screen-saver time, so it rides on
+  // the fixes' wakes instead of waking the loop on its own.
+  timer_id_ = set_timer(1.0, 1.0);
   set_scale(transformation_.scale());
   update_track();
   set_scale(1.0);

@@ -180,6 +180,20 @@ TEST_F(WindowTest, APaintComposesAgainOnlyWhatItPaintedAndWhatCoversIt) {
   drain();
   EXPECT_EQ(screen_at(15, 15), kGreen);
   EXPECT_EQ(screen_at(35, 15), kRed);
+  // Paints with no read of the screen between them all reach it when it is read.
+  back_colour = kBlue;
+  const RECT low{0, 250, 50, 300};
+  invalidate_rect(back, &low, false);
+  drain();
+  child_colour = kGreen;
+  invalidate_rect(child, nullptr, false);
+  drain();
+  invalidate_rect(front, nullptr, false);
+  drain();
+  EXPECT_EQ(screen_at(20, 260), kBlue);
+  EXPECT_EQ(screen_at(60, 260), kRed);
+  const gdi::Surface& screen = composed_screen();
+  const std::vector<uint32_t> pieced(screen.pixels(), screen.pixels() + size_t(screen.width()) * screen.height());
   // The whole screen composed anew shows the same.
   move_window(front, 100, 100, 100, 100, false);
   show_window(front, SW_HIDE);
@@ -188,6 +202,7 @@ TEST_F(WindowTest, APaintComposesAgainOnlyWhatItPaintedAndWhatCoversIt) {
   EXPECT_EQ(screen_at(120, 120), kGreen);
   EXPECT_EQ(screen_at(85, 120), kRed);
   EXPECT_EQ(screen_at(15, 15), kGreen);
+  EXPECT_TRUE(std::equal(pieced.begin(), pieced.end(), composed_screen().pixels()));
 }
 
 TEST_F(WindowTest, TheScreenAndWindowsSaveAsPng) {

@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/tests/window_test_fixture.h"
@@ -107,6 +109,50 @@ TEST_F(TimerTest, TimersComeAfterPostedMessagesAndHonourFilters) {
   EXPECT_FALSE(set_timer(reinterpret_cast<HWND>(uintptr_t{12345}), 1, 10));
 }
 
+// The loop as the program runs it, on the virtual clock: what get_message hands out (ms from
+// start), timers by id and anything else as id 0, until timer 1 came n times.
+std::vector<Fired> run_until_timers(uint32_t start, int n) {
+  std::vector<Fired> out;
+  MSG m;
+  for (int timers = 0; timers < n && get_message(&m);) {
+    out.push_back({clock::tick_count() - start, m.message == WM_TIMER ? m.wParam : 0});
+    timers += m.message == WM_TIMER && m.wParam == 1;
+  }
+  return out;
+}
+
+TEST_F(TimerTest, ATolerantTimerRidesOnEarlierWakesAndFiresByItsToleranceWithout) {
+  struct Case {
+    const char* what;
+    std::function<void(HWND)> wakes;  // what else happens, besides timer 1 (every 1000, within 500)
+    std::vector<Fired> fired;
+  };
+  const Case cases[] = {
+      {"alone: due plus tolerance, re-armed from when it fired", [](HWND) {},
+       {{1500, 1}, {3000, 1}, {4500, 1}}},
+      {"a posted message after its due time takes it along",
+       [](HWND w) { headless::call([w] { post_message(w, WM_USER, 0, 0); }, 1200); },
+       {{1200, 0}, {1200, 1}, {2700, 1}, {4200, 1}}},
+      {"a message before its due time does not",
+       [](HWND w) { headless::call([w] { post_message(w, WM_USER, 0, 0); }, 900); },
+       {{900, 0}, {1500, 1}, {3000, 1}}},
+      // At 1200 it has been due longer than timer 2, so it goes first.
+      {"another timer's wake", [](HWND w) { ASSERT_TRUE(set_timer(w, 2, 400)); },
+       {{400, 2}, {800, 2}, {1200, 1}, {1200, 2}, {1600, 2}, {2000, 2}, {2400, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    headless::clear_script();
+    const uint32_t start = clock::tick_count();
+    HWND w = make();
+    ASSERT_TRUE(set_coalescable_timer(w, 1, 1000, 500));
+    c.wakes(w);
+    EXPECT_EQ(run_until_timers(start, static_cast<int>(std::ranges::count_if(c.fired, [](auto& f) { return f.id == 1; }))),
+              c.fired);
+    destroy_window(w);
+  }
+}
+
 TEST_F(TimerTest, AWaitingGetWakesWhenAnotherThreadMovesTheClock) {
   HWND w = make();
   ASSERT_TRUE(set_timer(w, 3, 1000));
@@ -140,7 +186,15 @@ TEST_F(TimerTest, OnTheRealClockGetSleepsUntilTheTimerIsDue) {
   ASSERT_TRUE(set_timer(w, 1, 10'000));
   ASSERT_TRUE(get_message(&m));
   poster.join();
-  EXPECT_EQ(m.message, WM_USER);
+  EXPECT_EQ(m.message, WM_USER);  // A tolerant timer alone: the loop sleeps past its due time up to its tolerance.
+  ASSERT_TRUE(kill_timer(w, 1));
+  ASSERT_TRUE(set_coalescable_timer(w, 2, 10, 40));
+  start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(get_message(&m));
+  waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(m.message, WM_TIMER);
+  EXPECT_GE(waited, std::chrono::milliseconds(45));
+  EXPECT_LT(waited, std::chrono::milliseconds(2000));
 }
 
 }  // namespace

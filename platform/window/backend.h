@@ -37,6 +37,10 @@ class Backend {
     return false;
   }
 
+  // Whether present() shows the screen to anyone. A backend that shows nothing is never handed
+  // it, and the screen is composed only when it is read (composed_screen, a screenshot, the
+  // screen's device context), with the same pixels.
+  virtual bool shows_screen() const { return true; }
   // UI thread: the composed device screen changed; called before the loop sleeps, at most once
   // per change. The surface stays valid until the next screen_size_changed.
   virtual void present(const gdi::Surface& screen) { (void)screen; }

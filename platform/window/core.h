@@ -88,6 +88,7 @@ struct Timer {
   uintptr_t id;
   uint32_t period;
   uint32_t due;    // tick count; compared as a signed difference, so the wrap is harmless
+  uint32_t tolerance;  // ms after due the loop may still sleep: it fires with the next wake
   uint64_t order;  // ties between equal due times go to the timer set first
 };
 
@@ -100,6 +101,10 @@ struct Filter {
     return (first == 0 && last == 0) || (message >= first && message <= last);
   }
 };
+
+struct State;
+// Every update region is set through here, so that the loop knows to look for a paint.
+void set_invalid_locked(State& s, Window& w, const RECT& area);
 
 struct State {
   std::mutex lock;  // guards every field below; never held while a procedure runs
@@ -124,6 +129,8 @@ struct State {
   bool screen_stale = true;  // compose again before the screen is read
   RECT screen_damage;        // when not stale: the screen area to compose again (empty: none)
   bool unpresented = true;   // the backend has not been shown the latest screen
+  // Some window may have an update region; while false the loop need not look for a paint.
+  bool paint_maybe = false;
   input::ShellKeyHook shell_key_hook;
   ShellEventHook shell_event_hook;
   std::deque<MSG> posted;
@@ -175,7 +182,8 @@ bool take_due_timer_locked(State& s, const Filter& filter, bool remove, MSG* msg
 // A WM_PAINT for the first visible window (z-order, parents before children) with something
 // invalid that the filter admits.
 bool take_paint_locked(State& s, const Filter& filter, MSG* msg);
-// The earliest due time of the timers that are not due yet, in ms from now; none without any.
+// Virtual time to the next sleep's end, in ms from now: the earliest due time plus tolerance of
+// the timers not due yet; none without any.
 std::optional<uint32_t> next_timer_step_locked(State& s);
 std::optional<uint32_t> next_timer_step();  // the same, taking the lock
 // The screen's size, work area and input panel, filled from the device on first use.

@@ -117,7 +117,7 @@ bool show_window(HWND window, int command) {
       w->style &= ~WS_VISIBLE;
     } else if (!was) {
       w->style |= WS_VISIBLE;
-      w->invalid = RECT{0, 0, w->width, w->height};  // shown again: painted afresh
+      core::set_invalid_locked(s, *w, RECT{0, 0, w->width, w->height});  // shown again: painted afresh
     }
     core::mark_screen_locked(s);
   }
@@ -214,7 +214,7 @@ bool set_window_pos(HWND window, HWND insert_after, int x, int y, int width, int
       if (changed) {
         w->width = width, w->height = height;
         resize_surface(*w, width, height);
-        w->invalid = RECT{0, 0, width, height};
+        core::set_invalid_locked(s, *w, RECT{0, 0, width, height});
       }
     }
     if (!(flags & SWP_NOZORDER)) {

@@ -169,6 +169,8 @@ void mark_screen_area_locked(State& s, HWND window, const RECT& area) {
 }
 
 void present_if_changed() {
+  // Nobody looks: the damage waits for the screen to be read.
+  if (!backend().shows_screen()) return;
   auto& s = state();
   const gdi::Surface* screen = nullptr;
   RECT changed;
@@ -183,8 +185,13 @@ void present_if_changed() {
   if (!changed.empty()) backend().present_area(*screen, changed);
 }
 
+void set_invalid_locked(State& s, Window& w, const RECT& area) {
+  w.invalid = area;
+  if (!area.empty()) s.paint_maybe = true;
+}
+
 bool take_paint_locked(State& s, const Filter& filter, MSG* msg) {
-  if (!filter.admits_message(WM_PAINT)) return false;
+  if (!filter.admits_message(WM_PAINT) || !s.paint_maybe) return false;
   // Depth first: a parent before its children, top-level windows topmost first.
   std::vector<HWND> stack(s.z_order.rbegin(), s.z_order.rend());
   while (!stack.empty()) {
@@ -198,6 +205,8 @@ bool take_paint_locked(State& s, const Filter& filter, MSG* msg) {
     }
     for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) stack.push_back(*it);
   }
+  // Hidden or filtered out ones still wait for their paint.
+  s.paint_maybe = std::ranges::any_of(s.windows, [](const auto& entry) { return !entry.second.invalid.empty(); });
   return false;
 }
 
@@ -211,7 +220,7 @@ bool invalidate_rect(HWND window, const RECT* rect, bool) {
     if (!w || w->message_only) return false;
     const RECT part = gdi::intersect(rect ? *rect : client_of(*w), client_of(*w));
     if (part.empty()) return true;
-    w->invalid = unite(w->invalid, part);
+    core::set_invalid_locked(s, *w, unite(w->invalid, part));
   }
   core::backend().wake();
   return true;

@@ -350,7 +350,7 @@ std::string describe_queue() {
   out += std::to_string(s.timers.size()) + " timers:";
   for (const auto& t : s.timers)
     out += " (" + handle(t.window) + " id " + std::to_string(t.id) + " every " + std::to_string(t.period) +
-           " due " + std::to_string(t.due) + ")";
+           " due " + std::to_string(t.due) + (t.tolerance ? " within " + std::to_string(t.tolerance) : "") + ")";
   out += "\nwindows:";
   for (auto& [h, w] : s.windows) {
     out += "\n  " + name(h) + ((w.style & WS_VISIBLE) ? " visible" : " hidden") +

@@ -45,7 +45,7 @@ uint32_t timer_wait_locked(State& s, const Filter& filter) {
   uint32_t wait = INFINITE;
   for (auto& t : s.timers)
     if (admits_window_locked(s, filter, t.window))
-      wait = std::min(wait, static_cast<uint32_t>(std::max(remaining(t, now), 0)));
+      wait = std::min(wait, static_cast<uint32_t>(std::max<int64_t>(int64_t{remaining(t, now)} + t.tolerance, 0)));
   return wait;
 }
 
@@ -54,7 +54,9 @@ std::optional<uint32_t> next_timer_step_locked(State& s) {
   std::optional<uint32_t> step;
   for (auto& t : s.timers) {
     const int32_t left = remaining(t, now);
-    if (left > 0 && (!step || static_cast<uint32_t>(left) < *step)) step = static_cast<uint32_t>(left);
+    if (left <= 0) continue;
+    const uint32_t end = static_cast<uint32_t>(left) + t.tolerance;
+    if (!step || end < *step) step = end;
   }
   return step;
 }
@@ -72,8 +74,14 @@ void drop_timers_locked(State& s, HWND window) {
 }  // namespace core
 
 bool set_timer(HWND window, uintptr_t id, uint32_t period_ms) {
+  return set_coalescable_timer(window, id, period_ms, 0);
+}
+
+bool set_coalescable_timer(HWND window, uintptr_t id, uint32_t period_ms, uint32_t tolerance_ms) {
   // A period that truncated to 0 would make a timer that is always due and starves the queue.
   period_ms = std::clamp(period_ms, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+  // Clamped like the period, so that the wait to due plus tolerance still fits a tick count.
+  tolerance_ms = std::min(tolerance_ms, USER_TIMER_MAXIMUM);
   auto& s = state();
   std::lock_guard<std::mutex> hold(s.lock);
   if (!core::is_ui_locked(s) || !find_locked(s, window)) return false;
@@ -81,11 +89,11 @@ bool set_timer(HWND window, uintptr_t id, uint32_t period_ms) {
   const uint64_t order = ++s.timer_order;
   for (auto& t : s.timers) {
     if (t.window == window && t.id == id) {
-      t.period = period_ms, t.due = due, t.order = order;
+      t.period = period_ms, t.due = due, t.tolerance = tolerance_ms, t.order = order;
       return true;
     }
   }
-  s.timers.push_back(core::Timer{window, id, period_ms, due, order});
+  s.timers.push_back(core::Timer{window, id, period_ms, due, tolerance_ms, order});
   return true;
 }
 

@@ -58,7 +58,8 @@
 //   in z-order; the backend shows it (backend.h).
 // - The screen: MORLENTA_SCREEN's size at start; set_screen_size changes it (a rotation swaps the
 //   sides) and sends WM_SETTINGCHANGE (SPI_SETWORKAREA) to every top-level window.
-// - Timers: set_timer (window, id, ms) arms or re-arms a periodic timer; tests on the virtual clock
+// - Timers: set_timer (window, id, ms) arms or re-arms a periodic timer, set_coalescable_timer one
+//   that may fire up to a tolerance late with another wake; tests on the virtual clock
 //   let the headless backend move the clock (headless/headless.h) or call
 //   advance_clock_to_next_timer instead of sleeping. Backends sit behind backend.h, one folder
 //   each.
@@ -358,10 +359,16 @@ class MessageLoopScope {
 // clamped into [USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM]. UI thread; false for a window that is not
 // valid.
 bool set_timer(HWND window, uintptr_t id, uint32_t period_ms);
+// The same with a tolerance: the timer is due at its time, but the loop does not wake for it before
+// tolerance_ms later; any earlier wake once it is due (a message, another timer, input) fires it.
+// So a timer that need not run on the dot rides on wakes the loop has anyway.
+bool set_coalescable_timer(HWND window, uintptr_t id, uint32_t period_ms, uint32_t tolerance_ms);
 // False when no such timer runs.
 bool kill_timer(HWND window, uintptr_t id);
 // For tests on the virtual clock: moves the clock forward to the earliest due time of the running
-// timers (not at all when one is already due); false when no timer runs or the clock is real.
+// timers, tolerance left out (not at all when one is already due); false when no timer runs or the
+// clock is real. The headless loop, left alone, moves it as a real sleep would end: to the
+// earliest due time plus tolerance.
 bool advance_clock_to_next_timer();
 
 }  // namespace platform::window

@@ -347,14 +347,24 @@ TEST_P(MainScreen, ZoomButtonsAndDigitKeysStopAtTheirLimits) {
   EXPECT_EQ(form.scale_bar().text(), distance_text(largest * form.scale_bar().size().x, true, true));
 }
 
-TEST_P(MainScreen, KeepsTheDeviceAwakeEverySecond) {
+// Every second when the loop wakes anyway (a fix a second), and at least every two seconds when
+// nothing else wakes it.
+TEST_P(MainScreen, KeepsTheDeviceAwakeWithinTwoSeconds) {
   FormMain& form = make();
   form.set_active(true);
-  const int before = platform::window::idle_timer_resets();
-  headless::pause(3500);
+  int before = platform::window::idle_timer_resets(), idle = 0;
+  headless::pause(4500);
+  headless::call([&] {
+    idle = platform::window::idle_timer_resets() - before;
+    before = platform::window::idle_timer_resets();
+  });
+  for (int i = 0; i < 4; ++i)
+    headless::call([] { platform::window::post_message(nullptr, platform::window::WM_NULL, 0, 0); }, 1000);
+  headless::pause(500);
   headless::call([&] { form.close(); });
   form.do_modal();
-  EXPECT_GE(platform::window::idle_timer_resets() - before, 3);
+  EXPECT_EQ(idle, 2);
+  EXPECT_EQ(platform::window::idle_timer_resets() - before, 4);
 }
 
 TEST_P(MainScreen, ATurnedScreenReloadsBothSkins) {

@@ -27,6 +27,7 @@ bool before(uint32_t a, uint32_t b) {
 class HeadlessBackend final : public Backend {
  public:
   const char* name() const override { return "headless"; }
+  bool shows_screen() const override { return false; }
 
   void wait(uint32_t timeout_ms) override {
     std::unique_lock<std::mutex> hold(lock_);
@@ -51,6 +52,8 @@ class HeadlessBackend final : public Backend {
   bool drive(std::optional<uint32_t> until) override {
     const bool virtual_time = clock::virtual_clock_on();
     std::unique_lock<std::mutex> hold(lock_);
+    // The program's own case, on every wait: real time and nothing scripted.
+    if (!virtual_time && script_.empty()) return false;
     const uint32_t now = clock::tick_count();
     if (!idle_known_) idle_since_ = now, idle_known_ = true;
     if (!script_.empty()) {
