@@ -83,6 +83,22 @@ inline void combine_row(uint32_t* __restrict d, const uint32_t* __restrict s, in
   for (int i = 0; i < n; ++i) d[i] = combine<Rop>(d[i], s[i]);
 }
 
+// The target area of a 1:1 transfer: cut to the clip and to where the source has pixels.
+Rect transfer_area(const DeviceContext& dc, int x, int y, int w, int h, const Surface& src, int sx, int sy) {
+  const Rect r = intersect(span_rect(x, y, int64_t{x} + w, int64_t{y} + h), dc.clip_box());
+  return intersect(r, span_rect(int64_t{x} - sx, int64_t{y} - sy, int64_t{x} - sx + src.width(),
+                                int64_t{y} - sy + src.height()));
+}
+
+// The source over the destination by the source's alpha, red and blue side by side in one word
+// and green in another: each sum is at most 256 x 255, so no field carries into the next.
+inline uint32_t blend_pixel(uint32_t d, uint32_t s) {
+  const uint32_t a = s >> 24, b = 256 - a;
+  const uint32_t rb = ((a * (s & 0x00FF00FFu) + b * (d & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  const uint32_t g = ((a * (s & 0x0000FF00u) + b * (d & 0x0000FF00u)) >> 8) & 0x0000FF00u;
+  return (d & kAlpha) | rb | g;
+}
+
 // Runs `body` with the raster operation as a compile-time constant; false when unknown.
 template <typename Body>
 bool with_rop(uint32_t rop, Body&& body) {
@@ -121,10 +137,7 @@ bool bit_blt(DeviceContext& dc, int x, int y, int w, int h, const Surface& src, 
   if (rop != SRCCOPY && rop != SRCPAINT && rop != SRCAND) return false;
   if (w <= 0 || h <= 0) return true;
   Surface& dst = dc.surface();
-  // The target area, cut to the clip and to where the source has pixels.
-  Rect r = intersect(span_rect(x, y, int64_t{x} + w, int64_t{y} + h), dc.clip_box());
-  r = intersect(r, span_rect(int64_t{x} - sx, int64_t{y} - sy, int64_t{x} - sx + src.width(),
-                             int64_t{y} - sy + src.height()));
+  const Rect r = transfer_area(dc, x, y, w, h, src, sx, sy);
   if (r.empty()) return true;
   const int dx = sx - x, dy = sy - y;
   // A copy within one surface must not read what it has already written.
@@ -143,6 +156,19 @@ bool bit_blt(DeviceContext& dc, int x, int y, int w, int h, const Surface& src, 
       combine_row<Rop>(d, s, r.width());
     }
   });
+}
+
+void alpha_blend(DeviceContext& dc, int x, int y, int w, int h, const Surface& src, int sx, int sy) {
+  if (w <= 0 || h <= 0) return;
+  Surface& dst = dc.surface();
+  const Rect r = transfer_area(dc, x, y, w, h, src, sx, sy);
+  if (r.empty() || &src == &dst) return;
+  const int dx = sx - x, dy = sy - y, n = r.width();
+  for (int ty = r.top; ty < r.bottom; ++ty) {
+    uint32_t* __restrict d = &dst.at(r.left, ty);
+    const uint32_t* __restrict s = &src.at(r.left + dx, ty + dy);
+    for (int i = 0; i < n; ++i) d[i] = blend_pixel(d[i], s[i]);
+  }
 }
 
 bool stretch_blt(DeviceContext& dc, int x, int y, int w, int h, const Surface& src, int sx, int sy, int sw,
