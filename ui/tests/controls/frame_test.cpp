@@ -157,6 +157,34 @@ TEST_F(FrameTest, LinesThatDoNotFitAreDroppedOrShownAsAnEllipsis) {
   EXPECT_LT(cut.back(), 10 + h * 3 - 1);
 }
 
+TEST_F(FrameTest, TheEllipsisFollowsTheTextAndTheWidth) {
+  const wchar_t* long_text = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  auto frame_of = [&](bool ellipsis, const wchar_t* text) {
+    return std::make_unique<ControlFrame>(
+        make(20,
+             [&](skinwriter::Node& f) { f.integer(L"Ellipsis", ellipsis ? 1 : 0).text(L"Text", text); }),
+        L"f");
+  };
+  auto pixels = [](ControlFrame& frame) {
+    ui_test::Target target(480, 40, 0xFF000000);
+    frame.paint(target.canvas, {0, 0}, {480, 40});
+    std::string rows;
+    for (int y = 0; y < 40; ++y) rows += target.row(y) + "\n";
+    return rows;
+  };
+  auto cut = frame_of(true, long_text), plain = frame_of(false, long_text);
+  ASSERT_NE(pixels(*cut), pixels(*plain));
+  auto frame = frame_of(true, L"short");
+  frame->set_text(long_text);
+  EXPECT_EQ(pixels(*frame), pixels(*cut));
+  // Wide enough for the whole text, then back.
+  frame->set_rect({10, 10}, {400, 20});
+  plain->set_rect({10, 10}, {400, 20});
+  EXPECT_EQ(pixels(*frame), pixels(*plain));
+  frame->set_rect({10, 10}, {100, 20});
+  EXPECT_EQ(pixels(*frame), pixels(*cut));
+}
+
 TEST_F(FrameTest, SetTextReCutsAndUnchangedTextDoesNothing) {
   RecordingForm& form = make(20, [](skinwriter::Node& f) { f.integer(L"Wrap", 1); });
   ControlFrame frame(form, L"f");
