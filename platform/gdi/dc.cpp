@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gdi/pixel_rows.h"
+
 namespace platform::gdi {
 
 DeviceContext::DeviceContext(std::shared_ptr<Surface> surface, bool external)
@@ -75,17 +77,6 @@ inline uint32_t combine(uint32_t d, uint32_t s) {
   if constexpr (Rop == SRCPAINT) return d | (s & ~kAlpha);
   if constexpr (Rop == SRCAND) return d & (s | kAlpha);
 }
-
-// The row loops are built twice on x86-64, for AVX2 (eight pixels a step) and for the baseline,
-// and the loader picks the one the machine runs: the same integer operations, the same pixels.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define PIXEL_ROWS __attribute__((target_clones("avx2", "default")))
-#endif
-#endif
-#ifndef PIXEL_ROWS
-#define PIXEL_ROWS
-#endif
 
 // Rows of a blit, whole rows at a time in loops the compiler turns into vector code (the rows
 // never overlap; a copy within one surface goes through a scratch copy first).
