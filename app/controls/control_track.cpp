@@ -24,10 +24,21 @@ using skinner::Point;
 // One polygon at a time into the image: non-zero winding, one solid colour, reset after each.
 class ControlTrack::Rasterizer {
  public:
-  explicit Rasterizer(skinner::DibSurface& image) : pixels_(image.rows()), base_(pixels_) {
+  explicit Rasterizer(skinner::DibSurface& image)
+      : pixels_(image.rows()), base_(pixels_), width_(image.size().x), height_(image.size().y) {
     rasterizer_.filling_rule(agg::fill_non_zero);
   }
   void polygon(const double* xy, skinner::Color color, int alpha) {
+    // A polygon wholly outside the image covers none of its pixels: its cells would only be
+    // clipped away span by span. The margin keeps any cell on the image's edge.
+    double left = xy[0], right = xy[0], top = xy[1], bottom = xy[1];
+    for (int k = 2; k < 12; k += 2) {
+      left = std::min(left, xy[k]);
+      right = std::max(right, xy[k]);
+      top = std::min(top, xy[k + 1]);
+      bottom = std::max(bottom, xy[k + 1]);
+    }
+    if (right < -2 || bottom < -2 || left > width_ + 2 || top > height_ + 2) return;
     rasterizer_.move_to_d(xy[0], xy[1]);
     for (int k = 2; k < 12; k += 2) rasterizer_.line_to_d(xy[k], xy[k + 1]);
     rasterizer_.close_polygon();
@@ -41,6 +52,7 @@ class ControlTrack::Rasterizer {
   agg::renderer_base<agg::pixfmt_bgra32> base_;
   agg::rasterizer_scanline_aa<> rasterizer_;
   agg::scanline_p8 scanline_;
+  double width_, height_;
 };
 
 ControlTrack::ControlTrack(skinner::Container& parent, const std::wstring& name, int32_t kind)

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gdi/pixel_rows.h"
+
 namespace platform::gdi {
 
 DeviceContext::DeviceContext(std::shared_ptr<Surface> surface, bool external)
@@ -76,11 +78,45 @@ inline uint32_t combine(uint32_t d, uint32_t s) {
   if constexpr (Rop == SRCAND) return d & (s | kAlpha);
 }
 
-// One row of a blit: whole rows at a time, in a loop the compiler turns into vector code (the
-// rows never overlap; a copy within one surface goes through a scratch copy first).
+// Rows of a blit, whole rows at a time in loops the compiler turns into vector code (the rows
+// never overlap; a copy within one surface goes through a scratch copy first).
+PIXEL_ROWS void copy_row(uint32_t* __restrict d, const uint32_t* __restrict s, int n) {
+  for (int i = 0; i < n; ++i) d[i] = combine<SRCCOPY>(d[i], s[i]);
+}
+PIXEL_ROWS void paint_row(uint32_t* __restrict d, const uint32_t* __restrict s, int n) {
+  for (int i = 0; i < n; ++i) d[i] = combine<SRCPAINT>(d[i], s[i]);
+}
+PIXEL_ROWS void and_row(uint32_t* __restrict d, const uint32_t* __restrict s, int n) {
+  for (int i = 0; i < n; ++i) d[i] = combine<SRCAND>(d[i], s[i]);
+}
+PIXEL_ROWS void fill_row(uint32_t* d, uint32_t rgb, int n) {
+  for (int i = 0; i < n; ++i) d[i] = (d[i] & kAlpha) | rgb;
+}
 template <uint32_t Rop>
-inline void combine_row(uint32_t* __restrict d, const uint32_t* __restrict s, int n) {
-  for (int i = 0; i < n; ++i) d[i] = combine<Rop>(d[i], s[i]);
+inline void combine_row(uint32_t* d, const uint32_t* s, int n) {
+  if constexpr (Rop == SRCCOPY) copy_row(d, s, n);
+  if constexpr (Rop == SRCPAINT) paint_row(d, s, n);
+  if constexpr (Rop == SRCAND) and_row(d, s, n);
+}
+
+// The target area of a 1:1 transfer: cut to the clip and to where the source has pixels.
+Rect transfer_area(const DeviceContext& dc, int x, int y, int w, int h, const Surface& src, int sx, int sy) {
+  const Rect r = intersect(span_rect(x, y, int64_t{x} + w, int64_t{y} + h), dc.clip_box());
+  return intersect(r, span_rect(int64_t{x} - sx, int64_t{y} - sy, int64_t{x} - sx + src.width(),
+                                int64_t{y} - sy + src.height()));
+}
+
+// The source over the destination by the source's alpha, red and blue side by side in one word
+// and green in another: each sum is at most 256 x 255, so no field carries into the next.
+inline uint32_t blend_pixel(uint32_t d, uint32_t s) {
+  const uint32_t a = s >> 24, b = 256 - a;
+  const uint32_t rb = ((a * (s & 0x00FF00FFu) + b * (d & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  const uint32_t g = ((a * (s & 0x0000FF00u) + b * (d & 0x0000FF00u)) >> 8) & 0x0000FF00u;
+  return (d & kAlpha) | rb | g;
+}
+
+PIXEL_ROWS void blend_row(uint32_t* __restrict d, const uint32_t* __restrict s, int n) {
+  for (int i = 0; i < n; ++i) d[i] = blend_pixel(d[i], s[i]);
 }
 
 // Runs `body` with the raster operation as a compile-time constant; false when unknown.
@@ -121,10 +157,7 @@ bool bit_blt(DeviceContext& dc, int x, int y, int w, int h, const Surface& src, 
   if (rop != SRCCOPY && rop != SRCPAINT && rop != SRCAND) return false;
   if (w <= 0 || h <= 0) return true;
   Surface& dst = dc.surface();
-  // The target area, cut to the clip and to where the source has pixels.
-  Rect r = intersect(span_rect(x, y, int64_t{x} + w, int64_t{y} + h), dc.clip_box());
-  r = intersect(r, span_rect(int64_t{x} - sx, int64_t{y} - sy, int64_t{x} - sx + src.width(),
-                             int64_t{y} - sy + src.height()));
+  const Rect r = transfer_area(dc, x, y, w, h, src, sx, sy);
   if (r.empty()) return true;
   const int dx = sx - x, dy = sy - y;
   // A copy within one surface must not read what it has already written.
@@ -143,6 +176,15 @@ bool bit_blt(DeviceContext& dc, int x, int y, int w, int h, const Surface& src, 
       combine_row<Rop>(d, s, r.width());
     }
   });
+}
+
+void alpha_blend(DeviceContext& dc, int x, int y, int w, int h, const Surface& src, int sx, int sy) {
+  if (w <= 0 || h <= 0) return;
+  Surface& dst = dc.surface();
+  const Rect r = transfer_area(dc, x, y, w, h, src, sx, sy);
+  if (r.empty() || &src == &dst) return;
+  const int dx = sx - x, dy = sy - y, n = r.width();
+  for (int ty = r.top; ty < r.bottom; ++ty) blend_row(&dst.at(r.left, ty), &src.at(r.left + dx, ty + dy), n);
 }
 
 bool stretch_blt(DeviceContext& dc, int x, int y, int w, int h, const Surface& src, int sx, int sy, int sw,
@@ -184,10 +226,7 @@ void fill_rect(DeviceContext& dc, const Rect& rect, Color c) {
   const uint32_t rgb_part = (uint32_t{red_of(c)} << 16) | (uint32_t{green_of(c)} << 8) | blue_of(c);
   Surface& s = dc.surface();
   const int width = r.width();
-  for (int y = r.top; y < r.bottom; ++y) {
-    uint32_t* __restrict d = &s.at(r.left, y);
-    for (int i = 0; i < width; ++i) d[i] = (d[i] & kAlpha) | rgb_part;
-  }
+  for (int y = r.top; y < r.bottom; ++y) fill_row(&s.at(r.left, y), rgb_part, width);
 }
 
 Color get_pixel(const DeviceContext& dc, int x, int y) {

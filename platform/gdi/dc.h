@@ -81,6 +81,11 @@ bool bit_blt(DeviceContext& dst, int x, int y, int w, int h, const Surface& src,
 // takes the source pixel under its centre). Nothing happens when any of the four sizes is <= 0.
 bool stretch_blt(DeviceContext& dst, int x, int y, int w, int h, const Surface& src, int sx, int sy, int sw,
                  int sh, uint32_t rop);
+// Blends w x h pixels from (sx, sy) of `src` onto (x, y) by the source's alpha a, channel by
+// channel (a x source + (256 - a) x target) / 256, touching only pixels inside the clip whose
+// source lies inside `src`; the destination keeps its alpha. A surface is never blended onto
+// itself.
+void alpha_blend(DeviceContext& dst, int x, int y, int w, int h, const Surface& src, int sx, int sy);
 // Fills the part of r inside the clip with a colour; alpha kept.
 void fill_rect(DeviceContext& dc, const Rect& r, Color c);
 // The colour at (x, y), or CLR_INVALID outside the clip.

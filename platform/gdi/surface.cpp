@@ -5,6 +5,8 @@
 #include <bit>
 #include <new>
 
+#include "platform/gdi/pixel_rows.h"
+
 namespace platform::gdi {
 
 Rect intersect(const Rect& a, const Rect& b) {
@@ -25,8 +27,16 @@ std::shared_ptr<Surface> Surface::create(int width, int height) {
   }
 }
 
+namespace {
+
+PIXEL_ROWS void fill_pixels(uint32_t* p, size_t n, uint32_t argb) {
+  std::fill_n(p, n, argb);
+}
+
+}  // namespace
+
 void Surface::fill(uint32_t argb) {
-  std::fill(pixels_.begin(), pixels_.end(), argb);
+  fill_pixels(pixels_.data(), pixels_.size(), argb);
 }
 
 size_t bitmap_row_bytes(int32_t width, uint16_t bit_count) {

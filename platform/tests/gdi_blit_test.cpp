@@ -184,6 +184,64 @@ TEST(Blit, StretchTakesTheSourcePixelUnderEachTargetCentre) {
   }
 }
 
+namespace {
+
+// The blend as pictures with an alpha mask were drawn before it worked in place: the area copied
+// out and made opaque, blended byte by byte, then copied back with the clip.
+void copy_blend_and_copy_back(DeviceContext& dc, int x, int y, const Surface& over) {
+  auto under = Surface::create(over.width(), over.height());
+  auto copy = DeviceContext::over(under);
+  bit_blt(*copy, 0, 0, over.width(), over.height(), dc.surface(), x, y, SRCCOPY);
+  for (int j = 0; j < over.height(); ++j)
+    for (int i = 0; i < over.width(); ++i) {
+      const uint32_t s = over.at(i, j), t = under->at(i, j) | 0xFF000000u, a = s >> 24;
+      uint32_t out = 0;
+      for (int shift = 0; shift < 32; shift += 8)
+        out |= ((a * (s >> shift & 0xFF) + (256 - a) * (t >> shift & 0xFF)) / 256) << shift;
+      under->at(i, j) = out;
+    }
+  bit_blt(dc, x, y, over.width(), over.height(), *under, 0, 0, SRCCOPY);
+}
+
+}  // namespace
+
+TEST(Blend, InPlaceGivesThePixelsOfACopyBlendedAndCopiedBack) {
+  // Every alpha and colour level meets a varied target; the target's own alpha varies too.
+  auto over = Surface::create(16, 16);
+  for (int j = 0; j < 16; ++j)
+    for (int i = 0; i < 16; ++i) {
+      const uint32_t a = static_cast<uint32_t>(j * 16 + i);
+      over->at(i, j) = a << 24 | (a ^ 0x5A) << 16 | (255 - a) << 8 | (a * 7 & 0xFF);
+    }
+  auto opaque = solid(16, 16, 0xFF102030), clear = solid(16, 16, 0x00F0E0D0), half = solid(16, 16, 0x80FF8001);
+  struct Case {
+    const char* what;
+    const Surface* source;
+    int x, y;
+    Rect clip;
+  } cases[] = {
+      {"every alpha", over.get(), 2, 1, {0, 0, 20, 20}},
+      {"opaque", opaque.get(), 0, 0, {0, 0, 20, 20}},
+      {"transparent", clear.get(), 0, 0, {0, 0, 20, 20}},
+      {"half alpha", half.get(), 0, 0, {0, 0, 20, 20}},
+      {"clipped", over.get(), 3, 2, {5, 4, 11, 19}},
+      {"past the target's edges", over.get(), -5, 9, {0, 0, 20, 20}},
+  };
+  for (const auto& c : cases) {
+    auto before = Surface::create(20, 20), after = Surface::create(20, 20);
+    for (int j = 0; j < 20; ++j)
+      for (int i = 0; i < 20; ++i)
+        before->at(i, j) = after->at(i, j) = static_cast<uint32_t>(i * 37 + j * 101) * 0x01030507u;
+    auto old_dc = DeviceContext::over(before), new_dc = DeviceContext::over(after);
+    old_dc->intersect_clip(c.clip);
+    new_dc->intersect_clip(c.clip);
+    copy_blend_and_copy_back(*old_dc, c.x, c.y, *c.source);
+    alpha_blend(*new_dc, c.x, c.y, 16, 16, *c.source, 0, 0);
+    for (int j = 0; j < 20; ++j)
+      for (int i = 0; i < 20; ++i) ASSERT_EQ(after->at(i, j), before->at(i, j)) << c.what << " " << i << "," << j;
+  }
+}
+
 TEST(Fill, SolidFillKeepsAlphaAndPixelReads) {
   auto s = solid(4, 3, 0x33000000);
   auto dc = DeviceContext::over(s);

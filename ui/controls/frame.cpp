@@ -142,6 +142,12 @@ void ControlFrame::split_text(const std::wstring& text) {
     }
   }
   natural_size_ = natural_size_ + border_min_ + border_max_;
+  shown_.clear();
+  heights_.clear();
+  for (const std::wstring& line : lines_) {
+    shown_.push_back(ellipsis_ ? look_->font.ellipsis_text(line, available) : line);
+    if (lines_.size() > 1) heights_.push_back(line_size(line).y);
+  }
 }
 
 void ControlFrame::set_text(const std::wstring& text) {
@@ -176,12 +182,9 @@ void ControlFrame::paint(Canvas& canvas, Point dirty_origin, Point dirty_size) {
   const Color color = is_enabled() ? look_->color : look_->disabled_color;
   const FontHandle& font = look_->font;
   auto draw = [&](std::wstring_view text, Point origin, Point extent, int32_t vertical) {
-    if (ellipsis_)
-      font.draw_text_ellipsis(canvas, color, text, origin, extent, h_alignment_, vertical);
-    else
-      font.draw_text(canvas, color, text, origin, extent, h_alignment_, vertical);
+    font.draw_text(canvas, color, text, origin, extent, h_alignment_, vertical);
   };
-  if (lines_.size() == 1) {
+  if (shown_.size() == 1) {
     Point origin = p + border_min_;
     Point extent = s - border_min_ - border_max_;
     if (v_alignment_ == 1) {
@@ -190,12 +193,12 @@ void ControlFrame::paint(Canvas& canvas, Point dirty_origin, Point dirty_size) {
       origin.y -= m;
       extent.y += 2 * m;
     }
-    draw(lines_.front(), origin, extent, v_alignment_);
+    draw(shown_.front(), origin, extent, v_alignment_);
   } else {
     canvas.push_clip(p, s);
     ClipScope clip(canvas);
     int32_t total = 0;
-    for (const std::wstring& line : lines_) total += line_size(line).y;
+    for (int32_t t : heights_) total += t;
     const int32_t top = border_min_.y, bottom = border_max_.y;
     int32_t y = top;
     if (v_alignment_ == 1) {
@@ -205,13 +208,13 @@ void ControlFrame::paint(Canvas& canvas, Point dirty_origin, Point dirty_size) {
       y = s.y - bottom - total;
     }
     const int32_t width = s.x - border_min_.x - border_max_.x;
-    for (const std::wstring& line : lines_) {
-      const int32_t t = line_size(line).y;
+    for (size_t i = 0; i < shown_.size(); ++i) {
+      const int32_t t = heights_[i];
       if (y + t > s.y) {
-        if (ellipsis_) draw(L"\u2026", {p.x + border_min_.x, p.y + y}, {width, t}, 0);
+        if (ellipsis_) draw(font.ellipsis_text(L"\u2026", width), {p.x + border_min_.x, p.y + y}, {width, t}, 0);
         break;
       }
-      draw(line, {p.x + border_min_.x, p.y + y}, {width, t}, 0);
+      draw(shown_[i], {p.x + border_min_.x, p.y + y}, {width, t}, 0);
       y += t;
     }
   }

@@ -68,6 +68,10 @@ class ControlFrame : public Control {
   int32_t h_alignment_ = 1, v_alignment_ = 1;
   Point natural_size_;
   std::vector<std::wstring> lines_;
+  // Each line as painted (cut with an ellipsis when it must be) and, for several lines, their
+  // heights, made with the lines: a paint of unchanged text measures nothing.
+  std::vector<std::wstring> shown_;
+  std::vector<int32_t> heights_;
   bool wrap_ = false, auto_size_ = false, ellipsis_ = false;
 };
 

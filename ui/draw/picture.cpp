@@ -517,7 +517,6 @@ void PictureBitmap::draw(Canvas& canvas, Point origin, Point end, const Picture&
   const Point size = end - origin;
   if (size.x <= 0 || size.y <= 0 || !color) return;
   if (alpha && mask) {
-    auto under = DibSurface::copy_from_canvas(canvas, origin, size);
     const DibSurface* over = nullptr;
     std::unique_ptr<DibSurface> large;
     if (int64_t{size.x} * size.y <= kLayoutPixels) {
@@ -530,16 +529,9 @@ void PictureBitmap::draw(Canvas& canvas, Point origin, Point end, const Picture&
       large = DibSurface::from_picture(picture, size);
       over = large.get();
     }
-    if (!under->has_pixels() || !over->has_pixels()) return;
-    uint8_t* target = under->bitmap()->bytes();
-    const uint8_t* source = over->bitmap()->bytes();
-    const size_t bytes = static_cast<size_t>(size.x) * size.y * 4;
-    for (size_t i = 0; i < bytes; i += 4) {
-      const unsigned a = source[i + 3];
-      for (size_t c = 0; c < 4; ++c)
-        target[i + c] = static_cast<uint8_t>((a * source[i + c] + (256 - a) * target[i + c]) / 256);
-    }
-    under->blit(canvas, origin);
+    // Blended in place, inside the clip only: what the canvas shows there is the blend's target.
+    if (over->has_pixels())
+      gdi::alpha_blend(canvas.dc(), origin.x, origin.y, size.x, size.y, *over->bitmap(), 0, 0);
     return;
   }
   if (mask && int64_t{size.x} * size.y <= kLayoutPixels) {

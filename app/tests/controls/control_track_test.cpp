@@ -170,6 +170,28 @@ TEST_F(ControlTrackTest, FarEndpointIsPulledAlongItsRayToTheEdgeOfTheBox) {
   EXPECT_EQ(image_rgb(95, 60), kBack);
 }
 
+TEST_F(ControlTrackTest, ASegmentJustOutsideTheImageStillShadesItsEdge) {
+  // Bands of half-width 2 centred 1.5 px beyond each edge of the 100 x 80 image: half of the edge
+  // row or column is covered.
+  struct Case {
+    const char* edge;
+    double x1, y1, x2, y2;
+    int px, py;
+  } cases[] = {
+      {"top", -30, 41.5, 30, 41.5, 50, 0},     {"bottom", -30, -41.5, 30, -41.5, 50, 79},
+      {"left", -51.5, -20, -51.5, 20, 0, 40},  {"right", 51.5, -20, 51.5, 20, 99, 40},
+  };
+  ControlTrack& t = make_track();
+  for (const Case& c : cases) {
+    t.items() = {item(c.x1, c.y1, 0, true, colour(0)), item(c.x2, c.y2, 1, false)};
+    t.redraw();
+    render();
+    const uint32_t p = image_rgb(c.px, c.py);
+    EXPECT_NE(p, kBack) << c.edge;
+    EXPECT_NE(p, kRed) << c.edge;
+  }
+}
+
 TEST_F(ControlTrackTest, IconsWithANegativeLeftOrTopAreNotDrawnAndUnknownTypesHaveNone) {
   ControlTrack& t = make_track();
   Style pin;

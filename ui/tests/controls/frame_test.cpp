@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ui/tests/controls/controls_fixture.h"
@@ -155,6 +156,39 @@ TEST_F(FrameTest, LinesThatDoNotFitAreDroppedOrShownAsAnEllipsis) {
   ASSERT_FALSE(cut.empty());
   EXPECT_GE(cut.back(), 10 + 2 * h);
   EXPECT_LT(cut.back(), 10 + h * 3 - 1);
+}
+
+TEST_F(FrameTest, TheEllipsisFollowsTheTextAndTheWidth) {
+  // Three frames in the same place: cut and plain show the long text, f starts short.
+  const wchar_t* long_text = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  skinwriter::Skin skin = new_skin();
+  skinwriter::Form& form = skin.form(L"Form");
+  form.point(L"Size", 240, 260);
+  for (auto [name, ellipsis, text] : {std::tuple{L"cut", 1, long_text}, std::tuple{L"plain", 0, long_text},
+                                      std::tuple{L"f", 1, L"short"}})
+    place(form.control(name), 10, 10, 100, 20)
+        .font(L"Normal", L"10 0 0 0 DejaVu Sans")
+        .color(L"Normal", 255, 255, 255)
+        .integer(L"Ellipsis", ellipsis)
+        .text(L"Text", text);
+  RecordingForm& made = make_form(skin);
+  ControlFrame cut(made, L"cut"), plain(made, L"plain"), frame(made, L"f");
+  auto pixels = [](ControlFrame& f) {
+    ui_test::Target target(480, 40, 0xFF000000);
+    f.paint(target.canvas, {0, 0}, {480, 40});
+    std::string rows;
+    for (int y = 0; y < 40; ++y) rows += target.row(y) + "\n";
+    return rows;
+  };
+  ASSERT_NE(pixels(cut), pixels(plain));
+  frame.set_text(long_text);
+  EXPECT_EQ(pixels(frame), pixels(cut));
+  // Wide enough for the whole text, then back.
+  frame.set_rect({10, 10}, {400, 20});
+  plain.set_rect({10, 10}, {400, 20});
+  EXPECT_EQ(pixels(frame), pixels(plain));
+  frame.set_rect({10, 10}, {100, 20});
+  EXPECT_EQ(pixels(frame), pixels(cut));
 }
 
 TEST_F(FrameTest, SetTextReCutsAndUnchangedTextDoesNothing) {
