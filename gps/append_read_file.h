@@ -1,5 +1,7 @@
 // AppendReadFile: a file that grows only at its end through a write buffer and can be read at any
-// position meanwhile, the octets still waiting in the buffer included.
+// position meanwhile, the octets still waiting in the buffer included. The newest octets (those
+// still in the buffer, written or not) and the file's first octets are read from memory: a
+// recorder reads the records it has just written and the first ones again and again.
 #pragma once
 
 #include <string>
@@ -8,7 +10,9 @@
 #include "foundation/file.h"
 
 // The content is [0, size): the file part [0, size - pending) is on storage, the pending part
-// [size - pending, size) waits in the buffer. The read position moves with reads, seek and skip;
+// [size - pending, size) waits in the buffer. The buffer holds the window [size - window, size):
+// the pending part and, before it, the newest octets already in the file, dropped when the
+// buffer needs room; it never holds what is neither in the file nor pending. The read position moves with reads, seek and skip;
 // every write appends at the end and leaves the position there.
 class AppendReadFile : public os::File {
  public:
@@ -52,14 +56,24 @@ class AppendReadFile : public os::File {
   int pending() const { return pending_; }
   int capacity() const { return static_cast<int>(buffer_.size()); }
 
+  // The file's first octets kept in memory once read: record 0 of every level at least.
+  static constexpr int head_capacity = 64;
+
  private:
-  // Writes the pending octets at the end of the file part; the octets not written move to the
-  // front of the buffer. Returns the number written.
+  // Writes the pending octets at the end of the file part; they stay in the window. Returns the
+  // number written.
   int write_out();
+  // Drops the older written octets from the window so the buffer has room for at least one more
+  // octet; false when the buffer holds nothing but pending octets.
+  bool make_window_room();
+  int window_start() const { return size_ - window_; }
 
   int size_ = 0;           // file part + pending part
   int position_ = 0;       // read position
   int pending_ = 0;        // octets in the buffer not yet in the file
+  int window_ = 0;         // octets in the buffer: the pending ones and the newest written before them
+  int head_ = 0;           // octets of head_octets_ that are the file's [0, head_)
   bool unsynced_ = false;  // octets went to the file since the last sync
   std::vector<unsigned char> buffer_;
+  unsigned char head_octets_[head_capacity] = {};
 };
