@@ -9,6 +9,10 @@
 AppendReadFile::AppendReadFile(const std::wstring& path, int capacity)
     : os::File(path, mode_read_write), buffer_(static_cast<size_t>(std::max(capacity, 1))) {
   size_ = os::File::size();
+  // A reopened track goes on reading its newest records; one read now spares one per fix.
+  const int tail = std::min(size_, static_cast<int>(buffer_.size()));
+  if (tail > 0) window_ = std::max(0, os::File::read_at(size_ - tail, buffer_.data(), tail));
+  if (window_ < tail) window_ = 0;
 }
 
 AppendReadFile::~AppendReadFile() {
@@ -80,7 +84,7 @@ int AppendReadFile::read(void* buffer, int count) {
       std::memcpy(out + delivered, head_octets_ + position_, static_cast<size_t>(n));
     } else {
       const int asked = std::min(want, start - position_);
-      n = os::File::read_at(position_, out + delivered, asked);
+      n = read_file(position_, out + delivered, asked);
       if (n < asked) {
         position_ += n;
         return delivered + n;
@@ -90,6 +94,25 @@ int AppendReadFile::read(void* buffer, int count) {
     delivered += n;
   }
   return delivered;
+}
+
+int AppendReadFile::read_file(int position, unsigned char* out, int count) {
+  if (count > recent_size || position < 0) return os::File::read_at(position, out, count);
+  for (const Recent& r : recent_) {
+    if (r.count > 0 && position >= r.position && position + count <= r.position + r.count) {
+      std::memcpy(out, r.octets + (position - r.position), static_cast<size_t>(count));
+      return count;
+    }
+  }
+  const int n = os::File::read_at(position, out, count);
+  if (n == count) {
+    Recent& r = recent_[recent_next_];
+    recent_next_ = (recent_next_ + 1) % recent_count;
+    r.position = position;
+    r.count = n;
+    std::memcpy(r.octets, out, static_cast<size_t>(n));
+  }
+  return n;
 }
 
 int AppendReadFile::skip(int count) {
@@ -131,6 +154,8 @@ bool AppendReadFile::truncate(int length) {
   if (length == size_) return true;
   (void)hand_off();  // what the file would not take stays pending and is cut below
   head_ = std::min(head_, length);
+  for (Recent& r : recent_)
+    if (r.position + r.count > length) r.count = 0;
   const int file_end = size_ - pending_;
   // The window keeps what lies below the cut.
   window_ = std::max(0, window_ - (size_ - length));
@@ -149,6 +174,7 @@ bool AppendReadFile::truncate(int length) {
   if (size_ != length) {
     window_ = 0;  // the file is not what the window says it is
     head_ = std::min(head_, size_);
+    for (Recent& r : recent_) r.count = 0;
   }
   return size_ == length;
 }

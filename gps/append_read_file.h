@@ -1,7 +1,8 @@
 // AppendReadFile: a file that grows only at its end through a write buffer and can be read at any
 // position meanwhile, the octets still waiting in the buffer included. The newest octets (those
-// still in the buffer, written or not) and the file's first octets are read from memory: a
-// recorder reads the records it has just written and the first ones again and again.
+// still in the buffer, written or not, or read into it on opening), the file's first octets and
+// the last few short reads elsewhere are read from memory: a recorder reads the records it has
+// just written, the first ones and those where its marks lie again and again.
 #pragma once
 
 #include <string>
@@ -17,7 +18,7 @@
 class AppendReadFile : public os::File {
  public:
   // Opens (or creates) the file for reading and writing; capacity is the write buffer's size in
-  // octets (at least 1). A file that cannot be opened starts empty and inert: its buffer takes
+  // octets (at least 1); the buffer starts with the file's last octets. A file that cannot be opened starts empty and inert: its buffer takes
   // writes until it is full, then nothing more.
   AppendReadFile(const std::wstring& path, int capacity);
   // Writes out the pending octets.
@@ -58,6 +59,9 @@ class AppendReadFile : public os::File {
 
   // The file's first octets kept in memory once read: record 0 of every level at least.
   static constexpr int head_capacity = 64;
+  // Short reads elsewhere in the file part (a point record at most) kept, the oldest replaced.
+  static constexpr int recent_count = 8;
+  static constexpr int recent_size = 32;
 
  private:
   // Writes the pending octets at the end of the file part; they stay in the window. Returns the
@@ -67,6 +71,14 @@ class AppendReadFile : public os::File {
   // octet; false when the buffer holds nothing but pending octets.
   bool make_window_room();
   int window_start() const { return size_ - window_; }
+  // A read of count octets at position from the file part, through the recent reads.
+  int read_file(int position, unsigned char* out, int count);
+
+  struct Recent {
+    int position = 0;
+    int count = 0;  // 0: empty
+    unsigned char octets[recent_size] = {};
+  };
 
   int size_ = 0;           // file part + pending part
   int position_ = 0;       // read position
@@ -76,4 +88,6 @@ class AppendReadFile : public os::File {
   bool unsynced_ = false;  // octets went to the file since the last sync
   std::vector<unsigned char> buffer_;
   unsigned char head_octets_[head_capacity] = {};
+  Recent recent_[recent_count];
+  int recent_next_ = 0;  // the entry the next miss replaces
 };
