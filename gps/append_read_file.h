@@ -13,13 +13,13 @@
 // The content is [0, size): the file part [0, size - pending) is on storage, the pending part
 // [size - pending, size) waits in the buffer. The buffer holds the window [size - window, size):
 // the pending part and, before it, the newest octets already in the file, dropped when the
-// buffer needs room; it never holds what is neither in the file nor pending. The read position moves with reads, seek and skip;
-// every write appends at the end and leaves the position there.
+// buffer needs room; it never holds what is neither in the file nor pending. The read position
+// moves with reads, seek and skip; every write appends at the end and leaves the position there.
 class AppendReadFile : public os::File {
  public:
   // Opens (or creates) the file for reading and writing; capacity is the write buffer's size in
-  // octets (at least 1); the buffer starts with the file's last octets. A file that cannot be opened starts empty and inert: its buffer takes
-  // writes until it is full, then nothing more.
+  // octets (at least 1); the buffer starts with the file's last octets. A file that cannot be
+  // opened starts empty and inert: its buffer takes writes until it is full, then nothing more.
   AppendReadFile(const std::wstring& path, int capacity);
   // Writes out the pending octets.
   ~AppendReadFile() override;
