@@ -164,7 +164,8 @@ TEST_F(AppendReadFileTest, ReadsFromMemoryAgreeWithTheFile) {
       const int size = static_cast<int>(content.size());
       for (int from = 0; from < size; ++from)
         for (int count = 1; from + count <= size + 1; ++count)
-          ASSERT_EQ(read_at(*f, from, count), content.substr(size_t(from), size_t(count))) << from << " " << count;
+          ASSERT_EQ(read_at(*f, from, count), content.substr(size_t(from), size_t(count)))
+              << from << " " << count;
     };
     char next = 'a';
     for (const int step : {-1, -1, -1, 70, -1, 30, -1, 3, -1, -2, -1, 40}) {

@@ -491,7 +491,8 @@ TEST_F(TrackTest, ReadsFromMemoryAgreeWithTheFiles) {
       for (int i = 0; i < n; ++i) {
         char record[Track::point_record_size];
         ASSERT_EQ(t->read_records(level, i, 1, record), 1) << level << " " << i;
-        ASSERT_EQ(std::string(record, size_t(size)), file.substr(size_t(i) * size, size_t(size))) << level << " " << i;
+        ASSERT_EQ(std::string(record, size_t(size)), file.substr(size_t(i) * size, size_t(size)))
+            << level << " " << i;
       }
     }
   };
