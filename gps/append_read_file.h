@@ -1,5 +1,8 @@
 // AppendReadFile: a file that grows only at its end through a write buffer and can be read at any
-// position meanwhile, the octets still waiting in the buffer included.
+// position meanwhile, the octets still waiting in the buffer included. The newest octets (those
+// still in the buffer, written or not, or read into it on opening), the file's first octets and
+// the last few short reads elsewhere are read from memory: a recorder reads the records it has
+// just written, the first ones and those where its marks lie again and again.
 #pragma once
 
 #include <string>
@@ -8,13 +11,15 @@
 #include "foundation/file.h"
 
 // The content is [0, size): the file part [0, size - pending) is on storage, the pending part
-// [size - pending, size) waits in the buffer. The read position moves with reads, seek and skip;
-// every write appends at the end and leaves the position there.
+// [size - pending, size) waits in the buffer. The buffer holds the window [size - window, size):
+// the pending part and, before it, the newest octets already in the file, dropped when the
+// buffer needs room; it never holds what is neither in the file nor pending. The read position
+// moves with reads, seek and skip; every write appends at the end and leaves the position there.
 class AppendReadFile : public os::File {
  public:
   // Opens (or creates) the file for reading and writing; capacity is the write buffer's size in
-  // octets (at least 1). A file that cannot be opened starts empty and inert: its buffer takes
-  // writes until it is full, then nothing more.
+  // octets (at least 1); the buffer starts with the file's last octets. A file that cannot be
+  // opened starts empty and inert: its buffer takes writes until it is full, then nothing more.
   AppendReadFile(const std::wstring& path, int capacity);
   // Writes out the pending octets.
   ~AppendReadFile() override;
@@ -52,14 +57,37 @@ class AppendReadFile : public os::File {
   int pending() const { return pending_; }
   int capacity() const { return static_cast<int>(buffer_.size()); }
 
+  // The file's first octets kept in memory once read: record 0 of every level at least.
+  static constexpr int head_capacity = 64;
+  // Short reads elsewhere in the file part (a point record at most) kept, the oldest replaced.
+  static constexpr int recent_count = 8;
+  static constexpr int recent_size = 32;
+
  private:
-  // Writes the pending octets at the end of the file part; the octets not written move to the
-  // front of the buffer. Returns the number written.
+  // Writes the pending octets at the end of the file part; they stay in the window. Returns the
+  // number written.
   int write_out();
+  // Drops the older written octets from the window so the buffer has room for at least one more
+  // octet; false when the buffer holds nothing but pending octets.
+  bool make_window_room();
+  int window_start() const { return size_ - window_; }
+  // A read of count octets at position from the file part, through the recent reads.
+  int read_file(int position, unsigned char* out, int count);
+
+  struct Recent {
+    int position = 0;
+    int count = 0;  // 0: empty
+    unsigned char octets[recent_size] = {};
+  };
 
   int size_ = 0;           // file part + pending part
   int position_ = 0;       // read position
   int pending_ = 0;        // octets in the buffer not yet in the file
+  int window_ = 0;         // octets in the buffer: the pending ones and the newest written before them
+  int head_ = 0;           // octets of head_octets_ that are the file's [0, head_)
   bool unsynced_ = false;  // octets went to the file since the last sync
   std::vector<unsigned char> buffer_;
+  unsigned char head_octets_[head_capacity] = {};
+  Recent recent_[recent_count];
+  int recent_next_ = 0;  // the entry the next miss replaces
 };

@@ -103,12 +103,19 @@ void FormMain::update(const Hint& hint) {
 
   std::wstring head = p.translate(L"Current_track") + L": ";
   MarkedTrack* track = document_.track();
-  if (document_.is_paused())
+  if (document_.is_paused()) {
     head += p.translate(L"Paused");
-  else if (track)
-    head += date_time_text(track->date, false);
-  else
+  } else if (track) {
+    const DateTime& date = track->date;
+    const int64_t day = int64_t{date.year()} * 10000 + date.month() * 100 + date.day();
+    if (day != head_day_) {
+      head_date_text_ = date_time_text(date, false);
+      head_day_ = day;
+    }
+    head += head_date_text_;
+  } else {
     head += p.translate(L"No_points");
+  }
 
   std::wstring speed = frm_speed_.text(), height = frm_height_.text();
   // The analysis queue's newest point: at a fix's hint that is the fix before it, since the

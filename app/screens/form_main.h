@@ -2,6 +2,7 @@
 // fix's values and the events, and carrying the program's commands.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -89,4 +90,8 @@ class FormMain : public skinner::Form, public liba::Document<Document, Hint>::Vi
   PanelIndicator panel_indicator_;
   uint32_t timer_id_ = 0;
   gps::SimpleTransformation transformation_;
+  // The head's date text and the day it shows: update comes several times a fix, the day seldom
+  // changes.
+  std::wstring head_date_text_;
+  int64_t head_day_ = -1;
 };

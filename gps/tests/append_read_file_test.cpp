@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "gps/tests/track_fixture.h"
@@ -145,6 +146,46 @@ TEST_F(AppendReadFileTest, UnopenableFileTakesOneBufferThenNothing) {
   EXPECT_EQ(read_at(f, 0, 8), "abcd");  // still readable from the buffer
   EXPECT_TRUE(f.truncate(0));
   EXPECT_EQ(write(f, "z"), 1);
+}
+
+// The buffer keeps the newest octets (read into it on opening too), the first ones and the last
+// short reads are kept: every span reads as the file holds it, whatever the buffer's size, after
+// writes that fill, straddle and overrun it, after cuts inside and below what is kept, and after
+// reopening.
+TEST_F(AppendReadFileTest, ReadsFromMemoryAgreeWithTheFile) {
+  for (const int capacity : {1, 5, 8, 64}) {
+    SCOPED_TRACE(capacity);
+    const std::string name = "f" + std::to_string(capacity);
+    auto f = std::make_unique<AppendReadFile>(path(name.c_str()), capacity);
+    std::string content;
+    const auto agree = [&] {
+      ASSERT_TRUE(f->hand_off());
+      ASSERT_EQ(on_disk(name.c_str()), content);
+      const int size = static_cast<int>(content.size());
+      for (int from = 0; from < size; ++from)
+        for (int count = 1; from + count <= size + 1; ++count)
+          ASSERT_EQ(read_at(*f, from, count), content.substr(size_t(from), size_t(count)))
+              << from << " " << count;
+    };
+    char next = 'a';
+    for (const int step : {-1, -1, -1, 70, -1, 30, -1, 3, -1, -2, -1, 40}) {
+      if (step >= 0) {
+        ASSERT_TRUE(f->truncate(step));
+        content.resize(size_t(step));
+      } else if (step == -2) {
+        f.reset();
+        f = std::make_unique<AppendReadFile>(path(name.c_str()), capacity);
+      } else {
+        for (const int chunk : {3, 1, 8, 13}) {
+          const std::string octets = digits(chunk, next);
+          next = next == 'z' ? 'a' : static_cast<char>(next + 1);
+          ASSERT_EQ(write(*f, octets), chunk);
+          content += octets;
+        }
+      }
+      agree();
+    }
+  }
 }
 
 // A file size limit makes the file take fewer octets than it is given, as a full volume does.

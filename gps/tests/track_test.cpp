@@ -11,6 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "gps/tests/track_fixture.h"
 #include "gps/track_store.h"
@@ -460,6 +463,55 @@ TEST_F(TrackTest, CheckDamageRebuildCheck) {
   EXPECT_FALSE(t.check());
   t.rebuild();
   EXPECT_TRUE(t.check());
+}
+
+// The writing track reads its newest and first records from memory: what it reads must be what
+// its files hold, record by record and in one sweep, across appends past its buffers, a cut tail,
+// a rebuild and a reopening.
+TEST_F(TrackTest, ReadsFromMemoryAgreeWithTheFiles) {
+  const auto timed = [](int first, int n) {
+    std::vector<Point> points = walk(n, moved(at(11.0, 48.0, 500.0), 0.0, 7.0 * first));
+    for (int i = 0; i < n; ++i) {
+      points[size_t(i)].time.set_date(2024, 5, 1);
+      points[size_t(i)].time.set_time(8 + (first + i) / 3600, (first + i) / 60 % 60, (first + i) % 60);
+    }
+    return points;
+  };
+  auto t = std::make_unique<Track>(base());
+  const auto agree = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_TRUE(t->hand_off());
+    for (int level = 0; level < Track::level_count; ++level) {
+      const std::string file = file_octets(level_file(level));
+      const int size = Track::record_size(level), n = t->count(level);
+      ASSERT_EQ(file.size(), size_t(n) * size) << level;
+      std::string read(file.size(), '\0');
+      EXPECT_EQ(t->read_records(level, 0, n, read.data()), n) << level;
+      EXPECT_EQ(read, file) << level;
+      for (int i = 0; i < n; ++i) {
+        char record[Track::point_record_size];
+        ASSERT_EQ(t->read_records(level, i, 1, record), 1) << level << " " << i;
+        ASSERT_EQ(std::string(record, size_t(size)), file.substr(size_t(i) * size, size_t(size)))
+            << level << " " << i;
+      }
+    }
+  };
+  int added = 0;
+  for (const int upto : {1, 40, 1024, 1025, 3000}) {  // level 0's buffer holds 1024 records
+    for (const Point& p : timed(added, upto - added)) ASSERT_TRUE(t->add(p, false));
+    added = upto;
+    agree(std::to_string(upto).c_str());
+  }
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(t->add(Point(), true));  // no fixes: cut off again
+  EXPECT_EQ(t->cut_damaged_tail(), 3);
+  agree("cut tail");
+  t->rebuild();
+  agree("rebuilt");
+  t.reset();
+  t = std::make_unique<Track>(base());
+  agree("reopened");
+  for (const Point& p : timed(added, 1500)) ASSERT_TRUE(t->add(p, false));
+  agree("added after reopening");
 }
 
 TEST_F(TrackTest, RebuildOfAnEmptyTrackEmptiesTheUpperLevels) {

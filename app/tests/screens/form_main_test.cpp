@@ -120,6 +120,12 @@ TEST_P(MainScreen, TextsFollowTheFixes) {
   EXPECT_EQ(form.distance().text(), distance_text(0, true, true));
   EXPECT_TRUE(form.track_control().items().empty());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "docs" / "Morlenta"), fs::directory_iterator()), 1);
+
+  // The next day's track shows its own date.
+  feed(fix(86400, 0, 5.0, 300.0));
+  ASSERT_NE(document_->track(), nullptr);
+  EXPECT_EQ(form.head().text(), L"Today: " + date_time_text(document_->track()->date, false));
+  EXPECT_NE(form.head().text(), L"Today: " + date);
 }
 
 // New while a screen shows the track (the viewer pins it) keeps the track: deleting it there
