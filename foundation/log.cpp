@@ -24,19 +24,21 @@ TextOStream<wchar_t>& operator<<(TextOStream<wchar_t>& s, const std::wstring& te
 }
 
 TextOStream<wchar_t>& operator<<(TextOStream<wchar_t>& s, const char* text) {
-  if (!text) return s;
+  if (!text || s.discards()) return s;
   std::wstring wide;
   if (convert_to_wide(text, wide)) s << wide;
   return s;
 }
 
 TextOStream<wchar_t>& operator<<(TextOStream<wchar_t>& s, int value) {
+  if (s.discards()) return s;
   std::wstring text;
   int_to_text(value, text);
   return s << text;
 }
 
 TextOStream<wchar_t>& operator<<(TextOStream<wchar_t>& s, double value) {
+  if (s.discards()) return s;
   // Sized to the result: huge values from outside input must not overflow a fixed buffer.
   return s << format_double(value).c_str();
 }

@@ -21,6 +21,8 @@ class TextOStream {
   virtual ~TextOStream() = default;
   virtual void write(const Ch* begin, const Ch* end) = 0;
   virtual void flush() = 0;
+  // A stream that drops everything: what goes in need not be formatted at all.
+  virtual bool discards() const { return false; }
 };
 
 template <class Ch>
@@ -28,6 +30,7 @@ class TextOStreamEmpty : public TextOStream<Ch> {
  public:
   void write(const Ch*, const Ch*) override {}
   void flush() override {}
+  bool discards() const override { return true; }
 };
 
 // One piece each; none flushes.

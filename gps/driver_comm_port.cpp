@@ -216,13 +216,21 @@ platform::serial::ReadStatus DriverCommPort::read_block() {
   // Blocks until octets come (a stop wakes it through the port's cancel): no polling loop.
   platform::serial::ReadResult first = port_.read(buffer_, kReadSize, -1);
   count_ = first.status == platform::serial::ReadStatus::data ? first.count : 0;
+  if (count_ == 0) return first.status;
+  gather_.first_octets(platform::clock::tick_count() - last_read_tick_ < static_cast<uint32_t>(kGatherMs));
   // A receiver sends a moment's sentences in one burst: one hand-over for all of it. A status
   // other than data ends the gathering; the next read meets it again.
-  while (count_ != 0 && count_ < kReadSize && !stop_requested()) {
-    platform::serial::ReadResult more = port_.read(buffer_ + count_, kReadSize - count_, kGatherMs);
-    if (more.status != platform::serial::ReadStatus::data) break;
-    count_ += more.count;
+  if (gather_.waits()) {
+    bool more_came = false;
+    while (count_ < kReadSize && !stop_requested()) {
+      platform::serial::ReadResult more = port_.read(buffer_ + count_, kReadSize - count_, kGatherMs);
+      if (more.status != platform::serial::ReadStatus::data) break;
+      count_ += more.count;
+      more_came = true;
+    }
+    gather_.gathered(more_came);
   }
+  last_read_tick_ = platform::clock::tick_count();
   return first.status;
 }
 

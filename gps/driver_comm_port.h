@@ -21,6 +21,26 @@
 
 namespace gps {
 
+// Whether the reader waits kGatherMs after a burst's first octets for the rest of it. That wait
+// joins a burst that comes in pieces (a slow line, a receiver that sends each sentence on its own)
+// into one hand-over, but costs a wake-up per burst for one that comes whole: after a run of whole
+// bursts the reader hands each over at once, and a piece that follows the one before closely, or
+// octets found while gathering, make it wait again.
+class GatherRule {
+ public:
+  static constexpr int kWholeBursts = 8;  // whole bursts in a row before the waiting stops
+  // A read's first octets came; `closely` when within kGatherMs of the previous read's end.
+  void first_octets(bool closely) {
+    if (closely) whole_ = 0;
+  }
+  bool waits() const { return whole_ < kWholeBursts; }
+  // After the wait (only when waits()): whether more octets came meanwhile.
+  void gathered(bool more) { whole_ = more ? 0 : whole_ + 1; }
+
+ private:
+  int whole_ = 0;
+};
+
 class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, public ActiveAdapter {
  public:
   // The rates of search mode, in the order tried; every port is set to the first one at start.
@@ -86,8 +106,8 @@ class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, pu
   // unless setting them failed, which closes the port. A port whose state cannot be read is left
   // as it is (true). With purge, what arrived at the old rate is dropped first.
   bool set_port(int rate, int data_bits, int stop_bits, bool purge = false);
-  // One read: waits for octets (or a stop), then gathers what follows within kGatherMs, up to
-  // kReadSize, into buffer_; the status of the first read.
+  // One read: waits for octets (or a stop), then, while gather_ says so, gathers what follows
+  // within kGatherMs, up to kReadSize, into buffer_; the status of the first read.
   platform::serial::ReadStatus read_block();
 
   void run() override;
@@ -133,6 +153,8 @@ class DriverCommPort final : public DriverNMEA, public liba::Timer::Listener, pu
   // The read in progress: the reading thread's only.
   char buffer_[kReadSize];
   size_t count_ = 0;
+  GatherRule gather_;           // the reading thread's only
+  uint32_t last_read_tick_ = 0;  // when the last read ended (reading thread)
   // What passes from the reader to RunL, under flow_mutex_.
   std::mutex flow_mutex_;
   std::condition_variable taken_;  // RunL took what was pending, or a stop came

@@ -346,6 +346,27 @@ TEST_F(DriverCommPortTest, ABurstIsReadInFullBlocksWithoutPauses) {
   EXPECT_EQ(heard.sentences, before + count);  // and nothing twice
 }
 
+// Each step: the burst's first octets came closely after the previous read or not, and (when the
+// reader waited) whether more came while it gathered; then whether it waits at the next burst.
+TEST(GatherRuleTest, WaitsUntilBurstsComeWholeAndAgainWhenTheyComeInPieces) {
+  struct Step {
+    bool closely, more, waits_next;
+  };
+  const int whole = gps::GatherRule::kWholeBursts;
+  gps::GatherRule rule;
+  std::vector<Step> steps;
+  for (int i = 1; i <= whole; ++i) steps.push_back({false, false, i < whole});  // whole bursts
+  steps.push_back({false, false, false});  // waiting stopped: the reader hands over at once
+  steps.push_back({true, true, true});     // a piece right after the last: waits again
+  for (int i = 1; i < whole; ++i) steps.push_back({false, false, true});
+  steps.push_back({false, true, true});  // octets found while gathering start the count anew
+  for (size_t i = 0; i < steps.size(); ++i) {
+    rule.first_octets(steps[i].closely);
+    if (rule.waits()) rule.gathered(steps[i].more);
+    EXPECT_EQ(rule.waits(), steps[i].waits_next) << "step " << i;
+  }
+}
+
 // A receiver the test drives by hand: each call to feed sends the recording's next second.
 class HandReceiver {
  public:
