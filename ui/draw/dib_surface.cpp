@@ -14,16 +14,6 @@ DibSurface::DibSurface(Point size) : bitmap_(gdi::Surface::create(size.x, size.y
   if (bitmap_) rows_.attach(bitmap_->bytes(), bitmap_->width(), bitmap_->height(), bitmap_->stride());
 }
 
-std::unique_ptr<DibSurface> DibSurface::copy_from_canvas(const Canvas& canvas, Point origin, Point size) {
-  auto copy = std::make_unique<DibSurface>(size);
-  if (copy->has_pixels()) {
-    auto dc = gdi::DeviceContext::over(copy->bitmap_);
-    gdi::bit_blt(*dc, 0, 0, size.x, size.y, canvas.dc().surface(), origin.x, origin.y, gdi::SRCCOPY);
-    copy->make_opaque();
-  }
-  return copy;
-}
-
 std::unique_ptr<DibSurface> DibSurface::from_picture(const Picture& picture, Point size) {
   auto surface = std::make_unique<DibSurface>(size);
   render_picture(picture, *surface);

@@ -20,8 +20,6 @@ class DibSurface {
   DibSurface(const DibSurface&) = delete;
   DibSurface& operator=(const DibSurface&) = delete;
 
-  // A copy of the canvas area at origin, every alpha byte then set to 255.
-  static std::unique_ptr<DibSurface> copy_from_canvas(const Canvas& canvas, Point origin, Point size);
   // A surface of that size with the picture rendered into it (alpha from its mask).
   static std::unique_ptr<DibSurface> from_picture(const Picture& picture, Point size);
 

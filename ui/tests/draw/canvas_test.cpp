@@ -107,21 +107,16 @@ TEST(DibSurface, FillStoresBlueGreenRedAlpha) {
   EXPECT_EQ(s.rows().height(), 2u);
 }
 
-TEST(DibSurface, CopyFromCanvasIsOpaqueAndBlitKeepsTheCanvasAlpha) {
+TEST(DibSurface, BlitKeepsTheCanvasAlpha) {
   Target t(6, 6, kBack);
-  t.surface->at(2, 3) = 0x00ABCDEF;  // alpha 0 in the canvas
-  t.surface->at(3, 3) = 0x7F123456;
-  auto copy = DibSurface::copy_from_canvas(t.canvas, {2, 3}, {3, 2});
-  ASSERT_TRUE(copy->has_pixels());
-  EXPECT_EQ(copy->size(), (Point{3, 2}));
-  EXPECT_EQ(copy->bitmap()->at(0, 0), 0xFFABCDEFu);
-  EXPECT_EQ(copy->bitmap()->at(1, 0), 0xFF123456u);
-  for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(copy->bitmap()->at(x, y) >> 24, 0xFFu);
-
+  DibSurface copy({3, 2});
+  ASSERT_TRUE(copy.has_pixels());
+  copy.fill(skinner::Color{0xAB, 0xCD, 0xEF, 0});
+  copy.bitmap()->at(1, 0) = 0x7F123456;
+  copy.make_opaque();
   // Back at another place, clipped to the canvas; the canvas keeps its alpha bytes.
   t.canvas.push_clip({0, 0}, {5, 6});
-  copy->blit(t.canvas, {3, 0});
+  copy.blit(t.canvas, {3, 0});
   t.canvas.pop_clip();
   EXPECT_EQ(t.surface->at(3, 0), 0x11ABCDEFu);
   EXPECT_EQ(t.surface->at(4, 0), 0x11123456u);
