@@ -171,6 +171,15 @@ void Container::paint(Canvas& canvas, Point o, Point z) {
     if (is_child(c) && c->is_visible() && overlaps(c->position(), c->size(), o, z)) c->paint(canvas, o, z);
 }
 
+void Container::prepare_paint() {
+  std::vector<Control*> snapshot = children_;
+  for (Control* c : snapshot) {
+    if (!is_child(c) || !c->is_visible()) continue;
+    c->prepare_paint();
+    if (Container* inner = c->get_panel_container()) inner->prepare_paint();
+  }
+}
+
 // ---- Pointer ------------------------------------------------------------------------------------
 
 Control* Container::child_at(Point point) const {

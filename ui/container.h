@@ -55,6 +55,8 @@ class Container : public Listener {
   ~Container() override;  // deletes the automatic children, last first
   // Paints every effectively visible child that overlaps the dirty rectangle, in z order.
   virtual void paint(Canvas& canvas, Point dirty_origin, Point dirty_size);
+  // Before the form paints: every effectively visible child's prepare_paint, panels' children too.
+  void prepare_paint();
   // Stores the rectangle and places every child (last first).
   virtual void set_rect(Point origin, Point size);
   virtual void reload_properties();

@@ -176,6 +176,11 @@ void Control::invalidate() {
   if (is_visible()) get_form().invalidate(position_, size_);
 }
 
+void Control::invalidate_area(Point origin, Point size) {
+  const Point from = max(origin, Point{}), to = min(origin + size, size_);
+  if (is_visible() && from.x < to.x && from.y < to.y) get_form().invalidate(position_ + from, to - from);
+}
+
 void Control::set_visible(bool visible) {
   bool before = is_visible();
   visible_ = visible;

@@ -62,6 +62,9 @@ class Control : public Listener {
   virtual void set_gestures(bool gestures);
   virtual bool wants_gestures(Point point) const;
   virtual void on_enable_change(bool enabled);
+  // Before the form paints (visible controls only): a control that builds its drawing lazily
+  // builds it here and invalidates what changed, so that the paint covers just that.
+  virtual void prepare_paint() {}
   // Draws the focus picture stretched over the control when it has the focus.
   virtual void paint(Canvas& canvas, Point dirty_origin, Point dirty_size);
   // Whether paint sets every pixel of the control's rectangle whatever lay below it, so the form
@@ -108,6 +111,8 @@ class Control : public Listener {
   std::wstring translate(const std::wstring& id) const;
   std::wstring translate(const std::wstring& id, const std::wstring& fallback) const;
   void invalidate();
+  // Invalidates a part of the control (control coordinates), cut to the control.
+  void invalidate_area(Point origin, Point size);
   void set_visible(bool visible);
   void set_enabled(bool enabled);
   // The container's own state changed.

@@ -397,6 +397,8 @@ PaintCounts paint_counts() {
 }
 
 void FormImpl::paint() {
+  // What the controls invalidate as they build their drawings joins this paint's update area.
+  if (form_) form_->prepare_paint();
   pw::PAINTSTRUCT ps;
   pw::HDC dc = pw::begin_paint(window_, &ps);
   pw::RECT client;

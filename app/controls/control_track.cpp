@@ -21,24 +21,36 @@
 
 using skinner::Point;
 
+namespace {
+
+// The pixels a stroke's polygon may touch in an image of that size, with a pixel to spare for the
+// rasterizer's rounding; false when it lies wholly outside (it covers none of the image's pixels,
+// its cells would only be clipped away span by span).
+bool stroke_area(const double* xy, Point image, skinner::Rect& area) {
+  double left = xy[0], right = xy[0], top = xy[1], bottom = xy[1];
+  for (int k = 2; k < 12; k += 2) {
+    left = std::min(left, xy[k]);
+    right = std::max(right, xy[k]);
+    top = std::min(top, xy[k + 1]);
+    bottom = std::max(bottom, xy[k + 1]);
+  }
+  if (right < -2 || bottom < -2 || left > image.x + 2 || top > image.y + 2) return false;
+  // Within the image's margin now, so every conversion stays in range.
+  area = skinner::Rect{static_cast<int32_t>(std::floor(left)) - 1, static_cast<int32_t>(std::floor(top)) - 1,
+                       static_cast<int32_t>(std::floor(right)) + 2,
+                       static_cast<int32_t>(std::floor(bottom)) + 2};
+  return true;
+}
+
+}  // namespace
+
 // One polygon at a time into the image: non-zero winding, one solid colour, reset after each.
 class ControlTrack::Rasterizer {
  public:
-  explicit Rasterizer(skinner::DibSurface& image)
-      : pixels_(image.rows()), base_(pixels_), width_(image.size().x), height_(image.size().y) {
+  explicit Rasterizer(skinner::DibSurface& image) : pixels_(image.rows()), base_(pixels_) {
     rasterizer_.filling_rule(agg::fill_non_zero);
   }
   void polygon(const double* xy, skinner::Color color, int alpha) {
-    // A polygon wholly outside the image covers none of its pixels: its cells would only be
-    // clipped away span by span. The margin keeps any cell on the image's edge.
-    double left = xy[0], right = xy[0], top = xy[1], bottom = xy[1];
-    for (int k = 2; k < 12; k += 2) {
-      left = std::min(left, xy[k]);
-      right = std::max(right, xy[k]);
-      top = std::min(top, xy[k + 1]);
-      bottom = std::max(bottom, xy[k + 1]);
-    }
-    if (right < -2 || bottom < -2 || left > width_ + 2 || top > height_ + 2) return;
     rasterizer_.move_to_d(xy[0], xy[1]);
     for (int k = 2; k < 12; k += 2) rasterizer_.line_to_d(xy[k], xy[k + 1]);
     rasterizer_.close_polygon();
@@ -52,8 +64,72 @@ class ControlTrack::Rasterizer {
   agg::renderer_base<agg::pixfmt_bgra32> base_;
   agg::rasterizer_scanline_aa<> rasterizer_;
   agg::scanline_p8 scanline_;
-  double width_, height_;
 };
+
+// ---- TileMask -----------------------------------------------------------------------------------
+
+void ControlTrack::TileMask::reset(Point size) {
+  size_ = size;
+  columns_ = size.x > 0 ? (size.x + tile - 1) / tile : 0;
+  rows_ = size.y > 0 ? (size.y + tile - 1) / tile : 0;
+  tiles_.assign(static_cast<size_t>(columns_) * rows_, 0);
+}
+
+void ControlTrack::TileMask::mark_all() {
+  std::fill(tiles_.begin(), tiles_.end(), 1);
+}
+
+void ControlTrack::TileMask::mark(const skinner::Rect& area) {
+  const skinner::Rect r = platform::gdi::intersect(area, skinner::Rect{0, 0, size_.x, size_.y});
+  if (r.empty()) return;
+  for (int row = r.top / tile; row <= (r.bottom - 1) / tile; ++row)
+    std::fill_n(tiles_.begin() + row * columns_ + r.left / tile, (r.right - 1) / tile - r.left / tile + 1, 1);
+}
+
+void ControlTrack::TileMask::mark(const TileMask& other) {
+  if (other.size_ != size_) return mark_all();
+  for (size_t i = 0; i < tiles_.size(); ++i) tiles_[i] |= other.tiles_[i];
+}
+
+bool ControlTrack::TileMask::empty() const {
+  return std::find(tiles_.begin(), tiles_.end(), 1) == tiles_.end();
+}
+
+bool ControlTrack::TileMask::all() const {
+  return std::find(tiles_.begin(), tiles_.end(), 0) == tiles_.end();
+}
+
+std::vector<skinner::Rect> ControlTrack::TileMask::rects() const {
+  std::vector<skinner::Rect> out;
+  size_t open_from = 0;  // the rectangles that reach the row above start here
+  for (int row = 0; row < rows_; ++row) {
+    const size_t row_start = out.size();
+    const int top = row * tile, bottom = std::min(top + tile, size_.y);
+    for (int column = 0; column < columns_;) {
+      if (!tiles_[row * columns_ + column]) {
+        ++column;
+        continue;
+      }
+      int end = column;
+      while (end < columns_ && tiles_[row * columns_ + end]) ++end;
+      const int left = column * tile, right = std::min(end * tile, size_.x);
+      auto above = std::find_if(
+          out.begin() + static_cast<std::ptrdiff_t>(open_from),
+          out.begin() + static_cast<std::ptrdiff_t>(row_start),
+          [&](const skinner::Rect& r) { return r.left == left && r.right == right && r.bottom == top; });
+      if (above != out.begin() + static_cast<std::ptrdiff_t>(row_start))
+        above->bottom = bottom;
+      else
+        out.push_back(skinner::Rect{left, top, right, bottom});
+      column = end;
+    }
+    // Only what reaches this row's bottom may grow further.
+    auto still_open = std::stable_partition(out.begin() + static_cast<std::ptrdiff_t>(open_from), out.end(),
+                                            [&](const skinner::Rect& r) { return r.bottom != bottom; });
+    open_from = static_cast<size_t>(still_open - out.begin());
+  }
+  return out;
+}
 
 ControlTrack::ControlTrack(skinner::Container& parent, const std::wstring& name, int32_t kind)
     : Control(parent, name, kind), image_(std::make_unique<skinner::DibSurface>(size())) {
@@ -64,13 +140,21 @@ ControlTrack::~ControlTrack() = default;
 
 void ControlTrack::redraw() {
   stale_ = true;
-  if (!filling_) invalidate();
+  if (!filling_) invalidate_tiles(image_tiles_);
 }
 
 void ControlTrack::redraw_later(std::function<void()> source) {
   pending_source_ = std::move(source);
   stale_ = true;
-  invalidate();
+  invalidate_tiles(image_tiles_);
+}
+
+void ControlTrack::invalidate_tiles(const TileMask& tiles) {
+  // Nothing drawn yet, or the image is to move back into place: the whole control. Otherwise what
+  // was drawn, which also brings the paint whose preparation adds what is drawn now.
+  if (tiles.empty() || tiles.all() || drag_offset_ != Point{} || image_->size() != size())
+    return invalidate();
+  for (const skinner::Rect& r : tiles.rects()) invalidate_area({r.left, r.top}, {r.width(), r.height()});
 }
 
 void ControlTrack::fill_pending_items() {
@@ -116,21 +200,22 @@ bool ControlTrack::item_less(const Item& a, const Item& b) {
   return !a.joined && b.joined;
 }
 
+void ControlTrack::prepare_paint() {
+  fill_pending_items();
+  if (image_->size() != size()) stale_ = true;
+  if (!stale_) return;
+  Stopwatch watch;
+  invalidate_tiles(render_image(watch));
+}
+
 void ControlTrack::paint(skinner::Canvas& canvas, Point dirty_origin, Point dirty_size) {
   Stopwatch watch;
   fill_pending_items();
   canvas.push_clip(position(), size());
   skinner::ClipScope clip(canvas);
-  // A new size (the screen turned, another skin) gets an image of that size.
-  if (image_->size() != size()) {
-    image_ = std::make_unique<skinner::DibSurface>(size());
-    stale_ = true;
-  }
-  if (stale_) {
-    stale_ = false;
-    drag_offset_ = {};
-    render_image(watch);
-  }
+  // Built before the paint as a rule; built here, what changed beyond this paint gets the next.
+  if (image_->size() != size()) stale_ = true;
+  if (stale_) invalidate_tiles(render_image(watch));
   image_->blit(canvas, position() + drag_offset_);
   Control::paint(canvas, dirty_origin, dirty_size);
   if (log_enabled()) log_stream() << L"ControlTrack::paint4 " << watch.lap() << L"\n";
@@ -140,9 +225,28 @@ bool ControlTrack::is_opaque() const {
   return drag_offset_ == Point{} && image_->has_pixels() && image_->size() == size();
 }
 
-void ControlTrack::render_image(Stopwatch& watch) {
-  if (!image_->has_pixels()) return;
-  // The strokes in drawing order: the first pass, the top pass, a lone point's diamond.
+ControlTrack::TileMask ControlTrack::render_image(Stopwatch& watch) {
+  stale_ = false;
+  TileMask changed;
+  // A new size (the screen turned, another skin) gets an image of that size; moved back into place
+  // after a drag, the image is shown anew as a whole.
+  if (image_->size() != size()) {
+    image_ = std::make_unique<skinner::DibSurface>(size());
+    image_background_.reset();
+  }
+  changed.reset(size());
+  if (drag_offset_ != Point{}) changed.mark_all();
+  drag_offset_ = {};
+  if (!image_->has_pixels()) return changed;
+  const bool new_image = image_background_ != background_;
+  if (new_image) {
+    image_tiles_.reset(size());
+    image_tiles_.mark_all();
+    icon_tiles_.reset(size());
+    changed.mark_all();
+  }
+  // The strokes in drawing order: the first pass, the top pass, a lone point's diamond; with the
+  // pixels each may touch (none for a stroke wholly outside the image, which is not drawn).
   std::vector<Stroke> strokes;
   strokes.reserve(items_.size());
   const size_t n = items_.size();
@@ -153,37 +257,81 @@ void ControlTrack::render_image(Stopwatch& watch) {
   for (size_t i = 0; i + 1 < n; ++i)
     if (items_[i].style.top && segment_stroke(i, stroke)) strokes.push_back(stroke);
   if (n == 1 && segment_stroke(0, stroke)) strokes.push_back(stroke);
+  std::vector<skinner::Rect> areas(strokes.size());
+  std::vector<bool> shown(strokes.size());
+  for (size_t k = 0; k < strokes.size(); ++k) shown[k] = stroke_area(strokes[k].polygon, size(), areas[k]);
+  TileMask icons;
+  icons.reset(size());
+  for (const Item& item : items_) mark_icons(item, icons);
   // What is drawn already stays when the new strokes only follow it: the same pixels as drawing
   // everything anew, since every stroke is blended onto what the ones before it left.
   const bool follows = (strokes_.empty() || lines_background_ == background_) &&
                        strokes_.size() <= strokes.size() &&
                        std::equal(strokes_.begin(), strokes_.end(), strokes.begin());
-  const bool extends = follows && lines_kept_ && lines_ && lines_->size() == image_->size();
-  size_t from = strokes_.size();
-  skinner::DibSurface* target = lines_.get();
-  if (!extends) {
+  const bool extends = follows && lines_kept_ && lines_ && lines_->size() == image_->size() &&
+                       lines_background_ == background_;
+  const size_t from = extends ? strokes_.size() : 0;
+  // The tiles the strokes drawn now touch.
+  TileMask drawn;
+  drawn.reset(size());
+  for (size_t k = from; k < strokes.size(); ++k)
+    if (shown[k]) drawn.mark(areas[k]);
+  skinner::DibSurface* target = image_.get();
+  if (extends) {
+    // Onto the kept segments; the image takes them where they are new and where icons were or are.
+    target = lines_.get();
+    lines_tiles_.mark(drawn);
+    changed.mark(drawn);
+    changed.mark(icon_tiles_);
+    changed.mark(icons);
+    image_tiles_ = lines_tiles_;
+  } else {
     // A line that does not follow the one before (the view moved) goes straight into the image:
-    // keeping the segments apart pays only once new points follow them.
+    // keeping the segments apart pays only once new points follow them. Cleared first: the tiles
+    // the old drawing or the new one covers, all of a surface not filled with this background.
     lines_kept_ = follows;
-    if (follows && (!lines_ || lines_->size() != image_->size()))
-      lines_ = std::make_unique<skinner::DibSurface>(size());
-    target = follows ? lines_.get() : image_.get();
-    target->fill(background_);
-    lines_background_ = background_;
-    from = 0;
+    if (follows) {
+      target = lines_.get();
+      if (!lines_ || lines_->size() != image_->size()) {
+        lines_ = std::make_unique<skinner::DibSurface>(size());
+        target = lines_.get();
+        lines_tiles_.reset(size());
+        lines_tiles_.mark_all();
+      } else if (lines_background_ != background_) {
+        lines_tiles_.mark_all();
+      }
+      lines_tiles_.mark(drawn);
+      for (const skinner::Rect& r : lines_tiles_.rects()) lines_->fill(background_, r);
+      lines_tiles_ = drawn;
+      lines_background_ = background_;
+      changed.mark(image_tiles_);
+      changed.mark(drawn);
+      changed.mark(icons);
+      image_tiles_ = drawn;
+    } else {
+      changed.mark(image_tiles_);
+      changed.mark(drawn);
+      changed.mark(icons);
+      for (const skinner::Rect& r : changed.rects()) image_->fill(background_, r);
+      image_tiles_ = drawn;
+    }
     ++full_renders_;
   }
+  image_tiles_.mark(icons);
+  icon_tiles_ = icons;
+  image_background_ = background_;
   if (target->has_pixels()) {
     Rasterizer rasterizer(*target);
     auto draw = [&](size_t begin, size_t end) {
       for (size_t k = std::max(begin, from); k < end; ++k)
-        rasterizer.polygon(strokes[k].polygon, strokes[k].color, strokes[k].alpha);
+        if (shown[k]) rasterizer.polygon(strokes[k].polygon, strokes[k].color, strokes[k].alpha);
     };
     draw(0, first_pass);
     if (log_enabled()) log_stream() << L"ControlTrack::paint1 " << watch.lap() << L"\n";
     draw(first_pass, strokes.size());
     if (log_enabled()) log_stream() << L"ControlTrack::paint2 " << watch.lap() << L"\n";
-    if (target != image_.get()) image_->copy_pixels_from(*target);
+    if (target != image_.get())
+      for (const skinner::Rect& r : changed.rects()) image_->copy_pixels_from(*target, r);
   }
   strokes_ = std::move(strokes);
   skinner::Canvas canvas(image_->create_canvas());
@@ -192,6 +340,7 @@ void ControlTrack::render_image(Stopwatch& watch) {
   for (const Item& item : items_)
     if (item.style.pointer) draw_icons(canvas, item);
   if (log_enabled()) log_stream() << L"ControlTrack::paint3 " << watch.lap() << L"\n";
+  return changed;
 }
 
 namespace {
@@ -243,6 +392,28 @@ bool ControlTrack::segment_stroke(size_t i, Stroke& stroke) const {
   return true;
 }
 
+void ControlTrack::mark_icons(const Item& item, TileMask& mask) const {
+  skinner::Rect area;
+  if (item.style.mark_type != 0 && icon_area(mark_picture(item.style.mark_type), item, area)) mask.mark(area);
+  if (item.style.pointer && icon_area(pointer_, item, area)) mask.mark(area);
+}
+
+bool ControlTrack::icon_area(const skinner::Picture& picture, const Item& item, skinner::Rect& area) const {
+  if (!picture.get_bitmap()) return false;
+  const double hw = size().x * 0.5, hh = size().y * 0.5;
+  const Point p = picture.get_size();
+  const double left = std::trunc(item.x + hw + 0.5 - p.x * 0.5);
+  const double top = std::trunc(hh + 0.5 - item.y - p.y * 0.5);
+  // A partly visible icon at the left or top is not drawn; the limits also keep the conversion
+  // below in range for items far outside the control.
+  if (left < 0 || top < 0 || left > size().x || top > size().y) return false;
+  area.left = static_cast<int32_t>(left);
+  area.top = static_cast<int32_t>(top);
+  area.right = area.left + p.x;
+  area.bottom = area.top + p.y;
+  return true;
+}
+
 void ControlTrack::draw_icons(skinner::Canvas& canvas, const Item& item) const {
   if (item.style.mark_type != 0) draw_icon(canvas, mark_picture(item.style.mark_type), item);
   if (item.style.pointer) draw_icon(canvas, pointer_, item);
@@ -250,15 +421,8 @@ void ControlTrack::draw_icons(skinner::Canvas& canvas, const Item& item) const {
 
 void ControlTrack::draw_icon(skinner::Canvas& canvas, const skinner::Picture& picture,
                              const Item& item) const {
-  if (!picture.get_bitmap()) return;
-  const double hw = size().x * 0.5, hh = size().y * 0.5;
-  const Point p = picture.get_size();
-  const double left = std::trunc(item.x + hw + 0.5 - p.x * 0.5);
-  const double top = std::trunc(hh + 0.5 - item.y - p.y * 0.5);
-  // A partly visible icon at the left or top is not drawn; the limits also keep the conversion
-  // below in range for items far outside the control.
-  if (left < 0 || top < 0 || left > size().x || top > size().y) return;
-  picture.draw(canvas, {static_cast<int32_t>(left), static_cast<int32_t>(top)}, p);
+  skinner::Rect area;
+  if (icon_area(picture, item, area)) picture.draw(canvas, {area.left, area.top}, picture.get_size());
 }
 
 void ControlTrack::on_pointer_down(Point point, bool /*double_tap*/) {

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gps/track.h"
 #include "ui/control.h"
+#include "ui/draw/canvas.h"
 #include "ui/draw/color.h"
 #include "ui/draw/picture.h"
 
@@ -68,6 +70,8 @@ class ControlTrack : public skinner::Control {
                int32_t kind = skinner::KIND_FORM_CONTROL);
   ~ControlTrack() override;
 
+  // Builds a stale image and invalidates only the part of it that changed.
+  void prepare_paint() override;
   void paint(skinner::Canvas& canvas, skinner::Point dirty_origin, skinner::Point dirty_size) override;
   // The image is copied over the whole control unless it is dragged aside.
   bool is_opaque() const override;
@@ -78,7 +82,7 @@ class ControlTrack : public skinner::Control {
   void reload_properties() override;
 
   void set_listener(Listener* listener) { listener_ = listener; }
-  // The items changed: the image is rebuilt at the next paint.
+  // The items changed: the image is rebuilt before the next paint, which covers what changed.
   void redraw();
   // The items are to change, by `source`, which runs once when they are next needed (the next
   // paint, or fill_pending_items): a form that hears of many fixes between two paints builds them
@@ -108,6 +112,28 @@ class ControlTrack : public skinner::Control {
 
  private:
   class Rasterizer;
+  // The tiles of an image where it may differ from its background colour: a redraw clears and
+  // repaints those the old and the new drawing cover, the rest stays as it is.
+  class TileMask {
+   public:
+    static constexpr int tile = 16;
+    // Every tile unmarked, for an image of that size.
+    void reset(skinner::Point size);
+    void mark_all();
+    // Marks the tiles the rectangle (pixels, cut to the image) touches.
+    void mark(const skinner::Rect& area);
+    void mark(const TileMask& other);
+    bool empty() const;
+    bool all() const;
+    // The marked tiles as rectangles cut to the image: each row's runs, runs below one another
+    // with the same columns joined.
+    std::vector<skinner::Rect> rects() const;
+
+   private:
+    skinner::Point size_;
+    int columns_ = 0, rows_ = 0;
+    std::vector<uint8_t> tiles_;
+  };
   // One segment's polygon as it reaches the rasterizer.
   struct Stroke {
     double polygon[12];
@@ -115,9 +141,14 @@ class ControlTrack : public skinner::Control {
     int alpha;
     friend bool operator==(const Stroke&, const Stroke&) = default;
   };
-  void render_image(Stopwatch& watch);
+  // Brings the image up to the items; answers the tiles of it that changed.
+  TileMask render_image(Stopwatch& watch);
+  void invalidate_tiles(const TileMask& tiles);
   // Segment i's stroke; false when none is drawn for it.
   bool segment_stroke(size_t i, Stroke& stroke) const;
+  // The icons' rectangles in the image, by the rule draw_icon places them.
+  void mark_icons(const Item& item, TileMask& mask) const;
+  bool icon_area(const skinner::Picture& picture, const Item& item, skinner::Rect& area) const;
   void draw_icons(skinner::Canvas& canvas, const Item& item) const;
   void draw_icon(skinner::Canvas& canvas, const skinner::Picture& picture, const Item& item) const;
 
@@ -131,11 +162,15 @@ class ControlTrack : public skinner::Control {
   bool pressed_ = false;
   skinner::Point press_point_;
   std::unique_ptr<skinner::DibSurface> image_;
+  // Where image_ may differ from image_background_, and the part of that its icons cover.
+  TileMask image_tiles_, icon_tiles_;
+  std::optional<skinner::Color> image_background_;  // none: a new image, not filled yet
   // The segments alone, before the icons go on top: what `strokes_` drew on `lines_background_`,
   // in drawing order. A new point that only extends the line adds its strokes to it.
   std::unique_ptr<skinner::DibSurface> lines_;
   bool lines_kept_ = false;  // lines_ holds what strokes_ drew
   std::vector<Stroke> strokes_;
+  TileMask lines_tiles_;  // where lines_ may differ from lines_background_
   skinner::Color lines_background_{0, 0, 0, 255};
   int full_renders_ = 0;
   bool stale_ = true;

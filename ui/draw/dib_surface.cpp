@@ -20,10 +20,23 @@ std::unique_ptr<DibSurface> DibSurface::from_picture(const Picture& picture, Poi
   return surface;
 }
 
+namespace {
+
+uint32_t pixel_of(Color color) {
+  return uint32_t{color.alpha} << 24 | uint32_t{color.red} << 16 | uint32_t{color.green} << 8 | color.blue;
+}
+
+}  // namespace
+
 void DibSurface::fill(Color color) {
-  if (bitmap_)
-    bitmap_->fill(uint32_t{color.alpha} << 24 | uint32_t{color.red} << 16 | uint32_t{color.green} << 8 |
-                  color.blue);
+  if (bitmap_) bitmap_->fill(pixel_of(color));
+}
+
+void DibSurface::fill(Color color, const Rect& area) {
+  if (!bitmap_) return;
+  const Rect r = gdi::intersect(area, Rect{0, 0, size_.x, size_.y});
+  const uint32_t pixel = pixel_of(color);
+  for (int y = r.top; y < r.bottom; ++y) std::fill_n(&bitmap_->at(r.left, y), r.width(), pixel);
 }
 
 void DibSurface::make_opaque() {
@@ -36,6 +49,13 @@ void DibSurface::make_opaque() {
 void DibSurface::copy_pixels_from(const DibSurface& other) {
   if (!bitmap_ || !other.bitmap_ || other.size_ != size_) return;
   std::copy_n(other.bitmap_->pixels(), static_cast<size_t>(size_.x) * size_.y, bitmap_->pixels());
+}
+
+void DibSurface::copy_pixels_from(const DibSurface& other, const Rect& area) {
+  if (!bitmap_ || !other.bitmap_ || other.size_ != size_) return;
+  const Rect r = gdi::intersect(area, Rect{0, 0, size_.x, size_.y});
+  for (int y = r.top; y < r.bottom; ++y)
+    std::copy_n(&other.bitmap_->at(r.left, y), r.width(), &bitmap_->at(r.left, y));
 }
 
 void DibSurface::blit(Canvas& canvas, Point position) const {

@@ -25,10 +25,14 @@ class DibSurface {
 
   // Every pixel becomes the colour's blue, green, red and alpha.
   void fill(Color color);
+  // The same within the rectangle, cut to the surface.
+  void fill(Color color, const Rect& area);
   // Sets every alpha byte to 255.
   void make_opaque();
   // Every pixel, alpha too, becomes the other surface's; nothing when the sizes differ.
   void copy_pixels_from(const DibSurface& other);
+  // The same within the rectangle, cut to the surface.
+  void copy_pixels_from(const DibSurface& other, const Rect& area);
   // Copies the whole surface to the canvas with its top-left corner at position (alpha unused).
   void blit(Canvas& canvas, Point position) const;
   // A new canvas on the surface, compatible with the screen, of the surface's size; the caller

@@ -49,9 +49,17 @@ class ControlTrackTest : public controls_test::ControlsTest, public ControlTrack
   }
 
   // A 100 x 80 track control at (20, 10): Color0 to Color2 red, green, blue and nothing more.
-  ControlTrack& make_track() {
+  // Another control of the same looks, `also`, when given (placed where the first is).
+  ControlTrack& make_track(const wchar_t* also = nullptr) {
     skinwriter::Skin skin = new_skin();
-    skinwriter::Node& n = place(test_form(skin).control(L"ctrlTrack"), 20, 10, 100, 80);
+    skinwriter::Form& form = test_form(skin);
+    looks(place(form.control(L"ctrlTrack"), 20, 10, 100, 80));
+    if (also) looks(place(form.control(also), 20, 10, 100, 80));
+    make_form(skin);
+    track_ = std::make_unique<ControlTrack>(*form_, L"ctrlTrack");
+    return *track_;
+  }
+  void looks(skinwriter::Node& n) {
     n.color(L"BackColor", 10, 20, 30)
         .color(L"Color0", 255, 0, 0)
         .color(L"Color1", 0, 255, 0)
@@ -60,9 +68,6 @@ class ControlTrackTest : public controls_test::ControlsTest, public ControlTrack
         .integer(L"WidthBig", 4)
         .picture(L"MarkPushpin", picture(L"pin", 8, 8))
         .picture(L"Pointer", picture(L"ptr", 6, 6));
-    make_form(skin);
-    track_ = std::make_unique<ControlTrack>(*form_, L"ctrlTrack");
-    return *track_;
   }
 
   // Rebuilds the image through a paint on a surface of the form's size.
@@ -309,6 +314,59 @@ TEST_F(ControlTrackTest, ANewPointThatExtendsTheLineAddsItsSegmentToTheKeptImage
     track_ = std::make_unique<ControlTrack>(*form_, L"ctrlTrack");
     EXPECT_EQ(paint(*track_, c.then.empty() ? c.next : c.then.back()), incremental)
         << c.what << ": the pixels of a drawing from scratch";
+  }
+}
+
+TEST_F(ControlTrackTest, ARedrawRepaintsWhereTheOldOrTheNewDrawingIsAndTheScreenMatchesAFreshOne) {
+  ControlTrack& shown = make_track(L"ctrlFresh");
+  // A control of the same looks, never on the screen: each drawing from scratch.
+  ControlTrack fresh(*form_, L"ctrlFresh");
+  fresh.set_visible(false);
+  Style pin = colour(0);
+  pin.mark_type = MarkType::Pushpin;
+  auto short_line = [&](double x, double y) {
+    return std::vector<Item>{item(x, y, 0, true, pin), item(x + 10, y + 0.4, 1, true),
+                             item(x + 10, y + 0.4, 2, false, Style::pointer_style())};
+  };
+  struct Case {
+    const char* what;
+    std::vector<Item> items;
+    bool in_part;  // the redraw leaves the rest of the control as it is
+  };
+  const Case cases[] = {
+      {"a small move in the top left", short_line(-39.6, 30.3), true},
+      {"the line moves to the other corner: the old one goes", short_line(20, -25), false},
+      {"a stroke only grows",
+       [&] {
+         std::vector<Item> items = short_line(20, -25);
+         items.insert(items.end() - 1, item(28, -20, 2, true));
+         return items;
+       }(),
+       true},
+      {"nothing left to draw", {}, true},
+  };
+  shown.items() = short_line(-40, 30);
+  shown.redraw();
+  paint_now(*form_);
+  for (const Case& c : cases) {
+    shown.items() = c.items;
+    shown.redraw();
+    const Point pending = form_->dirty_size();
+    EXPECT_GT(pending.x * pending.y, 0) << c.what << ": a paint is asked for";
+    if (c.in_part) {
+      EXPECT_LT(pending.x * pending.y, 100 * 80) << c.what << ": only the old drawing's tiles";
+    }
+    paint_now(*form_);
+    fresh.items() = c.items;
+    fresh.redraw();
+    skinner::DibSurface scratch({240, 260});
+    skinner::Canvas canvas(scratch.create_canvas());
+    fresh.paint(canvas, {0, 0}, {240, 260});
+    int differ = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 100; ++x)
+        differ += rgb(*form_, 20 + x, 10 + y) != (fresh.image().bitmap()->at(x, y) & 0xFFFFFF);
+    EXPECT_EQ(differ, 0) << c.what << ": pixels on the screen unlike a drawing from scratch";
   }
 }
 
