@@ -44,24 +44,22 @@ bool stroke_area(const double* xy, Point image, skinner::Rect& area) {
 
 }  // namespace
 
-// One polygon at a time into the image: non-zero winding, one solid colour, reset after each.
+// One polygon at a time: non-zero winding, one solid colour, reset after each. Kept with the
+// control, so its cells and spans are allocated once and not for every redraw.
 class ControlTrack::Rasterizer {
  public:
-  explicit Rasterizer(skinner::DibSurface& image) : pixels_(image.rows()), base_(pixels_) {
-    rasterizer_.filling_rule(agg::fill_non_zero);
-  }
-  void polygon(const double* xy, skinner::Color color, int alpha) {
+  using Renderer = agg::renderer_base<agg::pixfmt_bgra32>;
+  Rasterizer() { rasterizer_.filling_rule(agg::fill_non_zero); }
+  void polygon(Renderer& base, const double* xy, skinner::Color color, int alpha) {
     rasterizer_.move_to_d(xy[0], xy[1]);
     for (int k = 2; k < 12; k += 2) rasterizer_.line_to_d(xy[k], xy[k + 1]);
     rasterizer_.close_polygon();
-    agg::render_scanlines_aa_solid(rasterizer_, scanline_, base_,
+    agg::render_scanlines_aa_solid(rasterizer_, scanline_, base,
                                    agg::rgba8(color.red, color.green, color.blue, alpha));
     rasterizer_.reset();
   }
 
  private:
-  agg::pixfmt_bgra32 pixels_;
-  agg::renderer_base<agg::pixfmt_bgra32> base_;
   agg::rasterizer_scanline_aa<> rasterizer_;
   agg::scanline_p8 scanline_;
 };
@@ -132,7 +130,9 @@ std::vector<skinner::Rect> ControlTrack::TileMask::rects() const {
 }
 
 ControlTrack::ControlTrack(skinner::Container& parent, const std::wstring& name, int32_t kind)
-    : Control(parent, name, kind), image_(std::make_unique<skinner::DibSurface>(size())) {
+    : Control(parent, name, kind),
+      image_(std::make_unique<skinner::DibSurface>(size())),
+      rasterizer_(std::make_unique<Rasterizer>()) {
   load_properties();
 }
 
@@ -321,10 +321,11 @@ ControlTrack::TileMask ControlTrack::render_image(Stopwatch& watch) {
   icon_tiles_ = icons;
   image_background_ = background_;
   if (target->has_pixels()) {
-    Rasterizer rasterizer(*target);
+    agg::pixfmt_bgra32 pixels(target->rows());
+    Rasterizer::Renderer base(pixels);
     auto draw = [&](size_t begin, size_t end) {
       for (size_t k = std::max(begin, from); k < end; ++k)
-        if (shown[k]) rasterizer.polygon(strokes[k].polygon, strokes[k].color, strokes[k].alpha);
+        if (shown[k]) rasterizer_->polygon(base, strokes[k].polygon, strokes[k].color, strokes[k].alpha);
     };
     draw(0, first_pass);
     if (log_enabled()) log_stream() << L"ControlTrack::paint1 " << watch.lap() << L"\n";

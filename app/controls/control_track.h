@@ -162,6 +162,7 @@ class ControlTrack : public skinner::Control {
   bool pressed_ = false;
   skinner::Point press_point_;
   std::unique_ptr<skinner::DibSurface> image_;
+  std::unique_ptr<Rasterizer> rasterizer_;
   // Where image_ may differ from image_background_, and the part of that its icons cover.
   TileMask image_tiles_, icon_tiles_;
   std::optional<skinner::Color> image_background_;  // none: a new image, not filled yet
