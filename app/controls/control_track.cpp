@@ -209,13 +209,11 @@ void ControlTrack::prepare_paint() {
 }
 
 void ControlTrack::paint(skinner::Canvas& canvas, Point dirty_origin, Point dirty_size) {
+  // Built before the paint as a rule; built here, what changed beyond this paint gets the next.
+  prepare_paint();
   Stopwatch watch;
-  fill_pending_items();
   canvas.push_clip(position(), size());
   skinner::ClipScope clip(canvas);
-  // Built before the paint as a rule; built here, what changed beyond this paint gets the next.
-  if (image_->size() != size()) stale_ = true;
-  if (stale_) invalidate_tiles(render_image(watch));
   image_->blit(canvas, position() + drag_offset_);
   Control::paint(canvas, dirty_origin, dirty_size);
   if (log_enabled()) log_stream() << L"ControlTrack::paint4 " << watch.lap() << L"\n";
@@ -291,15 +289,14 @@ ControlTrack::TileMask ControlTrack::render_image(Stopwatch& watch) {
     // the old drawing or the new one covers, all of a surface not filled with this background.
     lines_kept_ = follows;
     if (follows) {
-      target = lines_.get();
       if (!lines_ || lines_->size() != image_->size()) {
         lines_ = std::make_unique<skinner::DibSurface>(size());
-        target = lines_.get();
         lines_tiles_.reset(size());
         lines_tiles_.mark_all();
       } else if (lines_background_ != background_) {
         lines_tiles_.mark_all();
       }
+      target = lines_.get();
       lines_tiles_.mark(drawn);
       for (const skinner::Rect& r : lines_tiles_.rects()) lines_->fill(background_, r);
       lines_tiles_ = drawn;

@@ -46,11 +46,6 @@ void DibSurface::make_opaque() {
   for (size_t i = 0; i < count; ++i) p[i] |= 0xFF000000u;
 }
 
-void DibSurface::copy_pixels_from(const DibSurface& other) {
-  if (!bitmap_ || !other.bitmap_ || other.size_ != size_) return;
-  std::copy_n(other.bitmap_->pixels(), static_cast<size_t>(size_.x) * size_.y, bitmap_->pixels());
-}
-
 void DibSurface::copy_pixels_from(const DibSurface& other, const Rect& area) {
   if (!bitmap_ || !other.bitmap_ || other.size_ != size_) return;
   const Rect r = gdi::intersect(area, Rect{0, 0, size_.x, size_.y});

@@ -29,9 +29,8 @@ class DibSurface {
   void fill(Color color, const Rect& area);
   // Sets every alpha byte to 255.
   void make_opaque();
-  // Every pixel, alpha too, becomes the other surface's; nothing when the sizes differ.
-  void copy_pixels_from(const DibSurface& other);
-  // The same within the rectangle, cut to the surface.
+  // Every pixel within the rectangle (cut to the surface), alpha too, becomes the other surface's;
+  // nothing when the sizes differ.
   void copy_pixels_from(const DibSurface& other, const Rect& area);
   // Copies the whole surface to the canvas with its top-left corner at position (alpha unused).
   void blit(Canvas& canvas, Point position) const;
