@@ -1,9 +1,8 @@
 // The registry store over its text file: change detection, locking, and the keys' operations.
-#include "platform/registry.h"
-
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <utility>
 
 #include "platform/native_path.h"
+#include "platform/registry.h"
 #include "platform/registry_model.h"
 #include "platform/text.h"
 
@@ -155,6 +155,69 @@ class FileLock {
 
 enum class Outcome { failed, unchanged, changed };
 
+// Tells what changed in the registry file's folder since the last look, without a look at the
+// path itself: a settings read as often as every second then costs one read of the notification
+// queue, not a walk of the path. Events are queued by the writing call itself, so a change another
+// process has made is never missed, and one written to the file in place is seen even when it
+// leaves its size and time as they were. Knows nothing (the file may have changed) while it has no
+// watch: no folder yet, no notification instance left, or the folder itself moved.
+class FolderWatch {
+ public:
+  enum class Change { none, beside, file };
+  ~FolderWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // Before the file is looked at, so a change between the look and the watch is never lost.
+  void arm(const std::string& file) {
+    if (wd_ >= 0) return;
+    if (fd_ < 0) fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0) return;
+    const std::filesystem::path p(file);
+    name_ = p.filename().string();
+    const std::string folder = p.parent_path().string();
+    wd_ = inotify_add_watch(fd_, folder.empty() ? "." : folder.c_str(),
+                            IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+  }
+  bool armed() const { return wd_ >= 0; }
+  // What may have changed, draining the queue: the file (by its name, or anything when events
+  // were dropped), something beside it (also: unknown, without a watch), or nothing.
+  Change take() {
+    if (wd_ < 0) return Change::beside;
+    Change change = Change::none;
+    bool lost = false;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) lost = true;
+        if (event->mask & IN_Q_OVERFLOW) {
+          change = Change::file;
+        } else if (event->len == 0 || name_ != event->name) {
+          if (change == Change::none) change = Change::beside;
+        } else {
+          change = Change::file;
+        }
+      }
+    }
+    if (lost) {
+      // The folder went or moved: watch it again by its name; the look at the path decides.
+      inotify_rm_watch(fd_, wd_);
+      wd_ = -1;
+      if (change == Change::none) change = Change::beside;
+    }
+    return change;
+  }
+
+ private:
+  int fd_ = -1, wd_ = -1;
+  std::string name_;
+};
+
 }  // namespace
 
 struct Store::Impl {
@@ -180,6 +243,8 @@ struct Store::Impl {
   // number, so a replacement by another process always shows as a new inode, however quickly it
   // follows (timestamps are too coarse to tell two quick writes apart).
   int held_fd = -1;
+  FolderWatch watch;
+  bool followed_link = false;             // the file's name is a symbolic link: the watch cannot vouch for it
   std::wstring report;                    // not yet taken
   std::vector<std::string> last_strange;  // so one damage is told once, not at every reading
 
@@ -191,7 +256,13 @@ struct Store::Impl {
 
   // Re-reads the file when it is not the one last read. Called with the mutex held.
   void refresh() {
+    const FolderWatch::Change change = watch.take();
+    if (loaded && !followed_link && change == FolderWatch::Change::none) return;
+    // Written in place under its name: read again whatever its size and time say.
+    if (change == FolderWatch::Change::file) signature = {};
+    watch.arm(path);
     struct stat st;
+    followed_link = watch.armed() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     if (::stat(path.c_str(), &st) != 0) {
       unreadable = errno != ENOENT && errno != ENOTDIR;
       if (!unreadable) model = {};

@@ -1,5 +1,6 @@
 // The registry store: typed values through the text file, names without case, order, changes by
 // other writers, damaged files, the synthesised drivers key.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -138,6 +140,68 @@ TEST_F(RegistryStore, ChangesByAnotherStoreAndAnotherProcessAreSeen) {
   ASSERT_TRUE(v);
   EXPECT_EQ(v->data, string_value(L"", L"child").data);
   EXPECT_TRUE(mine.get_value(kKey, L"m"));
+}
+
+// However a person or another program edits the file, the next read sees it: also written in
+// place with its size and time kept, through a link to another folder, or with its folder moved.
+TEST_F(RegistryStore, EveryWayOfEditingTheFileIsSeenAtTheNextRead) {
+  auto text_with = [](int n) {
+    return "[HKEY_CURRENT_USER\\Software\\Ostrel]\n\"n\"=dword:" + std::to_string(n) + "\n";
+  };
+  auto in_place = [](const fs::path& file, const std::string& octets) {
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    std::ofstream(file, std::ios::in | std::ios::out | std::ios::binary) << octets;
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& file, const std::string& octets)> edit;
+  } cases[] = {
+      {"in place, size and time kept", in_place},
+      {"renamed over",
+       [](const fs::path& file, const std::string& octets) {
+         test_support::write_file(file.string() + ".new", octets);
+         fs::rename(file.string() + ".new", file);
+       }},
+      {"deleted, then written anew",
+       [](const fs::path& file, const std::string& octets) {
+         fs::remove(file);
+         test_support::write_file(file, octets);
+       }},
+      {"its folder moved away and another put in its place",
+       [](const fs::path& file, const std::string& octets) {
+         fs::remove_all(file.parent_path().string() + ".old");
+         fs::rename(file.parent_path(), file.parent_path().string() + ".old");
+         test_support::write_file(file, octets);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(text_with(1));
+    Store store(file_);
+    for (int n = 2; n < 5; ++n) {
+      c.edit(file_, text_with(n));
+      auto v = store.get_value(kKey, L"n");
+      ASSERT_TRUE(v);
+      EXPECT_EQ(v->data, dword_value(L"", n).data) << n;
+    }
+    fs::remove_all(dir_ / "config");
+    fs::remove_all(dir_ / "config.old");
+  }
+
+  // Through a link, the file that changes lies in a folder nobody watches.
+  const fs::path target = dir_ / "elsewhere" / "registry";
+  test_support::write_file(target, text_with(1));
+  fs::create_directories(fs::path(file_).parent_path());
+  fs::create_symlink(target, file_);
+  Store linked(file_);
+  ASSERT_TRUE(linked.get_value(kKey, L"n"));
+  test_support::write_file(target, text_with(12));
+  auto v = linked.get_value(kKey, L"n");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->data, dword_value(L"", 12).data);
 }
 
 TEST_F(RegistryStore, ConcurrentWritersLoseNothing) {
