@@ -205,7 +205,9 @@ void ControlTrack::prepare_paint() {
   if (image_->size() != size()) stale_ = true;
   if (!stale_) return;
   Stopwatch watch;
-  invalidate_tiles(render_image(watch));
+  // A rendering that changed nothing needs no paint of its own (the whole control would be asked).
+  const TileMask changed = render_image(watch);
+  if (!changed.empty()) invalidate_tiles(changed);
 }
 
 void ControlTrack::paint(skinner::Canvas& canvas, Point dirty_origin, Point dirty_size) {
